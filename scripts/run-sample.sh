@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds Pivex and starts it on the bundled sample event in a scratch folder,
+# so the sample in examples/ stays clean. Extra arguments go to pivex.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/deps.sh"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" -j"$(nproc 2>/dev/null || echo 2)" --target pivex >/dev/null
+scratch="${PIVEX_SCRATCH:-$root/build/sample-event}"
+mkdir -p "$scratch"
+for f in CLASS.IN ENTRY.IN; do
+  [ -e "$scratch/$f" ] || cp "$root/examples/sample/$f" "$scratch/$f"
+done
+cd "$scratch"
+exec "$root/build/pivex" "$@"

@@ -1,0 +1,30 @@
+// What a screen, report or job works with: the settings, the event, and the
+// services of the machine and of the other subsystems. One Context is made by
+// `main` for a run and by each test for itself; nothing of it is global.
+// Members a piece of code does not use may be null in a test.
+#pragma once
+
+namespace pivex {
+
+struct Settings;
+struct Event;
+class RunDataFile;      // store/run_data_file.h
+class Console;          // console/console.h
+class Printer;          // printing/printer.h
+struct ReportPrompts;   // reports/report_prompts.h: answers remembered for the run
+
+namespace platform {
+class Clock;            // platform/clock.h
+}
+
+struct Context {
+  Settings* settings = nullptr;
+  Event* event = nullptr;
+  RunDataFile* run_data = nullptr;
+  Console* console = nullptr;
+  Printer* printer = nullptr;
+  ReportPrompts* report_prompts = nullptr;
+  platform::Clock* clock = nullptr;
+};
+
+}  // namespace pivex
