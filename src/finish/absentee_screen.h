@@ -1,0 +1,41 @@
+// Absentee batch entry ("欠席者一括入力"): up to ten entry codes in a list,
+// marked absent (DNS) together after one confirmation.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "app/status_codes.h"
+
+namespace pivex {
+
+struct Context;
+
+/// One line of the absentee list; entry number 0 ends the list.
+struct AbsenteeItem {
+  std::uint16_t entry_number = 0;
+  std::uint16_t stage = 0;
+};
+
+inline constexpr int ABSENTEE_LINES = 10;
+/// Lines 0..9 are used; item 10 stays zero and ends a full list.
+using AbsenteeList = std::array<AbsenteeItem, ABSENTEE_LINES + 1>;
+
+/// Main-menu handler of "欠席者一括入力". Returns 0.
+StatusCode absentee_screen(Context& ctx);
+
+/// Reads one list line at `row`: 0 (a valid code), ST_END (code 0),
+/// ST_CANCEL (ESC or F1) or ST_BACK (↑).
+StatusCode read_absentee_line(Context& ctx, int row, AbsenteeItem& item);
+
+/// Erases `row` and shows the item's stage, class, name, start and club.
+/// Returns 0 or E_NO_SUCH_CODE.
+StatusCode show_absentee_line(Context& ctx, int row, const AbsenteeItem& item);
+
+/// Marks one stage absent and writes its record (not synced; the caller
+/// syncs once for the whole list). A stage that already has a result, or a
+/// record that cannot be read or written, is left unchanged and its status
+/// is returned; counters change only for a stage actually written.
+StatusCode mark_absent(Context& ctx, const AbsenteeItem& item);
+
+}  // namespace pivex
