@@ -1,0 +1,130 @@
+// Printer control: the printer type chosen on the command line, the set-up
+// sequences, Shift-JIS to JIS conversion for kanji mode, and byte output with
+// its wait for readiness and the ESC cancel.
+//
+// The printer is driven byte by byte through the printer port
+// (platform/printer_port.h). Every byte waits until the printer takes it;
+// the keyboard is polled inside the wait, and ESC ends it with
+// ST_PRINT_CANCELLED. There is no time limit: a switched-off printer is
+// waited for until it comes back or the operator presses ESC.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/settings.h"
+#include "app/status_codes.h"
+
+namespace pivex {
+
+namespace platform {
+class PrinterPort;
+}
+
+/// Bytes reserved for one printer line. Lines are never cut: what is printed
+/// is the record. The longest line that valid records produce is an A4
+/// sheet row of three cards with names and clubs that switch between one-
+/// and two-byte characters at every character; it stays below this size.
+inline constexpr std::size_t PRINTER_BUFFER_SIZE = 512;
+
+/// Flavours of `printer_setup`.
+inline constexpr int SETUP_TICKETS = 0;  // finish-time entry screen, blank flash tickets
+inline constexpr int SETUP_LISTS = 1;    // report lists sent to the printer
+
+/// Kanji states of `sjis_to_printer_text`.
+inline constexpr int KANJI_OFF = 0;  // one-byte (ANK) mode
+inline constexpr int KANJI_ON = 1;   // two-byte (kanji) mode
+
+/// The keyboard poll of the printer wait: the key waiting, consumed, or
+/// KEY_NONE (0x1FE) at once when there is none. The console's `poll_key`.
+using KeyPoll = std::function<std::uint16_t()>;
+
+/// Parses the value of -P into `settings`:
+///   a value starting with "-"      type None (kanji codes kept)
+///   ESCP, ESCPA4 (any case)        type EscP, kanji codes FS & / FS .
+///   PR201, PR201A4 (any case)      type Pr201, kanji codes ESC K / ESC H
+/// "A4" behind the type sets `a4_layout`. Anything else gives E_ARGUMENT; a
+/// known type with a wrong suffix stays chosen but still gives E_ARGUMENT.
+StatusCode set_printer_type(PrinterSettings& settings, std::string_view value);
+
+/// Appends `text` (Shift-JIS) to `dest` as the printer takes it: each
+/// double-byte character as its two JIS X 0208 bytes inside kanji mode, every
+/// other byte unchanged in one-byte mode, with the kanji-on/off codes of
+/// `settings` at each change of mode, starting in `kanji_state` and returning
+/// to it at the end. Returns the new size of `dest` (the end of the bytes).
+std::size_t sjis_to_printer_text(std::string& dest, std::string_view text, int kanji_state,
+                                 const PrinterSettings& settings);
+
+/// Appends the JIS bytes of a text made only of double-byte characters, two
+/// bytes at a time, with no mode codes. Returns the new size of `dest`.
+std::size_t sjis_to_jis(std::string& dest, std::string_view text);
+
+/// Pending row of the sheet layouts of the control cards: up to three cards
+/// waiting to be printed side by side, and the rows already on the page.
+/// Cleared at the set-up of a sheet job; kept across its classes.
+struct PendingCard {
+  std::uint16_t slot = 0;
+  int stage = 0;
+};
+struct SheetRow {
+  std::array<PendingCard, 3> cards{};
+  int count = 0;         // pending cards
+  int rows_on_page = 0;  // card rows printed on the current page
+};
+
+class Printer {
+ public:
+  /// `settings` gives the printer settings and the machine type (read at
+  /// each use, so a Printer may be made before the options are parsed).
+  Printer(const Settings& settings, platform::PrinterPort& port, KeyPoll poll_key);
+
+  const PrinterSettings& printer_settings() const;
+
+  /// Sends the set-up sequence of the printer type: SETUP_LISTS or
+  /// SETUP_TICKETS. Nothing for type None. Returns 0 or ST_PRINT_CANCELLED.
+  StatusCode printer_setup(int flavour);
+
+  /// One byte through the readiness wait: 0 when the printer took it,
+  /// ST_PRINT_CANCELLED when the operator pressed ESC while waiting. Uses
+  /// the print routine of the machine type (PC-98 or AT compatible).
+  StatusCode printer_put_byte(std::uint8_t byte);
+
+  /// Sends the bytes of `text` up to its end or its first NUL, stopping at
+  /// the first non-zero result, which is returned (0 for an empty text).
+  StatusCode printer_send(std::string_view text);
+
+  /// Sends every byte of `bytes`, NUL bytes included, stopping at the first
+  /// non-zero result.
+  StatusCode printer_send_bytes(std::string_view bytes);
+
+  /// Converts a Shift-JIS text with `sjis_to_printer_text` (one-byte mode at
+  /// both ends) and sends it.
+  StatusCode printer_send_text(std::string_view text);
+
+  /// Ends one printout: a print command behind a pipe gets its job.
+  /// Called at the end of each card job, flash ticket and printed report.
+  void end_job();
+
+  /// The line buffer in which cards and tickets are built before sending.
+  std::string& buffer() { return buffer_; }
+
+  /// The pending row of the sheet jobs of the control cards.
+  SheetRow& sheet_row() { return sheet_row_; }
+
+ private:
+  StatusCode put_byte_pc98(std::uint8_t byte);
+  StatusCode put_byte_at(std::uint8_t byte);
+  bool escape_pressed();
+
+  const Settings& settings_;
+  platform::PrinterPort& port_;
+  KeyPoll poll_key_;
+  std::string buffer_;
+  SheetRow sheet_row_;
+};
+
+}  // namespace pivex
