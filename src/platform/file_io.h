@@ -1,0 +1,129 @@
+// The file services the event store needs from the machine: size of a file,
+// create, open for reading and writing, positioned read and write, data sync,
+// rename, directory sync, whole-file text read, and an advisory lock that
+// keeps a second running program off the same run data file.
+//
+// Two implementations: `PosixFileSystem` (the real disk) and
+// `MemoryFileSystem` (tests): files held in memory, with countdown faults
+// that make the Nth write short, the Nth read fail or the Nth sync fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace pivex::platform {
+
+/// One open file. Reads and writes are positioned; nothing is buffered in
+/// between, so a byte written is in the operating system once `write_at`
+/// returns, and on the disk once `sync` has returned true.
+class File {
+ public:
+  virtual ~File() = default;
+  /// Reads up to `n` bytes at `offset`; the count read (0 at the end), or -1
+  /// on an error (`error_number` tells which).
+  virtual long read_at(std::uint64_t offset, std::uint8_t* data, std::size_t n) = 0;
+  /// Writes `n` bytes at `offset`; the count written (fewer on a full disk),
+  /// or -1 on an error.
+  virtual long write_at(std::uint64_t offset, const std::uint8_t* data, std::size_t n) = 0;
+  /// Commits the data written so far to the disk (fdatasync). False on error.
+  virtual bool sync() = 0;
+  /// The operating system's error number of the last failed call.
+  virtual int error_number() const = 0;
+};
+
+/// Held for as long as the object lives; dropping it releases the lock.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  /// Size in bytes, or -1 when there is no such file.
+  virtual long long file_size(const std::string& name) = 0;
+  /// Creates the file anew (an existing file is emptied), readable and
+  /// writable. Null on failure, with `error` set.
+  virtual std::unique_ptr<File> create(const std::string& name, int& error) = 0;
+  /// Opens an existing file for reading and writing. Null on failure.
+  virtual std::unique_ptr<File> open_read_write(const std::string& name, int& error) = 0;
+  /// Reads a whole file (a text file to import). False when it cannot be opened or read.
+  virtual bool read_whole(const std::string& name, std::string& contents, int& error) = 0;
+  /// Renames `from` to `to`, replacing `to`, then commits the directory
+  /// entry of `to` to the disk. False on failure.
+  virtual bool replace(const std::string& from, const std::string& to, int& error) = 0;
+  /// Removes a file; false when it did not exist or could not be removed.
+  virtual bool remove(const std::string& name) = 0;
+  /// Takes the exclusive advisory lock named `name` without waiting (the lock
+  /// is a separate file, so readers of the data file itself never conflict).
+  /// Null when another holder has it or it cannot be made; `error` then says why
+  /// (EWOULDBLOCK when it is held).
+  virtual std::unique_ptr<FileLock> try_lock(const std::string& name, int& error) = 0;
+  /// The operating system's text for an error number.
+  virtual std::string error_text(int error) const;
+};
+
+/// The real disk, through POSIX calls.
+class PosixFileSystem final : public FileSystem {
+ public:
+  long long file_size(const std::string& name) override;
+  std::unique_ptr<File> create(const std::string& name, int& error) override;
+  std::unique_ptr<File> open_read_write(const std::string& name, int& error) override;
+  bool read_whole(const std::string& name, std::string& contents, int& error) override;
+  bool replace(const std::string& from, const std::string& to, int& error) override;
+  bool remove(const std::string& name) override;
+  std::unique_ptr<FileLock> try_lock(const std::string& name, int& error) override;
+};
+
+/// Files in memory for tests. A fault is armed as a countdown: with
+/// `fail_write_after(2, 5)` the next two writes succeed and the third writes
+/// only 5 bytes; the fault then disarms itself unless `sticky` is set.
+class MemoryFileSystem final : public FileSystem {
+ public:
+  long long file_size(const std::string& name) override;
+  std::unique_ptr<File> create(const std::string& name, int& error) override;
+  std::unique_ptr<File> open_read_write(const std::string& name, int& error) override;
+  bool read_whole(const std::string& name, std::string& contents, int& error) override;
+  bool replace(const std::string& from, const std::string& to, int& error) override;
+  bool remove(const std::string& name) override;
+  std::unique_ptr<FileLock> try_lock(const std::string& name, int& error) override;
+
+  /// Contents of a file (empty when missing); `set` creates or replaces one.
+  std::string contents(const std::string& name) const;
+  void set(const std::string& name, std::string data);
+  bool exists(const std::string& name) const;
+
+  /// The write after `count` more successful writes stores only `bytes_written` bytes.
+  void fail_write_after(int count, long bytes_written = 0, bool sticky = false);
+  /// The read after `count` more successful reads fails (returns -1).
+  void fail_read_after(int count, bool sticky = false);
+  /// The sync after `count` more successful syncs fails.
+  void fail_sync_after(int count, bool sticky = false);
+  /// The next create / open / replace fails with `error`.
+  void fail_open(int error) { open_error_ = error; }
+
+  int writes() const { return writes_; }
+  int syncs() const { return syncs_; }
+
+ private:
+  friend class MemoryFile;
+  friend class MemoryLock;
+  struct Countdown {
+    int remaining = -1;  // -1: disarmed
+    bool sticky = false;
+    bool fires();
+  };
+  std::map<std::string, std::shared_ptr<std::string>> files_;
+  std::set<std::string> locks_;
+  Countdown write_fault_, read_fault_, sync_fault_;
+  long short_write_bytes_ = 0;
+  int open_error_ = 0;
+  int writes_ = 0;
+  int syncs_ = 0;
+};
+
+}  // namespace pivex::platform

@@ -1,0 +1,125 @@
+// The run data file (default RUN_DATA): the working database of one event.
+// It is created once from the class and entry files and then holds the
+// current state of every class and entry; a later start loads it and goes on
+// where the last run stopped. Layout in store/run_data_format.h.
+//
+// DURABILITY CONTRACT
+//   `write_entry_record`, `store_edited_entry` and `write_class_area` put the
+//   bytes into the file but do not wait for the disk. The operation that the
+//   operator confirmed calls `sync()` once before it returns to the operator
+//   (before the screen moves on): after one record for a single result, after
+//   the last record for a ranking or a final start-time calculation that
+//   writes many. `sync()` returns E_WRITE when the disk did not take the data;
+//   the caller shows it like a failed write.
+//
+// CREATION
+//   A new file is built under the temporary name "<name>.new" in the same
+//   folder; only when the class and entry imports are complete and synced is
+//   it renamed to its own name (and the folder synced). A run cut short
+//   during the import leaves no file that a later start would take for a
+//   finished one: the next start builds it again.
+//
+// ONE PROGRAM PER FILE
+//   `open_run_data` first takes an exclusive advisory lock on "<name>.lock",
+//   held until the RunDataFile is destroyed. A second program on the same file
+//   is refused with a message before it writes anything (exit status 253).
+//   The lock is a separate file, so a reader that only reads RUN_DATA (an
+//   exporter) never conflicts with it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/status_codes.h"
+#include "store/event.h"
+
+namespace pivex {
+
+struct Settings;
+class StartupOutput;
+namespace platform {
+class File;
+class FileLock;
+class FileSystem;
+}  // namespace platform
+
+/// Exit statuses of the run data phase.
+inline constexpr int EXIT_OPEN_FAILED = 253;    // cannot create/open, or in use
+inline constexpr int EXIT_WRITE_FAILED = 2;     // class area not written
+inline constexpr int EXIT_BAD_FILE = 3;         // class area short or keyword differs
+
+class RunDataFile {
+ public:
+  /// Nothing is opened yet. All references must outlive the object.
+  RunDataFile(Event& event, const Settings& settings, platform::FileSystem& files,
+              StartupOutput& out);
+  ~RunDataFile();
+  RunDataFile(const RunDataFile&) = delete;
+  RunDataFile& operator=(const RunDataFile&) = delete;
+
+  /// Creates (and imports the class and entry files into) or loads the file
+  /// named by `settings.run_data_name`. Returns 0, or the exit status the
+  /// process must end with (EXIT_OPEN_FAILED, EXIT_WRITE_FAILED,
+  /// EXIT_BAD_FILE) after its message has been printed.
+  int open_run_data();
+
+  /// Reads the class area and checks its keyword against
+  /// `settings.run_data_keyword`. 0, or E_FATAL after showing E_BAD_CLASS_DATA
+  /// (short) or E_BAD_DATA_FILE (keyword). Resets `starter_count` and
+  /// `ranked_count` of every class for `load_entries`.
+  StatusCode check_class_area();
+
+  /// Rebuilds the entry table and every counter from the records (the
+  /// recount). Prints the listing unless quiet, and the entry count line.
+  StatusCode load_entries();
+
+  /// Reads the record of `slot` into `current_record`: ST_FOUND, or
+  /// E_NO_SUCH_CODE when 114 bytes could not be read.
+  StatusCode read_entry_record(int slot);
+
+  /// Writes `current_record` at its `slot_index` (no sync). E_WRITE when
+  /// fewer than 114 bytes were written: neither slot nor counters change.
+  /// When the slot does not yet carry the record's entry number, the slot is
+  /// filled from the record (both stages, `place` excepted).
+  StatusCode write_entry_record();
+
+  /// Writes an entry changed in the participant form: adjusts the stage
+  /// counters for a start added or removed, writes the record (no sync), then
+  /// copies it into the slot. E_WRITE on a short write, with nothing changed.
+  StatusCode store_edited_entry();
+
+  /// Writes the whole class area at offset 0 (no sync). E_WRITE when short.
+  StatusCode write_class_area();
+
+  /// Commits every write made so far to the disk. 0 or E_WRITE.
+  StatusCode sync();
+
+  /// Closes and opens the file again. 0, or -3 after printing the reopen
+  /// message (later reads then give E_NO_SUCH_CODE, writes E_WRITE).
+  int reopen_run_data();
+
+  /// The error number of the last failed operation, and its text.
+  int last_error() const { return last_error_; }
+  std::string last_error_text() const;
+
+  Event& event() { return event_; }
+  const Settings& settings() const { return settings_; }
+  StartupOutput& output() { return out_; }
+  platform::FileSystem& files() { return files_; }
+
+ private:
+  int create_run_data();
+  bool write_bytes(std::uint32_t offset, const std::uint8_t* data, std::size_t n);
+
+  Event& event_;
+  const Settings& settings_;
+  platform::FileSystem& files_;
+  StartupOutput& out_;
+  std::unique_ptr<platform::File> file_;
+  std::unique_ptr<platform::FileLock> lock_;
+  std::string open_name_;  // the name the handle refers to (the temporary one while importing)
+  int last_error_ = 0;
+};
+
+}  // namespace pivex
