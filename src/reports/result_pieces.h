@@ -26,7 +26,5 @@ std::string age_text(std::uint8_t age);
 std::string class_result_header(const Event& event, int class_index);
 /// The stage of a class: STAGE_FINAL when it has CLASS_FINAL, else STAGE_PRE.
 int class_stage(const ClassRecord& cls);
-/// The class name as text (up to its NUL).
-std::string class_name(const ClassRecord& cls);
 
 }  // namespace pivex
