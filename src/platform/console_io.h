@@ -1,0 +1,47 @@
+// The console byte stream: what the system reads from the keyboard and writes
+// to the screen, as the machine delivers it.
+//
+//   read_byte          wait for one byte, no echo            (DOS function 08h)
+//   byte_ready         whether a byte is waiting              (DOS function 0Bh)
+//   discard_typeahead  drop every byte typed so far           (DOS function 0Ch)
+//   write / flush      the screen output stream
+//
+// Input bytes are machine key bytes: on a PC-98 what the key-definition table
+// (key_definitions.h) says each key sends, on an AT compatible 0x00 plus the
+// scan code for special keys; text arrives as Shift-JIS bytes. Output bytes are
+// Shift-JIS text and the console escape sequences of the screens.
+//
+// The real stream is `Terminal` (terminal.h): a raw-mode Linux terminal with
+// the encoding edge and the key translation. Tests use the console double of
+// tests/support/console_double.h.
+//
+// Plain line output before the console is set up (banner, usage, messages of
+// the first import) goes through `print_sjis` of platform/sjis_stdout.h, which
+// converts Shift-JIS to the terminal's encoding the same way.
+#pragma once
+
+#include <string_view>
+
+namespace pivex::platform {
+
+class ConsoleIo {
+ public:
+  virtual ~ConsoleIo() = default;
+
+  /// Waits for the next input byte and returns it (0..255).
+  virtual unsigned char read_byte() = 0;
+
+  /// True when a byte can be read at once.
+  virtual bool byte_ready() = 0;
+
+  /// Drops every byte typed so far.
+  virtual void discard_typeahead() = 0;
+
+  /// Appends bytes to the screen output; they may stay buffered until `flush`.
+  virtual void write(std::string_view bytes) = 0;
+
+  /// Makes everything written so far visible.
+  virtual void flush() = 0;
+};
+
+}  // namespace pivex::platform

@@ -1,0 +1,28 @@
+// The output side of the encoding edge: Shift-JIS bytes to the terminal's
+// encoding, a write at a time. A double-byte character whose lead byte ends
+// one write is held back and completed by the next write, so it is never
+// garbled.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pivex::platform {
+
+class SjisOutputEncoder {
+ public:
+  explicit SjisOutputEncoder(bool utf8) : utf8_(utf8) {}
+
+  /// Converts `sjis` (plus any byte held back) and returns what goes to the
+  /// terminal now.
+  std::string encode(std::string_view sjis);
+
+  /// True when a lead byte waits for its trail byte.
+  bool holding() const { return !held_.empty(); }
+
+ private:
+  bool utf8_;
+  std::string held_;
+};
+
+}  // namespace pivex::platform
