@@ -18,8 +18,6 @@ int penalty_count(TimeValue elapsed) {
 
 }  // namespace
 
-int class_stage(const ClassRecord& cls) { return cls.is_final() ? STAGE_FINAL : STAGE_PRE; }
-
 std::string place_text(const StageResult& result, std::uint16_t time_limit) {
   static const std::string kReference = platform::to_sjis(" 参　");
   if ((result.status & STATUS_ANY_RESULT) == 0) return "     ";

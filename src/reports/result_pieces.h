@@ -24,7 +24,5 @@ std::string age_text(std::uint8_t age);
 /// '\n' (name in full width with the time of the latest finish, the prize
 /// places when there are any, the time limit). At most 95 bytes.
 std::string class_result_header(const Event& event, int class_index);
-/// The stage of a class: STAGE_FINAL when it has CLASS_FINAL, else STAGE_PRE.
-int class_stage(const ClassRecord& cls);
 
 }  // namespace pivex
