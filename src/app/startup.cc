@@ -1,15 +1,34 @@
 #include "app/startup.h"
 
-#include <cstdio>
+#include <clocale>
+#include <memory>
 
-#include "platform/sjis_text.h"
+#include "app/options.h"
+#include "app/settings.h"
+#include "app/terminal_text.h"
+#include "store/event.h"
 
 namespace pivex {
 
-// Minimal sequence until the subsystems arrive: banner, then a clean end.
-int run_program(int /*argc*/, char** /*argv*/) {
-  const std::string banner = platform::to_utf8(platform::to_sjis("Ｐｉｖｅｘ           Ver.1.09  by Pivex team  Sep 23 1997\n\n"));
-  std::fputs(banner.c_str(), stdout);
+int run_program(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  const TerminalEncoding encoding = locale_encoding();
+
+  print_terminal(banner_text(), encoding);
+
+  auto event = std::make_unique<Event>();
+
+  // There is no interrupt vector table to look at: the machine type starts
+  // as PC-98 and only -N / -V change it.
+  Settings settings;
+  settings.machine_is_pc98 = true;
+
+  const StatusCode st = parse_options(argc, argv, settings, encoding);
+  if (st != ST_OK) {
+    if (st != ST_HELP) print_terminal(argument_error_text(), encoding);
+    print_usage(argc > 0 ? argv[0] : "pivex", encoding);
+    return 0;
+  }
   return 0;
 }
 

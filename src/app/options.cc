@@ -1,0 +1,155 @@
+#include "app/options.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "platform/sjis_text.h"
+
+namespace pivex {
+namespace {
+
+// Version and build texts of the banner.
+constexpr const char* kVersion = "1.09";
+constexpr const char* kBuildDate = "Sep 23 1997";
+constexpr const char* kCredit = "Pivex developers";
+
+// The -P value. Stands in for the printer subsystem's parser with the same
+// rules: "-..." no printer control; ESCP or PR201 in any case, optionally
+// followed by A4; anything else is refused (a known type with a wrong suffix
+// stays chosen).
+StatusCode apply_printer_type(PrinterSettings& printer, std::string_view value) {
+  if (!value.empty() && value[0] == '-') {
+    printer.printer_type = PrinterType::None;
+    return ST_OK;
+  }
+  std::string upper(value);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string_view rest(upper);
+  if (rest.starts_with("ESCP")) {
+    printer.printer_type = PrinterType::EscP;
+    printer.kanji_on_code = "\x1C\x26";
+    printer.kanji_off_code = "\x1C\x2E";
+    rest.remove_prefix(4);
+  } else if (rest.starts_with("PR201")) {
+    printer.printer_type = PrinterType::Pr201;
+    printer.kanji_on_code = "\x1B\x4B";
+    printer.kanji_off_code = "\x1B\x48";
+    rest.remove_prefix(5);
+  } else {
+    return E_ARGUMENT;
+  }
+  if (rest.empty()) return ST_OK;
+  if (rest == "A4") {
+    printer.a4_layout = true;
+    return ST_OK;
+  }
+  return E_ARGUMENT;
+}
+
+// A file name is passed to the operating system unchanged; it must fit the
+// 47 bytes of its setting.
+StatusCode set_file_name(std::string& setting, std::string_view value) {
+  if (value.empty()) return E_NO_FILE_NAME;
+  if (value.size() > FILE_NAME_LIMIT) return E_ARGUMENT;
+  setting = value;
+  return ST_OK;
+}
+
+StatusCode apply_value(char letter, std::string_view value, Settings& settings, TerminalEncoding encoding) {
+  switch (letter) {
+    case 'P':
+      return apply_printer_type(settings.printer, value);
+    case 'C':
+      return set_file_name(settings.class_file_name, value);
+    case 'E':
+      return set_file_name(settings.entry_file_name, value);
+    case 'R':
+      return set_file_name(settings.run_data_name, value);
+    case 'T': {
+      if (value.empty()) return E_NO_STRING;
+      const std::string title = from_terminal(value, encoding);
+      if (title.size() > TITLE_LIMIT) return E_ARGUMENT;
+      settings.title_text = " " + title + " ";
+      return ST_OK;
+    }
+    case 'K':
+      if (value.empty()) return E_NO_FILE_NAME;
+      settings.run_data_keyword = platform::cut_at_char_boundary(value, KEYWORD_LIMIT);
+      return ST_OK;
+    default:
+      return E_ARGUMENT;
+  }
+}
+
+bool is_flag_letter(char c) { return std::strchr("HSNVL", c) != nullptr && c != '\0'; }
+bool is_value_letter(char c) { return std::strchr("PCETRK", c) != nullptr && c != '\0'; }
+
+}  // namespace
+
+StatusCode parse_options(int argc, const char* const* argv, Settings& settings, TerminalEncoding encoding) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg[0] != '-') return E_ARGUMENT;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])));
+    const char* rest = letter == '\0' ? arg + 1 : arg + 2;
+
+    if (is_flag_letter(letter)) {
+      if (*rest != '\0') return E_ARGUMENT;
+      switch (letter) {
+        case 'H': return ST_HELP;
+        case 'S': settings.quiet_mode = true; break;
+        case 'L': settings.flash_show_times = true; break;
+        case 'N': settings.machine_is_pc98 = true; break;
+        case 'V': settings.machine_is_pc98 = false; break;
+      }
+      continue;
+    }
+    if (!is_value_letter(letter)) return E_ARGUMENT;
+
+    std::string_view value = rest;
+    if (value.empty() && i + 1 < argc && std::strcmp(argv[i + 1], "-") != 0) value = argv[++i];
+    if (apply_value(letter, value, settings, encoding) != ST_OK) return E_ARGUMENT;
+  }
+  return ST_OK;
+}
+
+std::string usage_text(std::string_view program_name) {
+  static const std::string kLines = platform::to_sjis(
+      "\t\t{-<C> クラスデータファイル名}\n"
+      "\t\t{-<E> 参加者データファイル名}\n"
+      "\t\t{-<T> タイトル名}\n"
+      "\t\t{-<R> 中間ファイル名}\n"
+      "\t\t{-<K>キーワード}\n"
+      "\t\t{-L} (速報にStart/Goal時刻)\n"
+      "\t\t{-N} (PC98xxシリーズ指定)\n"
+      "\t\t{-V} (AT互換機(DOS/V)指定)\n"
+      "\t\t{-S} (入力時の表示を寡黙に)\n");
+  std::string text(program_name);
+  text += " {-<P> <[ESC][ESCA4][PR201]->}\n";
+  text += kLines;
+  return text;
+}
+
+void print_usage(const char* argv0, TerminalEncoding encoding) {
+  print_terminal(usage_text(from_terminal(argv0 != nullptr ? argv0 : "", encoding)), encoding);
+}
+
+std::string banner_text() {
+  static const std::string kName = platform::to_sjis("Ｐｉｖｅｘ");
+  std::string text = kName;
+  text += "           Ver.";
+  text += kVersion;
+  text += "  by ";
+  text += kCredit;
+  text += "  ";
+  text += kBuildDate;
+  text += "\n\n";
+  return text;
+}
+
+std::string argument_error_text() {
+  static const std::string kText = platform::to_sjis("\t*** 引数エラー ***\n");
+  return kText;
+}
+
+}  // namespace pivex
