@@ -45,9 +45,9 @@ int class_stage(const ClassRecord& record);
 void build_start_order(Event& event, int class_index);
 
 /// Builds a list in finish order: `selector` SEL_PRE (253) takes every entry
-/// of the preliminary stage, SEL_FINAL (252) every entry of the final stage
-/// (both ending at slot 1200), a class index the entries of that class in its
-/// stage (ending at its sentinel). Entries without a real start or still out
+/// of the preliminary stage, SEL_FINAL (252) every entry of the final stage,
+/// a class index the entries of that class in its stage; every finish list
+/// ends at slot 1200. Entries without a real start or still out
 /// are left out; DNF/DNS/DNQ/penalty carry their mark as finish and follow all
 /// real finishes. The list starts at the `next` of LIST_HEAD; no `list_head`
 /// is set.

@@ -1,0 +1,182 @@
+// The ranking of a class: ranking list, margin, class flags, places.
+#include "results/class_ranking.h"
+
+#include <algorithm>
+
+#include "results/list_links.h"
+#include "results/record_batch.h"
+
+namespace pivex {
+
+namespace {
+
+bool is_class_index(int index) { return index >= 1 && index <= MAX_CLASSES; }
+
+/// How long a runner who started at `start` had been running at the latest
+/// committed finish; 0 when the start lies after it.
+TimeValue running_time(TimeValue latest_finish, TimeValue start) {
+  return latest_finish < start ? TimeValue{0} : static_cast<TimeValue>(latest_finish - start);
+}
+
+}  // namespace
+
+int insert_ranked(Event& event, int slot, int cursor, int stage) {
+  const auto k = static_cast<std::size_t>(stage);
+  const TimeValue e = event.slot(slot).elapsed[k];
+  const TimeValue s = event.slot(slot).start[k];
+  const auto elapsed = [&](int i) { return lists::elapsed_key(event, i, stage); };
+  const auto start = [&](int i) { return lists::start_key(event, i, stage); };
+
+  while (cursor != LIST_HEAD && e < elapsed(cursor)) cursor = event.slot(cursor).prev;
+  while (cursor == LIST_HEAD || (cursor < TAIL_BASE && e > elapsed(cursor))) {
+    cursor = event.slot(cursor).next;
+  }
+  if (elapsed(cursor) == e) {
+    // A tie on result: the later starter goes first.
+    if (s < start(cursor)) {
+      while (cursor < TAIL_BASE && elapsed(cursor) == e && s < start(cursor)) {
+        cursor = event.slot(cursor).next;
+      }
+    } else if (s > start(cursor)) {
+      for (int before = event.slot(cursor).prev;
+           before != LIST_HEAD && elapsed(before) == e && start(before) < s;
+           before = event.slot(cursor).prev) {
+        cursor = before;
+      }
+    }
+  }
+  lists::link_before(event, slot, cursor);
+  return cursor;
+}
+
+TimeValue still_out_margin(const Event& event, int class_index) {
+  TimeValue margin = MARGIN_NOBODY_OUT;
+  if (!is_class_index(class_index)) return margin;
+  const auto k = static_cast<std::size_t>(class_stage(event.cls(class_index)));
+  const TimeValue latest = event.counters.latest_finish;
+  lists::for_each_entry(event, [&](int i) {
+    const EntrySlot& s = event.slot(i);
+    if (s.class_index[k] != class_index || (s.status[k] & STATUS_ANY_RESULT) != 0) return;
+    if (is_mark(s.start[k])) return;
+    margin = std::min(margin, running_time(latest, s.start[k]));
+  });
+  return margin;
+}
+
+std::uint16_t rank_class(Event& event, RecordBatch& batch, int class_index) {
+  if (!is_class_index(class_index)) return 0;
+  ClassRecord& cls = event.cls(class_index);
+  if (cls.starter_count == 0) return 0;
+
+  const int stage = class_stage(cls);
+  const auto k = static_cast<std::size_t>(stage);
+  const int sentinel = TAIL_BASE + class_index;
+  cls.list_head = LIST_HEAD;
+  lists::start_list(event, sentinel);
+  int cursor = sentinel;
+  TimeValue margin = MARGIN_NOBODY_OUT;
+  bool anyone_out = false;
+  const TimeValue latest = event.counters.latest_finish;
+
+  lists::for_each_entry(event, [&](int i) {
+    const EntrySlot& s = event.slot(i);
+    if (s.class_index[k] != class_index) return;
+    if ((s.status[k] & STATUS_ANY_RESULT) != 0) {
+      cursor = insert_ranked(event, i, cursor, stage);
+      return;
+    }
+    if (is_mark(s.start[k])) return;
+    margin = std::min(margin, running_time(latest, s.start[k]));
+    anyone_out = true;
+  });
+
+  if (anyone_out) {
+    cls.flags = static_cast<std::uint8_t>(cls.flags & ~CLASS_COMPLETE);
+    // Everybody still out has already run longer than the limit: their
+    // results can never be ranked, so the class's ranking is final.
+    if (margin > cls.time_limit) cls.flags |= CLASS_OUT_OF_LIMIT;
+  } else {
+    cls.flags |= CLASS_COMPLETE;
+  }
+  cls.list_head = event.slot(LIST_HEAD).next;
+  assign_places(event, batch, class_index, stage, margin);
+  return cls.ranked_count;
+}
+
+std::uint16_t rank_class(Event& event, RunDataFile& run_data, int class_index, StatusCode* status) {
+  RecordBatch batch(run_data);
+  const std::uint16_t ranked = rank_class(event, batch, class_index);
+  const StatusCode result = batch.finish();
+  if (status != nullptr) *status = result;
+  return ranked;
+}
+
+StatusCode assign_places(Event& event, RecordBatch& batch, int class_index, int stage,
+                         TimeValue margin) {
+  if (!is_class_index(class_index)) return ST_OK;
+  ClassRecord& cls = event.cls(class_index);
+  const auto k = static_cast<std::size_t>(stage);
+  std::uint16_t counter = 0;
+  std::uint16_t place = 0;
+  TimeValue previous = 0;
+
+  // A built list holds each slot once, so no walk is longer than the table.
+  int steps = 0;
+  for (int i = cls.list_head; lists::is_entry_slot(i) && steps < MAX_ENTRIES;
+       i = event.slot(i).next, ++steps) {
+    EntrySlot& s = event.slot(i);
+    const TimeValue e = s.elapsed[k];
+    if (is_mark(e) || e > cls.time_limit) break;
+    ++counter;
+    // Equal results share a place; the next different result takes the
+    // count: 1, 2, 2, 4.
+    if (counter == 1 || e != previous) place = counter;
+    previous = e;
+
+    // No runner still out can finish below the margin, so a result below it
+    // keeps its place whatever comes in.
+    const std::uint8_t status = margin > e
+                                    ? static_cast<std::uint8_t>(s.status[k] | STATUS_PLACE_FIXED)
+                                    : static_cast<std::uint8_t>(s.status[k] & ~STATUS_PLACE_FIXED);
+    // The slot mirrors the record: nothing to write when neither changes.
+    if (s.place[k] == place && s.status[k] == status) continue;
+    if (!batch.read(i)) continue;
+    StageResult& r = event.current_record.stage[k];
+    r.place = place;
+    r.status = status;
+    if (!batch.write()) continue;
+    s.place[k] = place;
+    s.status[k] = status;
+  }
+  cls.ranked_count = counter;
+  return batch.error();
+}
+
+StatusCode assign_places(Event& event, RunDataFile& run_data, int class_index, int stage,
+                         TimeValue margin) {
+  RecordBatch batch(run_data);
+  assign_places(event, batch, class_index, stage, margin);
+  return batch.finish();
+}
+
+ClassOutcomes count_class_outcomes(const Event& event, int class_index) {
+  ClassOutcomes counts;
+  if (!is_class_index(class_index)) return counts;
+  const ClassRecord& cls = event.cls(class_index);
+  if (cls.starter_count == 0) return counts;
+  const auto k = static_cast<std::size_t>(class_stage(cls));
+  lists::for_each_entry(event, [&](int i) {
+    const EntrySlot& s = event.slot(i);
+    if (s.class_index[k] != class_index) return;
+    if ((s.status[k] & STATUS_ANY_RESULT) == 0) {
+      ++counts.not_returned;
+    } else if ((s.status[k] & STATUS_DNS) != 0) {
+      ++counts.dns;
+    } else if ((s.status[k] & STATUS_DNQ) != 0) {
+      ++counts.dnq;
+    }
+  });
+  return counts;
+}
+
+}  // namespace pivex
