@@ -14,7 +14,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,7 +35,7 @@ class OutputChannel {
  public:
   /// Uses ctx.console (keyboard, screen, questions) and ctx.printer.
   explicit OutputChannel(Context& ctx);
-  ~OutputChannel();  // closes a file left open
+  ~OutputChannel();
   OutputChannel(const OutputChannel&) = delete;
   OutputChannel& operator=(const OutputChannel&) = delete;
 
@@ -62,14 +62,13 @@ class OutputChannel {
   int first_data_row() const { return first_data_row_; }
 
  private:
+  class ReportFile;
   bool stop_key_pressed();
-  void write_screen(std::string_view bytes);
-  void print_line_bytes(std::string_view text);
+  void write_printer_line(std::string_view text);
 
   Context& ctx_;
   OutputMode mode_ = OutputMode::File;
-  std::FILE* file_ = nullptr;
-  bool file_failed_ = false;
+  std::unique_ptr<ReportFile> file_;
   std::string title_;
   std::string header_block_;
   int first_data_row_ = SCREEN_FIRST_ROW;
