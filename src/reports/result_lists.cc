@@ -16,9 +16,10 @@ namespace {
 
 constexpr std::uint8_t kFinishTimeless = STATUS_TIMELESS;  // DNF, DNS, DNQ, no start, penalty
 
-std::string text_of(const std::array<char, NAME_SIZE>& f) { return std::string(field_text(f)); }
-std::string text_of(const std::array<char, READING_SIZE>& f) { return std::string(field_text(f)); }
-std::string text_of(const std::array<char, PREFECTURE_SIZE>& f) { return std::string(field_text(f)); }
+template <std::size_t N>
+std::string text_of(const std::array<char, N>& field) {
+  return std::string(field_text(field));
+}
 
 using EntryLines = StatusCode (*)(ReportRun& run, const ClassRecord& cls, int stage);
 
@@ -45,7 +46,7 @@ StatusCode participant_lines(ReportRun& run, const ClassRecord& cls, int stage) 
   const int base = event.base_hour();
   StatusCode st = run.out.output_line(format_text(
       "%s%-18s%-20s%2d %-18s[%-6d]", place_text(r, cls.time_limit).c_str(), text_of(rec.name).c_str(),
-      text_of(rec.reading).c_str(), rec.age, std::string(field_text(rec.club)).c_str(), rec.entry_number));
+      text_of(rec.reading).c_str(), rec.age, text_of(rec.club).c_str(), rec.entry_number));
   if (st == ST_END) return st;
   std::string line = format_text("      %s  G", result_text(r, cls.time_limit).c_str());
   line += (r.status & kFinishTimeless) ? std::string("**:**:**") : format_time(r.finish, base, 1).str();
@@ -59,7 +60,7 @@ StatusCode two_stage_lines(ReportRun& run, const ClassRecord& cls, int stage) {
   const StageResult& r = rec.stage[static_cast<std::size_t>(stage)];
   std::string line = format_text("%s%-16s%s %-14s%s ", place_text(r, cls.time_limit).c_str(),
                                  text_of(rec.name).c_str(), age_text(rec.age).c_str(),
-                                 std::string(field_text(rec.club)).c_str(),
+                                 text_of(rec.club).c_str(),
                                  result_text(r, cls.time_limit).c_str());
   const StageResult& other = rec.stage[static_cast<std::size_t>(1 - stage)];
   if (other.class_index == 0) {
@@ -79,7 +80,7 @@ StatusCode flash_lines(ReportRun& run, const ClassRecord& cls, int stage) {
   const StageResult& r = rec.stage[static_cast<std::size_t>(stage)];
   return run.out.output_line(format_text("%s%-18s%s %-16s%s", place_text(r, cls.time_limit).c_str(),
                                          text_of(rec.name).c_str(), age_text(rec.age).c_str(),
-                                         std::string(field_text(rec.club)).c_str(),
+                                         text_of(rec.club).c_str(),
                                          result_text(r, cls.time_limit).c_str()));
 }
 
@@ -89,7 +90,7 @@ StatusCode romaji_lines(ReportRun& run, const ClassRecord& cls, int stage) {
   return run.out.output_line(format_text(
       "%s%-16s%-20s%s %-16s%s %s", place_text(r, cls.time_limit).c_str(), text_of(rec.name).c_str(),
       reading_to_romaji(field_text(rec.reading)).c_str(), age_text(rec.age).c_str(),
-      std::string(field_text(rec.club)).c_str(), result_text(r, cls.time_limit).c_str(),
+      text_of(rec.club).c_str(), result_text(r, cls.time_limit).c_str(),
       text_of(rec.prefecture).c_str()));
 }
 
