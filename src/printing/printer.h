@@ -116,8 +116,6 @@ class Printer {
   SheetRow& sheet_row() { return sheet_row_; }
 
  private:
-  StatusCode put_byte_pc98(std::uint8_t byte);
-  StatusCode put_byte_at(std::uint8_t byte);
   bool escape_pressed();
 
   const Settings& settings_;

@@ -1,0 +1,53 @@
+// The -P option: printer command set and the A4 ticket layout.
+#include <string>
+
+#include "printing/printer.h"
+
+namespace pivex {
+
+namespace {
+
+const char kEscpOn[] = "\x1C\x26";   // FS &
+const char kEscpOff[] = "\x1C\x2E";  // FS .
+const char kPr201On[] = "\x1B\x4B";  // ESC K
+const char kPr201Off[] = "\x1B\x48"; // ESC H
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+StatusCode set_printer_type(PrinterSettings& settings, std::string_view value) {
+  if (!value.empty() && value.front() == '-') {
+    // No printer control: the kanji codes chosen before stay.
+    settings.printer_type = PrinterType::None;
+    return ST_OK;
+  }
+  std::string upper(value);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  std::string_view rest;
+  if (starts_with(upper, "ESCP")) {
+    settings.printer_type = PrinterType::EscP;
+    settings.kanji_on_code = kEscpOn;
+    settings.kanji_off_code = kEscpOff;
+    rest = std::string_view(upper).substr(4);
+  } else if (starts_with(upper, "PR201")) {
+    settings.printer_type = PrinterType::Pr201;
+    settings.kanji_on_code = kPr201On;
+    settings.kanji_off_code = kPr201Off;
+    rest = std::string_view(upper).substr(5);
+  } else {
+    return E_ARGUMENT;
+  }
+  if (rest.empty()) return ST_OK;
+  if (rest == "A4") {
+    settings.a4_layout = true;
+    return ST_OK;
+  }
+  return E_ARGUMENT;
+}
+
+}  // namespace pivex
