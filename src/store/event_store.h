@@ -45,6 +45,16 @@ StatusCode find_or_add_entry(Event& event, RunDataFile& file, std::uint16_t numb
 /// The record found is not cleared.
 StatusCode find_free_class(Event& event, int& index);
 
+/// Whether a stage counts at all (as a starter, still out or absent, and in
+/// its class's `starter_count`): its class is a real class 1..38 and its
+/// start a real time. A final stage with class 0 is not in the final.
+constexpr bool stage_counts(std::uint8_t class_index, TimeValue start) {
+  return class_index >= 1 && class_index <= MAX_CLASSES && !is_mark(start);
+}
+
+/// Whether a stage with `status` is still out (none of STATUS_ANY_RESULT).
+constexpr bool still_out(std::uint8_t status) { return (status & STATUS_ANY_RESULT) == 0; }
+
 /// The slot index of the entry `number` among the slots in use, or 0.
 int find_slot(const Event& event, std::uint16_t number);
 

@@ -63,3 +63,11 @@ class CapturedStartupOutput final : public StartupOutput {
 };
 
 }  // namespace pivex
+
+namespace pivex {
+
+/// A refused import line: the message of `code`, " : ", the line as read,
+/// a line end, then a wait for a key.
+void show_startup_refusal(StartupOutput& out, StatusCode code, std::string_view line);
+
+}  // namespace pivex

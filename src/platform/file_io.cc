@@ -1,0 +1,322 @@
+#include "platform/file_io.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace pivex::platform {
+
+std::string FileSystem::error_text(int error) const { return std::strerror(error); }
+
+// ---- the real disk ------------------------------------------------------------
+
+namespace {
+
+class PosixFile final : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  long read_at(std::uint64_t offset, std::uint8_t* data, std::size_t n) override {
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::pread(fd_, data + done, n - done, static_cast<off_t>(offset + done));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return -1;
+      }
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long>(done);
+  }
+
+  long write_at(std::uint64_t offset, const std::uint8_t* data, std::size_t n) override {
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t put = ::pwrite(fd_, data + done, n - done, static_cast<off_t>(offset + done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return done > 0 ? static_cast<long>(done) : -1;
+      }
+      if (put == 0) break;
+      done += static_cast<std::size_t>(put);
+    }
+    return static_cast<long>(done);
+  }
+
+  bool sync() override {
+    if (::fdatasync(fd_) != 0) {
+      error_ = errno;
+      return false;
+    }
+    return true;
+  }
+
+  int error_number() const override { return error_; }
+
+ private:
+  int fd_;
+  int error_ = 0;
+};
+
+class PosixLock final : public FileLock {
+ public:
+  explicit PosixLock(int fd) : fd_(fd) {}
+  ~PosixLock() override { ::close(fd_); }  // closing releases the flock
+
+ private:
+  int fd_;
+};
+
+std::string folder_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+long long PosixFileSystem::file_size(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
+std::unique_ptr<File> PosixFileSystem::create(const std::string& name, int& error) {
+  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+std::unique_ptr<File> PosixFileSystem::open_read_write(const std::string& name, int& error) {
+  const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+bool PosixFileSystem::read_whole(const std::string& name, std::string& contents, int& error) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  contents.clear();
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      ::close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool PosixFileSystem::replace(const std::string& from, const std::string& to, int& error) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    error = errno;
+    return false;
+  }
+  // The rename itself must reach the disk, or a crash could bring back the
+  // old directory entry.
+  const int dir = ::open(folder_of(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    error = errno;
+    return false;
+  }
+  const bool ok = ::fsync(dir) == 0;
+  if (!ok) error = errno;
+  ::close(dir);
+  return ok;
+}
+
+bool PosixFileSystem::remove(const std::string& name) { return ::unlink(name.c_str()) == 0; }
+
+std::unique_ptr<FileLock> PosixFileSystem::try_lock(const std::string& name, int& error) {
+  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno;
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixLock>(fd);
+}
+
+// ---- files in memory ------------------------------------------------------------
+
+bool MemoryFileSystem::Countdown::fires() {
+  if (remaining < 0) return false;
+  if (remaining > 0) {
+    --remaining;
+    return false;
+  }
+  if (!sticky) remaining = -1;
+  return true;
+}
+
+class MemoryFile final : public File {
+ public:
+  MemoryFile(MemoryFileSystem& owner, std::shared_ptr<std::string> data)
+      : owner_(owner), data_(std::move(data)) {}
+
+  long read_at(std::uint64_t offset, std::uint8_t* out, std::size_t n) override {
+    if (owner_.read_fault_.fires()) {
+      error_ = EIO;
+      return -1;
+    }
+    if (offset >= data_->size()) return 0;
+    const std::size_t count = std::min<std::size_t>(n, data_->size() - offset);
+    std::memcpy(out, data_->data() + offset, count);
+    return static_cast<long>(count);
+  }
+
+  long write_at(std::uint64_t offset, const std::uint8_t* in, std::size_t n) override {
+    std::size_t count = n;
+    if (owner_.write_fault_.fires()) {
+      error_ = ENOSPC;
+      if (owner_.short_write_bytes_ < 0) return -1;
+      count = std::min<std::size_t>(n, static_cast<std::size_t>(owner_.short_write_bytes_));
+    }
+    ++owner_.writes_;
+    if (data_->size() < offset + count) data_->resize(offset + count, '\0');
+    std::memcpy(data_->data() + offset, in, count);
+    return static_cast<long>(count);
+  }
+
+  bool sync() override {
+    if (owner_.sync_fault_.fires()) {
+      error_ = EIO;
+      return false;
+    }
+    ++owner_.syncs_;
+    return true;
+  }
+
+  int error_number() const override { return error_; }
+
+ private:
+  MemoryFileSystem& owner_;
+  std::shared_ptr<std::string> data_;
+  int error_ = 0;
+};
+
+class MemoryLock final : public FileLock {
+ public:
+  MemoryLock(MemoryFileSystem& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+  ~MemoryLock() override { owner_.locks_.erase(name_); }
+
+ private:
+  MemoryFileSystem& owner_;
+  std::string name_;
+};
+
+long long MemoryFileSystem::file_size(const std::string& name) {
+  const auto it = files_.find(name);
+  return it == files_.end() ? -1 : static_cast<long long>(it->second->size());
+}
+
+std::unique_ptr<File> MemoryFileSystem::create(const std::string& name, int& error) {
+  if (open_error_ != 0) {
+    error = std::exchange(open_error_, 0);
+    return nullptr;
+  }
+  auto data = std::make_shared<std::string>();
+  files_[name] = data;
+  return std::make_unique<MemoryFile>(*this, data);
+}
+
+std::unique_ptr<File> MemoryFileSystem::open_read_write(const std::string& name, int& error) {
+  if (open_error_ != 0) {
+    error = std::exchange(open_error_, 0);
+    return nullptr;
+  }
+  const auto it = files_.find(name);
+  if (it == files_.end()) {
+    error = ENOENT;
+    return nullptr;
+  }
+  return std::make_unique<MemoryFile>(*this, it->second);
+}
+
+bool MemoryFileSystem::read_whole(const std::string& name, std::string& contents, int& error) {
+  const auto it = files_.find(name);
+  if (it == files_.end()) {
+    error = ENOENT;
+    return false;
+  }
+  contents = *it->second;
+  return true;
+}
+
+bool MemoryFileSystem::replace(const std::string& from, const std::string& to, int& error) {
+  if (open_error_ != 0) {
+    error = std::exchange(open_error_, 0);
+    return false;
+  }
+  const auto it = files_.find(from);
+  if (it == files_.end()) {
+    error = ENOENT;
+    return false;
+  }
+  auto data = it->second;
+  files_.erase(it);
+  files_[to] = std::move(data);
+  return true;
+}
+
+bool MemoryFileSystem::remove(const std::string& name) { return files_.erase(name) > 0; }
+
+std::unique_ptr<FileLock> MemoryFileSystem::try_lock(const std::string& name, int& error) {
+  if (!locks_.insert(name).second) {
+    error = EWOULDBLOCK;
+    return nullptr;
+  }
+  return std::make_unique<MemoryLock>(*this, name);
+}
+
+std::string MemoryFileSystem::contents(const std::string& name) const {
+  const auto it = files_.find(name);
+  return it == files_.end() ? std::string() : *it->second;
+}
+
+void MemoryFileSystem::set(const std::string& name, std::string data) {
+  files_[name] = std::make_shared<std::string>(std::move(data));
+}
+
+bool MemoryFileSystem::exists(const std::string& name) const { return files_.count(name) > 0; }
+
+void MemoryFileSystem::fail_write_after(int count, long bytes_written, bool sticky) {
+  write_fault_ = {count, sticky};
+  short_write_bytes_ = bytes_written;
+}
+
+void MemoryFileSystem::fail_read_after(int count, bool sticky) { read_fault_ = {count, sticky}; }
+
+void MemoryFileSystem::fail_sync_after(int count, bool sticky) { sync_fault_ = {count, sticky}; }
+
+}  // namespace pivex::platform

@@ -1,0 +1,337 @@
+#include "store/run_data_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "app/settings.h"
+#include "platform/file_io.h"
+#include "platform/sjis_text.h"
+#include "store/class_import.h"
+#include "store/entry_import.h"
+#include "store/event_store.h"
+#include "store/run_data_format.h"
+#include "store/startup_output.h"
+
+namespace pivex {
+
+namespace {
+
+
+std::string decimal(long v) { return std::to_string(v); }
+
+// What one stage of an entry adds to the counters; applied with +1 to count
+// a stage in and -1 to count it out, so that the counters stay what the
+// loader would count from the file.
+void count_stage(Event& event, int k, std::uint8_t class_index, TimeValue start, TimeValue finish,
+                 std::uint8_t status, int sign) {
+  if (!stage_counts(class_index, start)) return;
+  EventCounters& c = event.counters;
+  ClassRecord& cls = event.cls(class_index);
+  const auto add = [sign](std::uint16_t& counter) { counter = static_cast<std::uint16_t>(counter + sign); };
+  add(c.starters[k]);
+  add(cls.starter_count);
+  if (still_out(status)) {
+    add(c.remaining[k]);
+    if (sign > 0) cls.latest_start = std::max(cls.latest_start, start);
+  } else {
+    add(cls.ranked_count);
+    if ((status & STATUS_DNS) != 0) {
+      add(c.absent[k]);
+    } else if (sign > 0 && (status & STATUS_RECORDED) != 0 && !is_mark(finish)) {
+      c.latest_finish = std::max(c.latest_finish, finish);
+    }
+  }
+}
+
+}  // namespace
+
+RunDataFile::RunDataFile(Event& event, const Settings& settings, platform::FileSystem& files,
+                         StartupOutput& out)
+    : event_(event), settings_(settings), files_(files), out_(out) {}
+
+RunDataFile::~RunDataFile() = default;
+
+std::string RunDataFile::last_error_text() const { return files_.error_text(last_error_); }
+
+int RunDataFile::open_run_data() {
+  static const std::string kDataFile = platform::to_sjis("  データファイル ");
+  static const std::string kOpenError = platform::to_sjis(" オープンエラー ");
+  static const std::string kInUse = platform::to_sjis(" は他のプログラムが使用中です\n");
+  const std::string& name = settings_.run_data_name;
+
+  // One program per run data file: refuse before anything is written.
+  int error = 0;
+  lock_ = files_.try_lock(name + ".lock", error);
+  if (!lock_) {
+    if (error == EWOULDBLOCK || error == EAGAIN) {
+      out_.print_error(kDataFile + name + kInUse);
+    } else {
+      out_.print(kDataFile + name);
+      out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
+    }
+    return EXIT_OPEN_FAILED;
+  }
+
+  const long long size = files_.file_size(name);
+  if (size < CLASS_AREA_SIZE) {
+    const int status = create_run_data();
+    if (status != 0) return status;
+  } else {
+    file_ = files_.open_read_write(name, error);
+    if (!file_) {
+      out_.print(kDataFile + name);
+      out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
+      return EXIT_OPEN_FAILED;
+    }
+    open_name_ = name;
+    if (check_class_area() == E_FATAL) return EXIT_BAD_FILE;
+    load_entries();
+  }
+  reopen_run_data();
+  event_.current_record.slot_index = 0;
+  event_.current_record.entry_number = 0;
+  return 0;
+}
+
+// Builds the file under a temporary name and gives it its own name only when
+// both imports are complete and on the disk.
+int RunDataFile::create_run_data() {
+  static const std::string kDataFile = platform::to_sjis("  データファイル ");
+  static const std::string kOpenError = platform::to_sjis(" オープンエラー ");
+  static const std::string kAreaWrite = platform::to_sjis("  クラスデータ領域の書込みエラー  ");
+  static const std::string kClassWrite = platform::to_sjis("  クラスデータの書込みエラー ");
+  const std::string& name = settings_.run_data_name;
+  const std::string temporary = name + ".new";
+
+  int error = 0;
+  file_ = files_.create(temporary, error);
+  if (!file_) {
+    out_.print(kDataFile + name);
+    out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
+    return EXIT_OPEN_FAILED;
+  }
+  open_name_ = temporary;
+
+  const ClassAreaBytes area = encode_class_area(event_.class_area);
+  const long written = file_->write_at(0, area.data(), area.size());
+  if (written != CLASS_AREA_SIZE) {
+    out_.print(kAreaWrite + decimal(std::max(written, 0L)) + "\n");
+    file_.reset();
+    files_.remove(temporary);
+    return EXIT_WRITE_FAILED;
+  }
+
+  int status = import_classes(*this);
+  if (status == 0) status = import_entries(*this);
+  if (status == 0 && sync() != ST_OK) {
+    out_.print_error(kClassWrite + ": " + last_error_text() + "\n");
+    status = EXIT_WRITE_FAILED;
+  }
+  file_.reset();
+  if (status != 0) {
+    files_.remove(temporary);
+    return status;
+  }
+  if (!files_.replace(temporary, name, error)) {
+    out_.print(kDataFile + name);
+    out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
+    files_.remove(temporary);
+    return EXIT_OPEN_FAILED;
+  }
+  open_name_ = name;
+  return 0;
+}
+
+StatusCode RunDataFile::check_class_area() {
+  ClassAreaBytes bytes{};
+  const long got = file_ ? file_->read_at(0, bytes.data(), bytes.size()) : -1;
+  if (got != CLASS_AREA_SIZE) {
+    show_startup_message(out_, E_BAD_CLASS_DATA, decimal(std::max(got, 0L)));
+    return E_FATAL;
+  }
+  decode_class_area(bytes, event_.class_area);
+  const auto& magic = event_.class_area.header.magic;
+  std::size_t len = 0;
+  while (len < magic.size() && magic[len] != 0) ++len;
+  const std::string found(reinterpret_cast<const char*>(magic.data()), len);
+  if (found != settings_.run_data_keyword) {
+    show_startup_message(out_, E_BAD_DATA_FILE, found);
+    return E_FATAL;
+  }
+  for (int i = 1; i <= MAX_CLASSES && !event_.cls(i).is_end(); ++i) {
+    event_.cls(i).starter_count = 0;
+    event_.cls(i).ranked_count = 0;
+  }
+  return ST_OK;
+}
+
+StatusCode RunDataFile::load_entries() {
+  static const std::string kCount = platform::to_sjis("  データファイルのエントリ数  : ");
+  EventCounters& c = event_.counters;
+  c = EventCounters{};
+  read_entry_record(0);  // the placeholder record, discarded
+
+  int i = 1;
+  // Slot 1199 never holds an entry, so at most 1198 records are taken; a
+  // record whose entry number is 0 ends the entries as it ends the table.
+  for (; i <= MAX_ENTRIES; ++i) {
+    if (read_entry_record(i) != ST_FOUND) break;
+    EntryRecord& r = event_.current_record;
+    if (r.entry_number == ENTRY_END) break;
+    EntrySlot& slot = event_.slot(i);
+    slot = EntrySlot{};
+    slot.entry_number = r.entry_number;
+    if (r.entry_number == ENTRY_DELETED) {
+      slot.class_index = {CLASS_INDEX_DELETED, CLASS_INDEX_DELETED};
+      continue;
+    }
+    for (int k = 0; k < STAGES; ++k) {
+      StageResult& s = r.stage[k];
+      if (is_mark(s.elapsed)) s.finish = s.elapsed;
+      slot.class_index[k] = s.class_index;
+      slot.status[k] = s.status;
+      slot.start[k] = s.start;
+      slot.finish[k] = s.finish;
+      slot.elapsed[k] = s.elapsed;
+      slot.place[k] = s.place;
+      count_stage(event_, k, s.class_index, s.start, s.finish, s.status, +1);
+    }
+    if (!settings_.quiet_mode) {
+      out_.print(" Rec " + decimal(i) + " : " + decimal(r.entry_number) + " " +
+                 std::string(field_text(r.name)) + "\n");
+    }
+  }
+  if (i == 1) show_startup_message_wait(out_, E_NO_ENTRIES);
+  event_.slot(i).entry_number = ENTRY_END;
+  event_.slot(i + 1).entry_number = ENTRY_END;
+  out_.print(kCount + decimal(i - 1) + "\n");
+  return ST_OK;
+}
+
+StatusCode RunDataFile::read_entry_record(int slot) {
+  if (!file_ || slot < 0 || slot >= END_SLOT) return E_NO_SUCH_CODE;
+  EntryRecordBytes bytes{};
+  const long got = file_->read_at(entry_record_offset(slot), bytes.data(), bytes.size());
+  if (got != ENTRY_RECORD_SIZE) {
+    if (got < 0) last_error_ = file_->error_number();
+    return E_NO_SUCH_CODE;
+  }
+  decode_entry_record(bytes, event_.current_record);
+  // The record belongs where it was read, whatever its own field says, so a
+  // damaged field can never send the next write onto another entry.
+  event_.current_record.slot_index = static_cast<std::uint16_t>(slot);
+  return ST_FOUND;
+}
+
+bool RunDataFile::write_bytes(std::uint32_t offset, const std::uint8_t* data, std::size_t n) {
+  if (!file_) {
+    last_error_ = EBADF;
+    return false;
+  }
+  const long written = file_->write_at(offset, data, n);
+  if (written != static_cast<long>(n)) {
+    last_error_ = file_->error_number();
+    return false;
+  }
+  return true;
+}
+
+StatusCode RunDataFile::write_entry_record() {
+  const EntryRecord& r = event_.current_record;
+  const int i = r.slot_index;
+  if (i >= END_SLOT) return E_WRITE;
+  const EntryRecordBytes bytes = encode_entry_record(r);
+  if (!write_bytes(entry_record_offset(i), bytes.data(), bytes.size())) return E_WRITE;
+  if (i == 0) return ST_OK;  // the placeholder record has no slot
+  EntrySlot& slot = event_.slot(i);
+  if (slot.entry_number == r.entry_number) return ST_OK;
+  slot.entry_number = r.entry_number;
+  for (int k = 0; k < STAGES; ++k) {
+    slot.class_index[k] = r.stage[k].class_index;
+    slot.start[k] = r.stage[k].start;
+    slot.finish[k] = r.stage[k].finish;
+    slot.elapsed[k] = r.stage[k].elapsed;
+    slot.status[k] = r.stage[k].status;
+  }
+  return ST_OK;
+}
+
+StatusCode RunDataFile::store_edited_entry() {
+  EntryRecord& r = event_.current_record;
+  const int i = r.slot_index;
+  if (i < 1 || i > MAX_ENTRIES) return E_WRITE;
+  EntrySlot& slot = event_.slot(i);
+  const bool known = slot.entry_number == r.entry_number;
+  const EntrySlot before = slot;
+  EntryRecord edited = r;
+  for (int k = 0; k < STAGES; ++k) {
+    const TimeValue previous = known ? before.start[k] : 0;
+    const TimeValue now = edited.stage[k].start;
+    if ((previous == MARK_NONE) != (now == MARK_NONE)) edited.stage[k].status = 0;
+  }
+  const EntryRecordBytes bytes = encode_entry_record(edited);
+  if (!write_bytes(entry_record_offset(i), bytes.data(), bytes.size())) return E_WRITE;
+  r = edited;
+
+  // Count the slot's previous state out and the record's state in.
+  if (before.entry_number != ENTRY_END && before.entry_number != ENTRY_DELETED) {
+    for (int k = 0; k < STAGES; ++k) {
+      count_stage(event_, k, before.class_index[k], before.start[k], before.finish[k],
+                  before.status[k], -1);
+    }
+  }
+  slot.entry_number = r.entry_number;
+  if (r.entry_number == ENTRY_DELETED) {
+    // A deleted entry is at once what the loader makes of it.
+    const std::uint16_t prev = slot.prev, next = slot.next;
+    slot = EntrySlot{};
+    slot.entry_number = ENTRY_DELETED;
+    slot.prev = prev;
+    slot.next = next;
+    slot.class_index = {CLASS_INDEX_DELETED, CLASS_INDEX_DELETED};
+    return ST_OK;
+  }
+  for (int k = 0; k < STAGES; ++k) {
+    const StageResult& s = r.stage[k];
+    slot.class_index[k] = s.class_index;
+    slot.status[k] = s.status;
+    slot.start[k] = s.start;
+    slot.elapsed[k] = s.elapsed;
+    slot.finish[k] = is_mark(s.elapsed) ? s.elapsed : s.finish;
+    count_stage(event_, k, s.class_index, s.start, slot.finish[k], s.status, +1);
+  }
+  return ST_OK;
+}
+
+StatusCode RunDataFile::write_class_area() {
+  const ClassAreaBytes bytes = encode_class_area(event_.class_area);
+  return write_bytes(0, bytes.data(), bytes.size()) ? ST_OK : E_WRITE;
+}
+
+StatusCode RunDataFile::sync() {
+  if (!file_) {
+    last_error_ = EBADF;
+    return E_WRITE;
+  }
+  if (!file_->sync()) {
+    last_error_ = file_->error_number();
+    return E_WRITE;
+  }
+  return ST_OK;
+}
+
+int RunDataFile::reopen_run_data() {
+  static const std::string kReopen = platform::to_sjis("　データファイルのオープンエラー  ");
+  file_.reset();
+  int error = 0;
+  file_ = files_.open_read_write(open_name_, error);
+  if (!file_) {
+    last_error_ = error;
+    out_.print(kReopen + decimal(error) + "\n");
+    return -3;
+  }
+  return 0;
+}
+
+}  // namespace pivex

@@ -1,0 +1,92 @@
+#include "store/startup_output.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/sjis_text.h"
+
+namespace pivex {
+
+namespace {
+
+bool locale_is_utf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string v(value);
+    for (char& c : v) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+    return v.find("UTF-8") != std::string::npos || v.find("UTF8") != std::string::npos;
+  }
+  return false;
+}
+
+// The bytes of a message at the cursor: the message attribute, the bell, the
+// text, the normal attribute.
+std::string message_bytes(StatusCode code, std::string_view argument) {
+  std::string bytes = "\033[45m\a";
+  bytes += format_message(code, argument);
+  bytes += "\033[0m";
+  return bytes;
+}
+
+}  // namespace
+
+void show_startup_message(StartupOutput& out, StatusCode code, std::string_view argument) {
+  std::string bytes = message_bytes(code, argument);
+  // Nothing follows on this line (the process ends or goes on with other
+  // lines), so a message without its own line end gets one.
+  const std::string text = format_message(code, argument);
+  if (text.empty() || text.back() != '\n') bytes += "\n";
+  out.print(bytes);
+}
+
+void show_startup_message_wait(StartupOutput& out, StatusCode code, std::string_view argument) {
+  // The Enter that ends the wait moves the terminal to the next line.
+  out.print(message_bytes(code, argument));
+  out.wait_key();
+}
+
+void show_startup_refusal(StartupOutput& out, StatusCode code, std::string_view line) {
+  std::string bytes = "\033[45m\a";
+  std::string text = format_message(code);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  bytes += text;
+  bytes += " : ";
+  bytes += line;
+  bytes += "\033[0m\n";
+  out.print(bytes);
+  out.wait_key();
+}
+
+TerminalStartupOutput::TerminalStartupOutput() : utf8_(locale_is_utf8()) {}
+
+void TerminalStartupOutput::print(std::string_view sjis) {
+  const std::string text = utf8_ ? platform::to_utf8(sjis) : std::string(sjis);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void TerminalStartupOutput::print_error(std::string_view sjis) {
+  std::fflush(stdout);
+  const std::string text = utf8_ ? platform::to_utf8(sjis) : std::string(sjis);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+void TerminalStartupOutput::wait_key() {
+  // Without a terminal nobody presses Enter, so the line end it would have
+  // echoed is written here.
+  if (!isatty(STDIN_FILENO)) {
+    print("\n");
+    return;
+  }
+  int c;
+  do {
+    c = std::getchar();
+  } while (c != '\n' && c != EOF);
+}
+
+}  // namespace pivex
