@@ -11,6 +11,8 @@
 
 #include "app/context.h"
 #include "app/status_codes.h"
+#include "console/key_codes.h"
+#include "console/screen_label.h"
 
 namespace pivex {
 
@@ -28,23 +30,16 @@ struct MenuItem {
   const char* label = nullptr;  // NUL-terminated Shift-JIS
 };
 
-/// A menu's title: a positioned text drawn with its SGR attribute.
-struct MenuTitle {
-  std::int16_t column = 0;
-  std::int16_t row = 0;
-  const char* text = nullptr;  // Shift-JIS
-  int attribute = 0;
-};
-
 using MenuTable = std::span<const MenuItem>;
 
-/// Runs one menu until a handler returns ST_END; returns 0. `title` may be null.
-StatusCode run_menu(Context& ctx, const MenuTitle* title, MenuTable table);
+/// Runs one menu until a handler returns ST_END; returns 0. `title` (drawn
+/// with its attribute) may be null. REQUIRES: ctx.console.
+StatusCode run_menu(Context& ctx, const ScreenLabel* title, MenuTable table);
 
 /// Moves the highlight over `table` until a key that is not a movement key
-/// arrives, and returns that key (a KeyCode). `current` is the index of the
-/// highlighted row in `table` (never a sentinel row).
-unsigned select_menu_item(Context& ctx, MenuTable table, std::size_t& current);
+/// arrives, and returns that key. `current` is the index of the highlighted
+/// row in `table` (never a sentinel row).
+KeyCode select_menu_item(Context& ctx, MenuTable table, std::size_t& current);
 
 /// Writes every item's label in the normal attribute.
 void draw_menu_items(Context& ctx, MenuTable table);
@@ -52,8 +47,8 @@ void draw_menu_items(Context& ctx, MenuTable table);
 /// The main menu; returns when the operator confirms 終了.
 StatusCode main_menu(Context& ctx);
 
-/// The output sub-menus of the main menu. Each first commits and reopens the
-/// run data file, then runs its table; they return 0.
+/// The output sub-menus of the main menu. Each first reopens the run data
+/// file (committing what was written), then runs its table; they return 0.
 StatusCode participant_output_menu(Context& ctx);
 StatusCode registration_output_menu(Context& ctx);
 StatusCode card_print_menu(Context& ctx);
