@@ -33,9 +33,10 @@ StatusCode read_absentee_line(Context& ctx, int row, AbsenteeItem& item);
 StatusCode show_absentee_line(Context& ctx, int row, const AbsenteeItem& item);
 
 /// Marks one stage absent and writes its record (not synced; the caller
-/// syncs once for the whole list). A stage that already has a result, or a
-/// record that cannot be read or written, is left unchanged and its status
-/// is returned; counters change only for a stage actually written.
+/// syncs once for the whole list). The stage is checked again: one that has a
+/// result by now (E_ALREADY_DONE), no start time (E_FINAL_START_OPEN,
+/// E_NO_START_TIME), no record (E_NO_SUCH_CODE) or whose write fails
+/// (E_WRITE) is left unchanged; counters move only for a stage written.
 StatusCode mark_absent(Context& ctx, const AbsenteeItem& item);
 
 }  // namespace pivex

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "app/status_codes.h"
 #include "store/event.h"
@@ -21,11 +22,12 @@ struct DataEntryState {
   bool print_on = true;            // flash ticket on commit, per runner
   bool committed = false;
   std::uint8_t status_at_lookup = 0;  // stage status when the entry was looked up
+  StatusCode pending_error = 0;  // a file error to show once the screen is drawn again
 };
 
 /// The field table of the runner part of the screen (ids 0x0601..0x0607),
 /// first row all zero, ended by a row with id 0.
-const FieldDescriptor* entry_field_table();
+std::span<const FieldDescriptor> entry_field_table();
 /// The row of `entry_field_table` with the given id (0x0601..0x0607).
 const FieldDescriptor& entry_field(std::uint16_t id);
 
@@ -49,9 +51,10 @@ StatusCode enter_finish_time(Context& ctx, DataEntryState& state, StageResult& p
 StatusCode edit_processed_time(Context& ctx);
 
 /// Stores the result `part` of stage `stage` into slot `slot_index` and the
-/// record, and updates the counters. The record is written (not yet synced);
-/// when the write fails, slot, record, counters and `latest_finish` are left
-/// as they were and E_WRITE is returned.
+/// record, and updates the counters. The record is written (not yet synced:
+/// the confirmation syncs once after the ranking that follows); when the
+/// write fails, slot, record, counters and `latest_finish` are left as they
+/// were and E_WRITE is returned.
 StatusCode commit_result(Context& ctx, const DataEntryState& state, std::uint16_t slot_index,
                          StageResult& part, int stage);
 

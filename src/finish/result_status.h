@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "app/status_codes.h"
 #include "store/event.h"
@@ -15,7 +16,7 @@ struct FieldDescriptor;
 
 /// The panel's field table (ids 0x0608..0x060d), first row all zero, ended by
 /// a row with id 0.
-const FieldDescriptor* status_field_table();
+std::span<const FieldDescriptor> status_field_table();
 
 /// Penalty counts the panel accepts; the display shows at most two digits.
 inline constexpr int PENALTY_MIN = 1;
@@ -32,8 +33,10 @@ void show_result_status(Context& ctx, const StageResult& part);
 StatusCode result_status_panel(Context& ctx, StageResult& part);
 
 /// Edits the penalty count at row 10, column 60. The keyed number is taken
-/// over on CR only; a number outside 0..99 rings the bell and keeps the old
-/// count. Returns the key that ended the field.
+/// over on CR only, and only when it is 0 (no penalty) or 1..99; a number
+/// outside that range keeps the old count and returns KEY_INVALID (the panel
+/// rings the bell and stays on the row). Otherwise returns the key that
+/// ended the field.
 StatusCode edit_penalty_count(Context& ctx, std::int16_t& count);
 
 /// Clears the stage's result in `part` and in slot `slot_index`
@@ -42,8 +45,9 @@ void cancel_result(Context& ctx, std::uint16_t slot_index, StageResult& part, in
 
 /// The cancel sequence after the panel returned ST_CANCEL: clears the result
 /// of `stage` in `current_record` and its slot, writes and syncs the record,
-/// and corrects `remaining`/`absent` from `status_at_lookup`. A failed write
-/// leaves record, slot and counters as they were and returns E_WRITE.
+/// and corrects `remaining`/`absent` from `status_at_lookup` (only for a stage
+/// the loader counts). A failed write leaves record, slot and counters as
+/// they were and returns E_WRITE; a failed sync returns E_WRITE.
 StatusCode run_cancel_sequence(Context& ctx, int stage, std::uint8_t status_at_lookup);
 
 }  // namespace pivex

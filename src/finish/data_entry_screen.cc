@@ -1,0 +1,315 @@
+// The finish-time entry screen ("データ入力").
+//
+// One pass draws the whole screen and runs entry cycles: entry code, runner
+// shown, finish time (with any number of visits to the result-status panel),
+// confirmation. A confirmed result is written with the class ranking that
+// follows it and synced once, before the ticket is printed and before the
+// screen is drawn again, so a result the operator has seen confirmed is on
+// the disk.
+#include "finish/data_entry_screen.h"
+
+#include <string>
+
+#include "app/context.h"
+#include "console/console.h"
+#include "finish/finish_fields.h"
+#include "finish/result_status.h"
+#include "platform/sjis_text.h"
+#include "printing/control_cards.h"
+#include "printing/printer.h"
+#include "results/class_ranking.h"
+#include "results/record_batch.h"
+#include "store/event_store.h"
+#include "store/run_data_file.h"
+#include "timeutil/text_routines.h"
+#include "timeutil/time_format.h"
+
+namespace pivex {
+
+namespace {
+
+constexpr std::uint16_t FIELD_CODE = 0x0601;
+constexpr std::uint16_t FIELD_CLASS = 0x0602;
+constexpr std::uint16_t FIELD_NAME = 0x0603;
+constexpr std::uint16_t FIELD_CLUB = 0x0604;
+constexpr std::uint16_t FIELD_FINISH = 0x0605;
+constexpr std::uint16_t FIELD_START = 0x0606;
+constexpr std::uint16_t FIELD_ELAPSED = 0x0607;
+
+constexpr int P_OFF_ROW = 24;
+constexpr int P_OFF_COLUMN = 1;
+constexpr int P_OFF_WIDTH = 5;
+
+void blank_field_of(Console& con, std::uint16_t id) {
+  const FieldDescriptor& f = entry_field(id);
+  con.blank_at(f.field_row, f.field_column, f.width);
+}
+
+// A record text in its field, cut to the field at a character boundary.
+void show_record_text(Console& con, std::uint16_t id, std::string_view text) {
+  const FieldDescriptor& f = entry_field(id);
+  con.show_text_field(f.field_row, f.field_column,
+                      platform::cut_at_char_boundary(text, static_cast<std::size_t>(f.width)),
+                      f.width);
+}
+
+void show_p_off(Console& con) {
+  static const std::string kPOff = "P-off";
+  con.draw_label(ScreenLabel{P_OFF_COLUMN, P_OFF_ROW, kPOff, ATTR_RED_FIELD});
+}
+
+// Keys at the confirmation that drop the runner without storing anything.
+bool drops_runner(KeyCode k) {
+  return k == KEY_ESC || k == KEY_F1 || k == KEY_HELP || k == KEY_UP || k == KEY_CTRL_E;
+}
+
+void draw_screen(Context& ctx) {
+  static const std::string kTitle = platform::to_sjis(" データ入力 ");
+  Console& con = *ctx.console;
+  const Event& event = *ctx.event;
+  con.clear_screen();
+  con.draw_title_line();
+  con.draw_label(ScreenLabel{25, 4, kTitle, ATTR_GREEN_FIELD});
+  con.draw_last_entry(event);
+  con.draw_processed_time(event);
+  con.draw_stage_counts(event);
+  con.draw_field_captions(entry_field_table());
+  con.draw_field_captions(status_field_table());
+  if (ctx.printer != nullptr) ctx.printer->printer_setup(SETUP_TICKETS);
+}
+
+// The confirmed commit: record, ranking of the class, one sync, ticket.
+// Returns E_WRITE when the record itself could not be written (nothing has
+// changed then); later file errors are kept in `pending_error`.
+StatusCode confirm_result(Context& ctx, DataEntryState& state) {
+  Event& event = *ctx.event;
+  const int stage = state.stage;
+  const auto k = static_cast<std::size_t>(stage);
+  const std::uint16_t slot_index = event.current_record.slot_index;
+  StageResult& part = event.current_record.stage[k];
+  if (const StatusCode r = commit_result(ctx, state, slot_index, part, stage); r != 0) return r;
+  state.committed = true;
+  event.counters.last_entry_number = state.entry_number;
+
+  // The ranking reads and writes records through `current_record`; the
+  // committed record comes back afterwards for the ticket.
+  EntryRecord committed = event.current_record;
+  const std::uint8_t class_index = committed.stage[k].class_index;
+  RecordBatch batch(*ctx.run_data);
+  if (class_index >= 1 && class_index <= MAX_CLASSES) rank_class(event, batch, class_index);
+  const StatusCode synced = ctx.run_data->sync();
+  const EntrySlot& slot = event.slot(slot_index);
+  committed.stage[k].place = slot.place[k];
+  committed.stage[k].status = slot.status[k];
+  event.current_record = committed;
+  const StatusCode batch_error = batch.error();
+  state.pending_error = synced != 0 ? synced : batch_error;
+
+  if (state.print_on) {
+    if (ctx.printer != nullptr) print_flash_ticket(ctx, event.current_record.stage[k]);
+  } else {
+    ctx.console->blank_at(P_OFF_ROW, P_OFF_COLUMN, P_OFF_WIDTH);
+  }
+  return 0;
+}
+
+}  // namespace
+
+StatusCode data_entry_screen(Context& ctx) {
+  static const std::string kCancelLabel = platform::to_sjis("取消 ");
+  Console& con = *ctx.console;
+  con.set_function_key(1, kCancelLabel);
+  con.write("\033[>1l");
+  DataEntryState state;
+  for (;;) {
+    if (data_entry_pass(ctx, state) == ST_LEAVE_SCREEN && con.confirm_return() == ST_END) break;
+  }
+  con.write("\033[>1h");
+  con.set_function_key(1, "");
+  return 0;
+}
+
+StatusCode data_entry_pass(Context& ctx, DataEntryState& state) {
+  Console& con = *ctx.console;
+  Event& event = *ctx.event;
+  draw_screen(ctx);
+  state.entry_number = 0;
+  state.stage = 0;
+  bool p_off_shown = false;
+
+  for (;;) {  // one runner
+    state.committed = false;
+    state.print_on = true;
+    con.set_attribute(ATTR_NORMAL);
+    for (const FieldDescriptor& f : entry_field_table().subspan(1)) {
+      if (f.id == 0) break;
+      con.blank_at(f.field_row, f.field_column, f.width);
+    }
+    if (p_off_shown) con.blank_at(P_OFF_ROW, P_OFF_COLUMN, P_OFF_WIDTH);
+    p_off_shown = false;
+    reset_status_display(ctx);
+    con.clear_message_line();
+    if (state.pending_error != 0) {
+      con.show_error(state.pending_error);
+      state.pending_error = 0;
+    }
+
+    StatusCode r;
+    do {
+      con.draw_clock();
+      r = read_entry(ctx, state);
+    } while (r != 0 && r != ST_LEAVE_SCREEN);
+    if (r == ST_LEAVE_SCREEN) return r;
+
+    StageResult& part = event.current_record.stage[static_cast<std::size_t>(state.stage)];
+    con.clear_message_line();
+    show_result_status(ctx, part);
+
+    do {
+      con.draw_clock();
+      r = enter_finish_time(ctx, state, part);
+    } while (is_error_code(r));
+    if (r == ST_LEAVE_SCREEN) return r;
+    if (r == KEY_UP) continue;
+    if (r == ST_CANCEL) {
+      state.pending_error = run_cancel_sequence(ctx, state.stage, state.status_at_lookup);
+      con.draw_stage_counts(event);
+      continue;
+    }
+
+    con.clear_message_line();
+    for (;;) {
+      con.draw_clock();
+      const KeyCode k = con.prompt_confirm_key();
+      if (k == KEY_CR) {
+        if (confirm_result(ctx, state) == 0) return 0;
+        con.show_error(E_WRITE);  // nothing stored: CR tries again, ESC drops
+        continue;
+      }
+      if (drops_runner(k)) break;
+      if (k == KEY_HOME_CLR) {
+        state.print_on = !state.print_on;
+        if (state.print_on) {
+          con.blank_at(P_OFF_ROW, P_OFF_COLUMN, P_OFF_WIDTH);
+        } else {
+          show_p_off(con);
+        }
+        p_off_shown = !state.print_on;
+        continue;
+      }
+      con.show_error(E_KEY);
+    }
+  }
+}
+
+StatusCode read_entry(Context& ctx, DataEntryState& state) {
+  static const std::string kNoClass = "-----";
+  static const std::string kPre = platform::to_sjis(" (予選)");
+  static const std::string kFinal = platform::to_sjis(" (決勝)");
+  Console& con = *ctx.console;
+  Event& event = *ctx.event;
+  const FieldDescriptor& code_field = entry_field(FIELD_CODE);
+  con.set_attribute(ATTR_NORMAL);
+  con.move_to(code_field.field_row, code_field.field_column);
+  const StatusCode r = edit_entry_code(ctx, state.entry_number, state.stage, code_field.width);
+  blank_field_of(con, FIELD_NAME);
+  blank_field_of(con, FIELD_CLASS);
+  blank_field_of(con, FIELD_CLUB);
+  if (is_error_code(r)) {
+    con.show_error(r);
+    return r;
+  }
+  if (r == KEY_ESC || r == KEY_F1) return ST_LEAVE_SCREEN;
+  if (r != 0) return r;
+  if (state.entry_number == 0) {
+    edit_processed_time(ctx);
+    return ST_EMPTY;  // the entry code is asked again
+  }
+
+  const EntryRecord& record = event.current_record;
+  const StageResult& part = record.stage[static_cast<std::size_t>(state.stage)];
+  show_record_text(con, FIELD_NAME, field_text(record.name));
+  std::string class_text(part.class_index >= 1 && part.class_index <= MAX_CLASSES
+                             ? class_name(event.cls(part.class_index))
+                             : std::string_view(kNoClass));
+  class_text += state.stage == STAGE_PRE ? kPre : kFinal;
+  show_record_text(con, FIELD_CLASS, class_text);
+  show_record_text(con, FIELD_CLUB, field_text(record.club));
+
+  if (part.start == MARK_FINAL_OPEN) {
+    con.show_error(E_FINAL_START_OPEN);
+    return E_FINAL_START_OPEN;
+  }
+  if (part.start == 0) {
+    con.show_error(E_NO_START_TIME);
+    return E_NO_START_TIME;
+  }
+  const FieldDescriptor& start_field = entry_field(FIELD_START);
+  con.show_text_field(start_field.field_row, start_field.field_column,
+                      format_time(part.start, event.base_hour(), 0).view(), start_field.width);
+  state.status_at_lookup = part.status;
+  if ((part.status & STATUS_ANY_RESULT) != 0) con.bell();  // a result already: this corrects it
+  return 0;
+}
+
+StatusCode enter_finish_time(Context& ctx, DataEntryState& state, StageResult& part) {
+  (void)state;
+  static const std::string kHint = platform::to_sjis("右項目はHELP Key");
+  Console& con = *ctx.console;
+  const Event& event = *ctx.event;
+  const FieldDescriptor& finish_field = entry_field(FIELD_FINISH);
+  con.draw_label(ScreenLabel{28, 10, kHint, ATTR_GREEN});
+  for (;;) {
+    TimeValue t = (part.status & STATUS_TIMELESS) != 0 ? 0 : part.finish;
+    const StatusCode k = edit_clock_time(ctx, finish_field, t, event.base_hour());
+    if (k == KEY_HELP || k == KEY_TAB) {
+      if (result_status_panel(ctx, part) == ST_CANCEL) return ST_CANCEL;
+      continue;
+    }
+    if (k == KEY_UP) return k;
+    if (k == KEY_ESC || k == KEY_F1) return ST_LEAVE_SCREEN;
+    if (k == KEY_SHIFT_HOME_CLR) continue;
+    if ((part.status & STATUS_TIMELESS) != 0) {
+      // A status takes the place of the time: whatever was keyed is dropped.
+      con.blank_at(finish_field.field_row, finish_field.field_column, finish_field.width);
+      return 0;
+    }
+    if (is_error_code(k)) {
+      con.show_error(k);
+      continue;
+    }
+    if (k != 0) continue;
+
+    part.finish = t;
+    if (t <= part.start) {
+      con.show_error(E_BEFORE_START);
+      return E_BEFORE_START;
+    }
+    part.elapsed = static_cast<TimeValue>(t - part.start);
+    const FieldDescriptor& elapsed_field = entry_field(FIELD_ELAPSED);
+    const FullWidthText shown =
+        to_full_width(format_time(part.elapsed, 0, 0).view(), static_cast<std::size_t>(elapsed_field.width));
+    con.move_to(elapsed_field.field_row, elapsed_field.field_column);
+    con.set_attribute(ATTR_RED);
+    con.write(shown.view());
+    con.set_attribute(ATTR_NORMAL);
+    return 0;
+  }
+}
+
+StatusCode edit_processed_time(Context& ctx) {
+  Console& con = *ctx.console;
+  Event& event = *ctx.event;
+  TimeValue t = event.counters.latest_finish;
+  const StatusCode r = edit_clock_time(ctx, entry_field(FIELD_FINISH), t, event.base_hour());
+  if (is_error_code(r)) {
+    con.show_error(r);
+    return r;
+  }
+  con.clear_message_line();
+  if (r != 0) return r;
+  if (con.prompt_confirm_key() == KEY_CR) event.counters.latest_finish = t;
+  return 0;
+}
+
+}  // namespace pivex
