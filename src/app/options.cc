@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/sjis_text.h"
+#include "printing/printer.h"
 
 namespace pivex {
 namespace {
@@ -12,39 +13,6 @@ namespace {
 constexpr const char* kVersion = "1.09";
 constexpr const char* kBuildDate = "Sep 23 1997";
 constexpr const char* kCredit = "Pivex developers";
-
-// The -P value. Stands in for the printer subsystem's parser with the same
-// rules: "-..." no printer control; ESCP or PR201 in any case, optionally
-// followed by A4; anything else is refused (a known type with a wrong suffix
-// stays chosen).
-StatusCode apply_printer_type(PrinterSettings& printer, std::string_view value) {
-  if (!value.empty() && value[0] == '-') {
-    printer.printer_type = PrinterType::None;
-    return ST_OK;
-  }
-  std::string upper(value);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  std::string_view rest(upper);
-  if (rest.starts_with("ESCP")) {
-    printer.printer_type = PrinterType::EscP;
-    printer.kanji_on_code = "\x1C\x26";
-    printer.kanji_off_code = "\x1C\x2E";
-    rest.remove_prefix(4);
-  } else if (rest.starts_with("PR201")) {
-    printer.printer_type = PrinterType::Pr201;
-    printer.kanji_on_code = "\x1B\x4B";
-    printer.kanji_off_code = "\x1B\x48";
-    rest.remove_prefix(5);
-  } else {
-    return E_ARGUMENT;
-  }
-  if (rest.empty()) return ST_OK;
-  if (rest == "A4") {
-    printer.a4_layout = true;
-    return ST_OK;
-  }
-  return E_ARGUMENT;
-}
 
 // A file name is passed to the operating system unchanged; it must fit the
 // 47 bytes of its setting.
@@ -58,7 +26,7 @@ StatusCode set_file_name(std::string& setting, std::string_view value) {
 StatusCode apply_value(char letter, std::string_view value, Settings& settings, TerminalEncoding encoding) {
   switch (letter) {
     case 'P':
-      return apply_printer_type(settings.printer, value);
+      return set_printer_type(settings.printer, value);
     case 'C':
       return set_file_name(settings.class_file_name, value);
     case 'E':
