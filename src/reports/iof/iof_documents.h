@@ -1,0 +1,33 @@
+// The interchange documents of an event: a result list and a start list in
+// the orienteering federation's XML data standard 3.0, written in UTF-8 from a
+// read-only picture of the run data file.
+#pragma once
+
+#include <string>
+
+#include "reports/iof/iof_text.h"
+#include "reports/iof/run_data_snapshot.h"
+
+namespace pivex::iof {
+
+struct DocumentOptions {
+  std::string event_name_utf8 = "Pivex";  // Event/Name
+  EventDay day;                           // date and zone of every time
+  std::string create_time;                // createTime attribute (ISO 8601)
+};
+
+/// Outcome of one stage of one entry in the terms of the standard.
+const char* result_status(const StageResult& result, TimeValue time_limit);
+
+/// ResultList: one ClassResult per class in class-table order; in each, the
+/// entries with a result in ranking order (the order and places of the result
+/// lists), then the entries still out in start order. Status "Complete" when
+/// nobody with a start time is still out in any class, else "Snapshot".
+/// The snapshot's slot links are used for list building.
+std::string result_list_document(RunDataSnapshot& snapshot, const DocumentOptions& options);
+
+/// StartList: one ClassStart per class with entries in its start order, each
+/// with its start time and, in a final with bibs, its bib number.
+std::string start_list_document(RunDataSnapshot& snapshot, const DocumentOptions& options);
+
+}  // namespace pivex::iof
