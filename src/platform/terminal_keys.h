@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -64,8 +65,8 @@ class TerminalInputDecoder {
  public:
   explicit TerminalInputDecoder(bool utf8) : utf8_(utf8) {}
 
-  /// Feeds one byte. Returns true when `out` received a complete press.
-  bool feed(unsigned char byte, KeyPress& out);
+  /// Feeds one byte; completed presses are queued for `take`.
+  void feed(unsigned char byte);
 
   /// True when a started sequence or character waits for more bytes.
   bool pending() const { return state_ != State::Ground; }
@@ -74,12 +75,15 @@ class TerminalInputDecoder {
   bool waiting_after_esc() const { return state_ == State::Escape; }
 
   /// The wait has passed without a further byte: completes what is pending
-  /// (a lone Esc, or an unusable press for a cut sequence). Returns true
-  /// when `out` received a press.
-  bool timeout(KeyPress& out);
+  /// (a lone Esc, or an unusable press for a cut sequence or character).
+  void timeout();
+
+  /// Takes the oldest completed press; false when there is none.
+  bool take(KeyPress& out);
 
  private:
   enum class State : std::uint8_t { Ground, Escape, Csi, Ss3, LinuxF, Utf8 };
+  bool step(unsigned char byte, KeyPress& out);
   bool finish_csi(unsigned char final, KeyPress& out);
   bool finish_utf8(KeyPress& out);
 
@@ -88,6 +92,7 @@ class TerminalInputDecoder {
   std::string params_;   // parameter bytes of a CSI sequence
   std::string pending_;  // bytes of an unfinished character
   std::size_t utf8_need_ = 0;
+  std::deque<KeyPress> ready_;
 };
 
 

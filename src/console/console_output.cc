@@ -1,0 +1,112 @@
+// Screen output: raw sequences, labels, fields, console start and end.
+#include <cstdarg>
+#include <cstdio>
+
+#include "console/console.h"
+#include "platform/sjis_text.h"
+
+namespace pivex {
+
+Console::Console(platform::ConsoleIo& io, platform::KeyDefinitionTable& keys, const platform::Clock& clock,
+                 bool machine_is_pc98)
+    : io_(io), keys_(keys), clock_(clock), pc98_(machine_is_pc98) {
+  static const std::string kDefaultTitle = platform::to_sjis("Ｐｉｖｅｘ");
+  title_ = kDefaultTitle;
+}
+
+void Console::set_title(std::string_view sjis_title) {
+  static const std::string kDefaultTitle = platform::to_sjis("Ｐｉｖｅｘ");
+  title_ = sjis_title.empty() ? kDefaultTitle : std::string(sjis_title);
+}
+
+void Console::writef(const char* format, ...) {
+  char buffer[128];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n > 0) io_.write(std::string_view(buffer, static_cast<std::size_t>(n) < sizeof buffer ? n : sizeof buffer - 1));
+}
+
+void Console::write(std::string_view bytes) { io_.write(bytes); }
+void Console::move_to(int row, int column) { writef("\033[%d;%dH", row, column); }
+void Console::move_to_row(int row) { writef("\033[%dH", row); }
+void Console::set_attribute(int sgr) { writef("\033[%dm", sgr); }
+void Console::clear_screen() { io_.write("\033[2J"); }
+void Console::erase_to_line_end() { io_.write("\033[K"); }
+void Console::erase_row(int row) { writef("\033[%dH\033[2K", row); }
+void Console::cursor_left(int columns) { writef("\033[%dD", columns); }
+void Console::bell() { io_.write("\a"); }
+void Console::flush() { io_.flush(); }
+
+void Console::draw_label(const ScreenLabel& label) {
+  writef("\033[%d;%dH\033[%dm", label.row, label.column, label.attribute);
+  io_.write(label.text);
+  io_.write("\033[0m");
+}
+
+void Console::draw_plain_label(const ScreenLabel& label) {
+  move_to(label.row, label.column);
+  io_.write(label.text);
+}
+
+void Console::draw_field_captions(std::span<const FieldDescriptor> table) {
+  set_attribute(0);
+  for (std::size_t i = 1; i < table.size() && table[i].id != 0; ++i) {
+    move_to(table[i].caption_row, table[i].caption_column);
+    io_.write(table[i].caption);
+  }
+}
+
+void Console::draw_title_line() { draw_label({4, ROW_TITLE, title_, ATTR_CYAN_FIELD}); }
+
+void Console::blank_field(int width) {
+  if (width > FIELD_WIDTH_LIMIT) return;
+  set_attribute(0);
+  if (width > 0) {
+    io_.write(std::string(static_cast<std::size_t>(width), ' '));
+  }
+  cursor_left(width);
+  io_.flush();
+}
+
+void Console::blank_at(int row, int column, int width) {
+  if (width > FIELD_WIDTH_LIMIT) return;
+  move_to(row, column);
+  blank_field(width);
+}
+
+void Console::show_text_field(int row, int column, std::string_view text, int width) {
+  move_to(row, column);
+  io_.write(text);
+  if (static_cast<int>(text.size()) < width) blank_field(width - static_cast<int>(text.size()));
+}
+
+void Console::show_number_field(int row, int column, std::int16_t value, int width) {
+  move_to(row, column);
+  if (width > 21) width = 21;
+  writef("%-*d", width, static_cast<int>(value));
+}
+
+void Console::screen_reset() {
+  io_.write("\033[>3l");
+  io_.write("\033[0m\033[2J");
+  io_.flush();
+}
+
+void Console::console_start() {
+  io_.write("\033[>1h");
+  if (pc98_) program_keys();
+  io_.write("\033[>5h");
+  screen_reset();
+}
+
+void Console::console_finish() {
+  screen_reset();
+  if (pc98_) restore_key_definitions();
+  io_.write("\033[>5l");
+  io_.write("\033[>1l");
+  io_.flush();
+}
+
+}  // namespace pivex

@@ -1,0 +1,102 @@
+// The key reader and the PC-98 key programming.
+#include <algorithm>
+#include <array>
+
+#include "console/console.h"
+#include "platform/sjis_text.h"
+
+namespace pivex {
+namespace {
+
+// Scan codes after 0x00 on an AT compatible and the key they are.
+KeyCode scan_code_key(unsigned char scan) {
+  if (scan >= 0x3B && scan <= 0x44) return static_cast<KeyCode>(KEY_F1 + (scan - 0x3B));
+  switch (scan) {
+    case 0x47: return KEY_SHIFT_HOME_CLR;  // Home
+    case 0x48: return KEY_UP;
+    case 0x4B: return KEY_LEFT;
+    case 0x4D: return KEY_RIGHT;
+    case 0x4F: return KEY_HELP;  // End
+    case 0x50: return KEY_DOWN;
+    case 0x52: return KEY_INS;
+    case 0x53: return KEY_DEL;
+    default: return KEY_INVALID;
+  }
+}
+
+}  // namespace
+
+KeyCode Console::get_key(bool wait, bool flush) {
+  io_.flush();
+  unsigned char b;
+  if (wait) {
+    if (flush) io_.discard_typeahead();
+    b = io_.read_byte();
+  } else {
+    if (!io_.byte_ready()) return KEY_NONE;
+    b = io_.read_byte();
+  }
+  if (platform::is_sjis_lead(b)) {
+    if (!io_.byte_ready()) return KEY_INVALID;
+    const unsigned char trail = io_.read_byte();
+    if (!platform::is_sjis_trail(trail)) return KEY_INVALID;
+    return static_cast<KeyCode>(b << 8 | trail);
+  }
+  if (!io_.byte_ready()) return b;
+  if (b == 0x1B) {
+    const unsigned char letter = io_.read_byte();
+    if (letter >= 'a' && letter <= 'i') return static_cast<KeyCode>(0x100 + letter);
+    if (letter >= 'q' && letter <= 'z') return static_cast<KeyCode>(0x100 + letter);
+    return KEY_INVALID;
+  }
+  if (b == 0x00) return scan_code_key(io_.read_byte());
+  return b;
+}
+
+void Console::read_key_definition(int number, std::uint8_t* buffer) { keys_.read_definition(number, buffer); }
+
+void Console::write_key_definition(int number, const std::uint8_t* buffer) {
+  keys_.write_definition(number, buffer);
+}
+
+void Console::save_key_definitions() { read_key_definition(platform::KEYDEF_ALL, saved_keys_.data()); }
+
+void Console::program_keys() {
+  save_key_definitions();
+  struct EditingKey {
+    int number;
+    char letter;
+  };
+  static constexpr EditingKey kEditingKeys[] = {
+      {platform::KEYDEF_INS, 'd'},      {platform::KEYDEF_DEL, 'e'},   {platform::KEYDEF_UP, 'i'},
+      {platform::KEYDEF_LEFT, 'f'},     {platform::KEYDEF_RIGHT, 'g'}, {platform::KEYDEF_DOWN, 'h'},
+      {platform::KEYDEF_HOME_CLR, 'b'}, {platform::KEYDEF_HELP, 'a'},  {platform::KEYDEF_SHIFT_HOME_CLR, 'c'},
+  };
+  for (const auto& key : kEditingKeys) {
+    std::array<std::uint8_t, platform::EDITING_KEY_DEFINITION_SIZE> definition{};
+    definition[0] = 0x1B;
+    definition[1] = static_cast<std::uint8_t>(key.letter);
+    write_key_definition(key.number, definition.data());
+  }
+  for (int n = 1; n <= 10; ++n) set_function_key(n, {});
+}
+
+void Console::restore_key_definitions() { write_key_definition(platform::KEYDEF_ALL, saved_keys_.data()); }
+
+void Console::set_function_key(int n, std::string_view label) {
+  if (!pc98_ || n < 1 || n > 10) return;
+  // Bytes 9 to 14 are not read; they stay as they were.
+  std::array<std::uint8_t, platform::FUNCTION_KEY_DEFINITION_SIZE> definition{};
+  read_key_definition(platform::KEYDEF_F1 + n - 1, definition.data());
+  const std::string_view cut = platform::cut_at_char_boundary(label, 5);
+  definition[0] = 0xFE;
+  for (std::size_t i = 0; i < 5; ++i)
+    definition[1 + i] = i < cut.size() ? static_cast<std::uint8_t>(cut[i]) : ' ';
+  definition[6] = 0x1B;
+  definition[7] = static_cast<std::uint8_t>('p' + n);
+  definition[8] = 0;
+  definition[15] = 0;
+  write_key_definition(platform::KEYDEF_F1 + n - 1, definition.data());
+}
+
+}  // namespace pivex
