@@ -14,7 +14,9 @@ namespace pivex {
 enum class TerminalEncoding { ShiftJis, Utf8 };
 
 /// The encoding of the current locale: UTF-8 when nl_langinfo(CODESET) says
-/// so (the caller has run setlocale(LC_ALL, "")), Shift-JIS otherwise.
+/// so (the caller has run setlocale(LC_ALL, "")), or when a UTF-8 locale was
+/// asked for (LC_ALL, LC_CTYPE, LANG) but is not installed; Shift-JIS
+/// otherwise.
 TerminalEncoding locale_encoding();
 
 /// A Shift-JIS text as the terminal shows it.
