@@ -24,7 +24,8 @@ void add(std::uint16_t& counter, int delta) {
 /// for, by the rule the loader recounts with: only a stage in a real class
 /// with a real start counts; a runner still out counts as remaining (and
 /// raises the class's `latest_start`), one with a result towards the class's
-/// `ranked_count`, and a DNS result as absent.
+/// `ranked_count`, a DNS result as absent, and a recorded finish raises
+/// `latest_finish` (which is never lowered).
 void count_final_stage(Event& event, int slot, int delta) {
   const EntrySlot& s = event.slot(slot);
   const int cls_index = s.class_index[FINAL];
@@ -41,7 +42,11 @@ void count_final_stage(Event& event, int slot, int delta) {
     return;
   }
   add(cls.ranked_count, delta);
-  if ((status & STATUS_DNS) != 0) add(counters.absent[FINAL], delta);
+  if ((status & STATUS_DNS) != 0) {
+    add(counters.absent[FINAL], delta);
+  } else if (delta > 0 && (status & STATUS_RECORDED) != 0 && !is_mark(s.finish[FINAL])) {
+    counters.latest_finish = std::max(counters.latest_finish, s.finish[FINAL]);
+  }
 }
 
 /// Rewrites the final class and start of `slot` in its record, then in the
