@@ -11,15 +11,16 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "app/status_codes.h"
+#include "console/screen_label.h"
 #include "store/event.h"
 
 namespace pivex {
 
 struct Context;
-struct FieldDescriptor;  // console: one row of a form's field table
 
 /// What the class editor works on while its screen is open.
 struct ClassEdit {
@@ -51,7 +52,7 @@ void set_new_class_defaults(ClassRecord& working, bool final_stage);
 /// Runs the form of `table` (a field table: all-zero first row, ended by id
 /// 0) over `edit.working`. 0 when the last field was passed, ST_BACK when the
 /// form was left, ST_ERROR_SHOWN after a row the form does not know.
-StatusCode edit_class_form(Context& ctx, const FieldDescriptor* table, ClassEdit& edit);
+StatusCode edit_class_form(Context& ctx, std::span<const FieldDescriptor> table, ClassEdit& edit);
 
 /// Draws the stage marks and every value of the form of `working`.
 void show_class_values(Context& ctx, const ClassRecord& working);
@@ -76,7 +77,7 @@ StatusCode edit_interval(Context& ctx, const FieldDescriptor& field, std::uint16
 std::string next_class_text(const Event& event, std::uint8_t next_class);
 
 /// The form tables (first row all zero, ended by a row with id 0).
-const FieldDescriptor* prelim_class_field_table();
-const FieldDescriptor* final_class_field_table();
+std::span<const FieldDescriptor> prelim_class_field_table();
+std::span<const FieldDescriptor> final_class_field_table();
 
 }  // namespace pivex

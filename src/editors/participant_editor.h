@@ -8,13 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "app/status_codes.h"
+#include "console/screen_label.h"
 
 namespace pivex {
 
 struct Context;
-struct FieldDescriptor;  // console: one row of a form's field table
 
 /// Largest entry number: 0xFFFF is the deleted-entry mark, 0 the table end.
 inline constexpr std::uint32_t ENTRY_NUMBER_MAX = 0xFFFE;
@@ -52,14 +53,14 @@ StatusCode edit_prelim_class_field(Context& ctx, const FieldDescriptor& field,
 StatusCode edit_age(Context& ctx, const FieldDescriptor& field, std::uint8_t& age);
 
 /// Stores `current_record` as edited in the form (or, with `remove`, deletes
-/// its entry): writes and syncs the record, brings the slot up to date (a
-/// deleted entry's slot becomes what the loader makes of it) and moves every
-/// counter by exactly what the change adds or removes in the loader's
-/// counting. E_WRITE when the disk did not take it: slot and counters then
-/// stay as they were.
+/// its entry): an entry that gets its first start becomes a runner still
+/// out, a finished runner's elapsed time follows a changed start; the record
+/// is written with `store_edited_entry` (slot and every counter as a fresh
+/// load would make them) and synced, and the classes the entry left or
+/// joined are ranked again. E_WRITE when the disk did not take it.
 StatusCode store_entry_change(Context& ctx, bool remove);
 
 /// The form table (first row all zero, ended by a row with id 0).
-const FieldDescriptor* entry_form_table();
+std::span<const FieldDescriptor> entry_form_table();
 
 }  // namespace pivex
