@@ -62,7 +62,6 @@ class Terminal final : public ConsoleIo {
   void restore();
 
  private:
-  struct State;
   bool fill_from_terminal(int timeout_ms);
   void deliver(const KeyPress& press);
   void write_translated(std::string_view bytes);
@@ -81,6 +80,7 @@ class Terminal final : public ConsoleIo {
   bool utf8_;
   bool screen_mode_ = false;
   bool too_small_ = false;
+  bool size_checked_ = false;
   bool function_key_line_shown_ = true;
   unsigned drawn_key_changes_ = 0;
   TerminalInputDecoder decoder_;

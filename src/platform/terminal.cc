@@ -1,0 +1,289 @@
+#include "platform/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/sjis_stdout.h"
+#include "platform/sjis_text.h"
+#include "platform/terminal_restore.h"
+
+namespace pivex::platform {
+namespace {
+
+bool wait_readable(int fd, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  const int rc = ::poll(&p, 1, timeout_ms);
+  return rc > 0;
+}
+
+// Column of the label of function key n on row 25: two groups of five.
+int function_label_column(int n) { return 2 + (n - 1) * 7 + (n > 5 ? 6 : 0); }
+
+}  // namespace
+
+Terminal::Terminal(const KeyDefinitionTable& keys, bool machine_is_pc98)
+    : Terminal(keys, machine_is_pc98, STDIN_FILENO, STDOUT_FILENO, locale_is_utf8()) {}
+
+Terminal::Terminal(const KeyDefinitionTable& keys, bool machine_is_pc98, int in_fd, int out_fd, bool utf8)
+    : keys_(keys),
+      pc98_(machine_is_pc98),
+      in_fd_(in_fd),
+      out_fd_(out_fd),
+      utf8_(utf8),
+      decoder_(utf8),
+      encoder_(utf8) {
+  termios saved{};
+  if (isatty(in_fd_) && tcgetattr(in_fd_, &saved) == 0) {
+    arm_terminal_restore(in_fd_, out_fd_, saved);
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | ISIG | IEXTEN));
+    raw.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(in_fd_, TCSANOW, &raw);
+  }
+}
+
+Terminal::~Terminal() { restore(); }
+
+void Terminal::restore() {
+  flush();
+  restore_terminal_now();
+}
+
+// ---- Input -------------------------------------------------------------------
+
+void Terminal::deliver(const KeyPress& press) {
+  const std::string bytes = machine_key_bytes(press, keys_, pc98_);
+  machine_bytes_.insert(machine_bytes_.end(), bytes.begin(), bytes.end());
+}
+
+bool Terminal::fill_from_terminal(int timeout_ms) {
+  if (!wait_readable(in_fd_, timeout_ms)) return false;
+  unsigned char bytes[256];
+  const ssize_t n = ::read(in_fd_, bytes, sizeof bytes);
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+    // The terminal is gone (hang-up or end of input): end as on SIGHUP.
+    restore();
+    signal(SIGHUP, SIG_DFL);
+    raise(SIGHUP);
+    _exit(1);
+  }
+  for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i]);
+  // A started sequence gets a short wait for its rest; a lone Esc is told
+  // from the start of a sequence this way.
+  while (decoder_.pending()) {
+    if (!wait_readable(in_fd_, LONE_ESC_WAIT_MS)) {
+      decoder_.timeout();
+      break;
+    }
+    const ssize_t m = ::read(in_fd_, bytes, sizeof bytes);
+    if (m <= 0) {
+      decoder_.timeout();
+      break;
+    }
+    for (ssize_t i = 0; i < m; ++i) decoder_.feed(bytes[i]);
+  }
+  KeyPress press;
+  while (decoder_.take(press)) deliver(press);
+  return true;
+}
+
+unsigned char Terminal::read_byte() {
+  while (machine_bytes_.empty() || too_small_) {
+    flush();
+    if (too_small_) {
+      // Keys typed at a screen the operator cannot see are not taken.
+      if (fill_from_terminal(200)) machine_bytes_.clear();
+      continue;
+    }
+    fill_from_terminal(500);
+  }
+  const unsigned char b = machine_bytes_.front();
+  machine_bytes_.pop_front();
+  return b;
+}
+
+bool Terminal::byte_ready() {
+  if (machine_bytes_.empty()) {
+    check_size();
+    if (too_small_) return false;
+    fill_from_terminal(0);
+  }
+  return !machine_bytes_.empty() && !too_small_;
+}
+
+void Terminal::discard_typeahead() {
+  if (isatty(in_fd_)) tcflush(in_fd_, TCIFLUSH);
+  while (fill_from_terminal(0)) {
+  }
+  machine_bytes_.clear();
+}
+
+// ---- Output ------------------------------------------------------------------
+
+void Terminal::emit(std::string_view sjis) {
+  if (screen_mode_ && too_small_) return;
+  out_ += encoder_.encode(sjis);
+}
+
+// Sequences go through the encoder too, so that they keep their place
+// behind a character it holds back.
+void Terminal::emit_raw(std::string_view bytes) { emit(bytes); }
+
+void Terminal::write(std::string_view bytes) {
+  std::size_t plain_from = 0;
+  auto pass_plain = [&](std::size_t end) {
+    if (end > plain_from) {
+      const std::string_view text = bytes.substr(plain_from, end - plain_from);
+      picture_.feed(text);
+      emit(text);
+    }
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (sequence_.empty() && c != '\x1B') continue;
+    if (sequence_.empty()) pass_plain(i);
+    sequence_.push_back(c);
+    plain_from = i + 1;
+    const auto b = static_cast<unsigned char>(c);
+    const bool csi = sequence_.size() >= 2 && sequence_[1] == '[';
+    const bool complete = sequence_.size() >= 2 && (!csi || (sequence_.size() > 2 && b >= 0x40 && b <= 0x7E));
+    if (complete || sequence_.size() > 32) {
+      const std::string seq = std::move(sequence_);
+      sequence_.clear();
+      write_translated(seq);
+    }
+  }
+  pass_plain(bytes.size());
+}
+
+void Terminal::write_translated(std::string_view seq) {
+  picture_.feed(seq);
+  if (seq.size() >= 4 && seq[2] == '>') {
+    const std::string_view body = seq.substr(3, seq.size() - 4);
+    const char final = seq.back();
+    if (body == "5") emit_raw(final == 'h' ? "\033[?25l" : "\033[?25h");
+    if (body == "1" && pc98_) {
+      function_key_line_shown_ = final == 'l';
+      if (function_key_line_shown_) draw_function_key_line();
+      else erase_function_key_line();
+    }
+    return;  // the 25-line mode and every other private sequence: dropped
+  }
+  if (seq == "\033[2J") {
+    if (!screen_mode_) {
+      screen_mode_ = true;
+      check_size();
+    }
+    emit_raw("\033[2J\033[H");  // the cursor goes home, as on the machine's console
+    if (function_key_line_shown_ && pc98_) draw_function_key_line();
+    return;
+  }
+  emit_raw(seq);
+}
+
+void Terminal::draw_function_key_line() {
+  drawn_key_changes_ = keys_.change_count();
+  if (!pc98_ || !screen_mode_ || too_small_) return;
+  std::string line = "\0337\033[25;1H\033[0m\033[2K";
+  for (int n = 1; n <= 10; ++n) {
+    line += "\033[25;" + std::to_string(function_label_column(n)) + "H\033[7m";
+    line += keys_.label_of(n);
+    line += "\033[0m";
+  }
+  line += "\0338";
+  emit(line);
+}
+
+void Terminal::erase_function_key_line() {
+  // Row 25 shows again what the screen itself holds there.
+  std::string line = "\0337\033[25;1H\033[0m\033[2K";
+  int attribute = 0;
+  for (int c = 1; c <= SCREEN_COLUMNS; ++c) {
+    const ScreenCell& cell = picture_.cell(SCREEN_ROWS, c);
+    if (cell.attribute != attribute) {
+      attribute = cell.attribute;
+      line += "\033[" + std::to_string(attribute) + "m";
+    }
+    line.push_back(static_cast<char>(cell.byte));
+  }
+  line += "\033[0m\0338";
+  emit(line);
+}
+
+bool Terminal::check_size() {
+  const bool resized = take_resize_notice();
+  if (!screen_mode_ || (!resized && size_checked_)) return !too_small_;
+  size_checked_ = true;
+  winsize ws{};
+  const bool known = ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0;
+  const bool small = known && (ws.ws_col < SCREEN_COLUMNS || ws.ws_row < SCREEN_ROWS);
+  if (small) {
+    too_small_ = true;
+    show_too_small(ws.ws_col, ws.ws_row);
+  } else if (too_small_ || resized) {
+    too_small_ = false;
+    repaint();  // after a resize what was shown may be cut or moved
+  }
+  return !too_small_;
+}
+
+void Terminal::show_too_small(int columns, int rows) {
+  static const std::string kText = to_sjis("画面が小さすぎます。80桁×25行以上に広げてください。");
+  char size[48];
+  std::snprintf(size, sizeof size, " (%dx%d)", columns, rows);
+  std::string text = "\033[0m\033[2J\033[H\033[?25l" + encoder_.encode(kText) + size;
+  out_ += text;
+}
+
+void Terminal::repaint() {
+  std::string screen = "\033[0m\033[2J";
+  for (int r = 1; r <= SCREEN_ROWS; ++r) {
+    screen += "\033[" + std::to_string(r) + ";1H";
+    int attribute = 0;
+    std::string row;
+    for (int c = 1; c <= SCREEN_COLUMNS; ++c) {
+      const ScreenCell& cell = picture_.cell(r, c);
+      if (cell.attribute != attribute) {
+        attribute = cell.attribute;
+        row += "\033[" + std::to_string(attribute) + "m";
+      }
+      row.push_back(static_cast<char>(cell.byte));
+    }
+    screen += row + "\033[0m";
+  }
+  screen += "\033[" + std::to_string(picture_.cursor_row()) + ";" +
+            std::to_string(std::min(picture_.cursor_column(), SCREEN_COLUMNS)) + "H";
+  screen += "\033[" + std::to_string(picture_.attribute()) + "m";
+  screen += picture_.cursor_visible() ? "\033[?25h" : "\033[?25l";
+  emit(screen);
+  if (function_key_line_shown_ && pc98_) draw_function_key_line();
+}
+
+void Terminal::flush() {
+  check_size();
+  if (function_key_line_shown_ && pc98_ && screen_mode_ && keys_.change_count() != drawn_key_changes_)
+    draw_function_key_line();
+  std::size_t done = 0;
+  while (done < out_.size()) {
+    const ssize_t n = ::write(out_fd_, out_.data() + done, out_.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      if (errno == EAGAIN) wait_readable(out_fd_, 10);
+    } else {
+      break;  // the terminal is gone; input will notice and end the program
+    }
+  }
+  out_.clear();
+}
+
+}  // namespace pivex::platform
