@@ -78,13 +78,18 @@ TEST_F(StartupTest, HelpAndArgumentErrorEndWithStatusZero) {
   }
 }
 
-TEST_F(StartupTest, Utf8LocaleShowsUtf8) {
-  const ProgramRun r = run_pivex(dir_, "C.UTF-8", "-X");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.out.starts_with("Ｐｉｖｅｘ           Ver.1.09"));
-  EXPECT_NE(r.out.find("\t*** 引数エラー ***\n"), std::string::npos);
-  EXPECT_NE(r.out.find("\t\t{-S} (入力時の表示を寡黙に)\n"), std::string::npos);
-  EXPECT_TRUE(folder_empty());
+TEST_F(StartupTest, UnicodeLocalesShowUtf8) {
+  // C.UTF-8 is installed; ja_JP.UTF-8 may not be, and the terminal of a
+  // user who asks for it still shows UTF-8.
+  for (const char* locale : {"C.UTF-8", "ja_JP.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    const ProgramRun r = run_pivex(dir_, locale, "-X");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.starts_with("Ｐｉｖｅｘ           Ver.1.09"));
+    EXPECT_NE(r.out.find("\t*** 引数エラー ***\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\t\t{-S} (入力時の表示を寡黙に)\n"), std::string::npos);
+    EXPECT_TRUE(folder_empty());
+  }
 }
 
 }  // namespace
