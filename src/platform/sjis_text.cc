@@ -9,10 +9,29 @@ namespace {
 
 // Runs iconv over the whole input; an unconvertible or invalid sequence is
 // replaced and skipped (`skip` bytes of input), so conversion never fails.
-std::string convert(const char* to, const char* from, std::string_view in, std::string_view replacement,
-                    bool from_sjis) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+// One conversion descriptor per direction and thread, opened on first use and
+// reset before every conversion (opening one costs far more than a text).
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t reset() {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    return cd_;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::string convert(Converter& converter, std::string_view in, std::string_view replacement, bool from_sjis) {
+  if (!converter.ok()) return std::string(in);
+  iconv_t cd = converter.reset();
   std::string out;
   out.reserve(in.size() * 2 + 4);
   char* src = const_cast<char*>(in.data());
@@ -36,15 +55,20 @@ std::string convert(const char* to, const char* from, std::string_view in, std::
     src += skip;
     src_left -= skip;
   }
-  iconv_close(cd);
   return out;
 }
 
 }  // namespace
 
-std::string to_sjis(std::string_view utf8) { return convert("CP932", "UTF-8", utf8, "?", false); }
+std::string to_sjis(std::string_view utf8) {
+  thread_local Converter converter("CP932", "UTF-8");
+  return convert(converter, utf8, "?", false);
+}
 
-std::string to_utf8(std::string_view sjis) { return convert("UTF-8", "CP932", sjis, "\xEF\xBF\xBD", true); }
+std::string to_utf8(std::string_view sjis) {
+  thread_local Converter converter("UTF-8", "CP932");
+  return convert(converter, sjis, "\xEF\xBF\xBD", true);
+}
 
 std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_bytes) {
   if (text.size() <= max_bytes) return text;
