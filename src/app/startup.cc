@@ -1,12 +1,22 @@
 #include "app/startup.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <memory>
 
+#include "app/context.h"
 #include "app/options.h"
 #include "app/settings.h"
 #include "app/terminal_text.h"
+#include "console/console.h"
+#include "menu/menu.h"
+#include "platform/clock.h"
 #include "platform/file_io.h"
+#include "platform/key_definitions.h"
+#include "platform/printer_port.h"
+#include "platform/terminal.h"
+#include "printing/printer.h"
+#include "reports/report_prompts.h"
 #include "store/event.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
@@ -38,11 +48,35 @@ int run_program(int argc, char** argv) {
     return 0;
   }
 
+  // The run data phase prints plain lines (the import listing and its
+  // messages wait for Enter), so it runs before the terminal goes raw.
   platform::PosixFileSystem files;
   TerminalStartupOutput startup_output;
   RunDataFile run_data(*event, settings, files, startup_output);
   if (const int exit_status = run_data.open_run_data(); exit_status != 0) return exit_status;
 
+  platform::KeyDefinitionTable keys;
+  platform::SystemClock clock;
+  platform::Terminal terminal(keys, settings.machine_is_pc98);
+  Console console(terminal, keys, clock, settings.machine_is_pc98);
+  if (!settings.title_text.empty()) console.set_title(settings.title_text);
+
+  const std::unique_ptr<platform::PrinterPort> printer_port = platform::open_printer_port(std::getenv("PIVEX_PRINTER"));
+  Printer printer(settings, *printer_port, [&console] { return console.poll_key(); });
+  ReportPrompts report_prompts;
+
+  Context ctx;
+  ctx.settings = &settings;
+  ctx.event = event.get();
+  ctx.run_data = &run_data;
+  ctx.console = &console;
+  ctx.printer = &printer;
+  ctx.report_prompts = &report_prompts;
+  ctx.clock = &clock;
+
+  console.console_start();
+  main_menu(ctx);
+  console.console_finish();
   return 0;
 }
 
