@@ -114,7 +114,6 @@ StatusCode OutputChannel::output_open(std::string& destination, std::string_view
         con.write(kOverwrite);
         key = con.ask_yes_no(answer);
       } while (key != 0x0D);
-      con.erase_row(20);
       if (answer == 0) return E_WRITE;
     }
     int error = 0;
