@@ -1,0 +1,261 @@
+// The finish-time entry screen driven by scripted keys: what the operator
+// sees, what reaches RUN_DATA, and that the file and memory agree.
+#include "finish/data_entry_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "finish/finish_fixture.h"
+#include "platform/sjis_text.h"
+
+namespace pivex::testing {
+namespace {
+
+using DataEntryScreenTest = FinishTest;
+
+TEST_F(DataEntryScreenTest, CommittedFinishIsSyncedCountedAndRankedBeforeTheRedraw) {
+  const std::uint16_t remaining = counters().remaining[STAGE_PRE];
+  const int syncs = fx->files.syncs();
+  // Entry 14 first, so that entry 12's ranking rewrites a second record.
+  t.keys("140<cr>10:50:00<cr><cr>120<cr>10:45:30<cr><cr>");
+  run_until_script_ends(data_entry_screen);
+
+  EXPECT_EQ(fx->files.syncs(), syncs + 2);  // one per commit, ranking included
+  const EntrySlot& s = slot(12);
+  EXPECT_EQ(s.finish[STAGE_PRE], at(10, 45, 30));
+  EXPECT_EQ(s.elapsed[STAGE_PRE], at(10, 45, 30) - at(10, 0));
+  EXPECT_EQ(s.status[STAGE_PRE] & STATUS_RECORDED, STATUS_RECORDED);
+  EXPECT_EQ(s.place[STAGE_PRE], 1);
+  EXPECT_EQ(slot(14).place[STAGE_PRE], 2);
+  EXPECT_EQ(counters().remaining[STAGE_PRE], remaining - 2);
+  EXPECT_EQ(counters().latest_finish, at(10, 50));
+  EXPECT_EQ(counters().last_entry_number, 12);
+
+  // The new drawing: last entry, processed time, counts, empty code field.
+  const ScreenModel screen = t.screen();
+  EXPECT_EQ(screen.text_utf8(24, 9, 5), "No.12");
+  EXPECT_EQ(screen.text_utf8(24, 25, 8), "10:50:00");
+  char count_text[16];
+  std::snprintf(count_text, sizeof count_text, "%4d ", remaining - 2);
+  EXPECT_EQ(screen.text_utf8(24, 35, 7), "残" + std::string(count_text));
+  EXPECT_EQ(screen.text_utf8(6, 24, 7), "0      ");
+  expect_file_matches_memory();
+  EXPECT_EQ(slot(12).place[STAGE_PRE], 1);
+}
+
+TEST_F(DataEntryScreenTest, EntryCodeNamesEntryAndStage) {
+  give_final(12, "F1", at(12, 0));
+  struct Case {
+    const char* keys;
+    const char* class_text;   // row 6, column 48
+    const char* start_text;   // row 13, column 26
+    const char* message;      // row 22 from column 27
+    const char* code_field;   // row 6, column 24, when the screen waits
+  } cases[] = {
+      {"121<cr>", "F1 (決勝)", "12: 0: 0", "", "       "},
+      {"120<cr>", "M21 (予選)", "10: 0: 0", "", "       "},
+      {"122<cr>", "", "", "指定コードはありません", "120    "},
+      {"5<cr>", "", "", "指定コードはありません", "0      "},
+      {"1234567<cr>", "", "", "指定コードはありません", "0      "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    t.clear_output();
+    t.keys(c.keys);
+    run_until_script_ends(data_entry_screen);
+    const ScreenModel screen = t.screen();
+    EXPECT_EQ(screen.text_utf8(6, 48, 18).substr(0, std::string(c.class_text).size()), c.class_text);
+    EXPECT_EQ(screen.text_utf8(13, 26, 8).substr(0, std::string(c.start_text).size()), c.start_text);
+    EXPECT_EQ(screen.text_utf8(22, 27, 40).substr(0, std::string(c.message).size()), c.message);
+    if (*c.message == '\0') {
+      EXPECT_EQ(screen.text_utf8(8, 18, 9), "山田 太郎");
+      EXPECT_EQ(screen.text_utf8(8, 46, 7), "東京OLC");
+    } else {
+      EXPECT_EQ(screen.text_utf8(6, 24, 7), c.code_field);
+    }
+  }
+}
+
+TEST_F(DataEntryScreenTest, FinishTimesThatCannotBeStoredAreRefused) {
+  struct Case {
+    const char* keys;
+    const char* message;
+  } cases[] = {
+      {"10:00:00<cr>", "スタート前の時間です"},  // equal to the start
+      {"8:30<cr>", "時間の指定が違います"},      // before the base hour
+      {"9<cr>", "時間の指定が違います"},         // the base hour itself
+      {"18:10<cr>", "時間の指定が違います"},     // beyond 0x7FFF after the base hour
+      {"<sp><cr>", "時間の指定がありません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    t.clear_output();
+    t.keys(std::string("120<c-k><cr>") + c.keys);
+    run_until_script_ends(data_entry_screen);
+    EXPECT_EQ(t.screen().text_utf8(22, 27, 40).substr(0, std::string(c.message).size()), c.message);
+    EXPECT_EQ(t.screen().attribute(22, 27), 45);
+    EXPECT_EQ(slot(12).finish[STAGE_PRE], 0);
+    EXPECT_EQ(slot(12).status[STAGE_PRE], 0);
+  }
+  expect_file_matches_memory();
+}
+
+TEST_F(DataEntryScreenTest, ElapsedTimeShowsFullWidthInRed) {
+  t.keys("120<cr>11:02:05<cr>");
+  run_until_script_ends(data_entry_screen);
+  const ScreenModel screen = t.screen();
+  EXPECT_EQ(screen.text_utf8(16, 22, 16), "　１：　２：　５");
+  EXPECT_EQ(screen.attribute(16, 22), 31);
+  EXPECT_EQ(screen.text_utf8(20, 10, 34), " 確認　（確認=[CR]  取消=[ESC]）　");
+}
+
+TEST_F(DataEntryScreenTest, CodeZeroEditsTheProcessedTime) {
+  // ESC at the prompt keeps the time.
+  t.keys("0<cr>11:00:00<cr><esc><esc>n<cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(counters().latest_finish, 0);
+  EXPECT_EQ(t.screen().text_utf8(24, 25, 8), "--:--:--");
+  // CR at the prompt changes it; the next drawing shows it.
+  t.keys("0<cr>11:00:00<cr><cr><esc>n<cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(counters().latest_finish, at(11, 0));
+  EXPECT_EQ(t.screen().text_utf8(24, 25, 8), "11:00:00");
+}
+
+TEST_F(DataEntryScreenTest, StatusChangesMoveTheCountersAsTheLoaderCounts) {
+  const std::uint16_t remaining = counters().remaining[STAGE_PRE];
+  const std::uint16_t absent = counters().absent[STAGE_PRE];
+  struct Step {
+    const char* what;
+    const char* keys;
+    int remaining_change;  // from the start of the test
+    int absent_change;
+    std::uint8_t status;
+    TimeValue elapsed;
+    TimeValue latest_finish;
+  } steps[] = {
+      {"DNS committed", "120<cr><help><down><down><cr><cr><cr>", -1, 1,
+       STATUS_DNS | STATUS_RECORDED, MARK_DNS, 0},
+      {"DNS cancelled", "120<cr><help><up><cr>y<cr>", 0, 0, 0, 0, 0},
+      {"DNS again", "120<cr><help><down><down><cr><cr><cr>", -1, 1, STATUS_DNS | STATUS_RECORDED,
+       MARK_DNS, 0},
+      {"DNS made a time", "120<cr><help><down><down><cr>10:45:30<cr><cr>", -1, 0, STATUS_RECORDED,
+       at(10, 45, 30) - at(10, 0), at(10, 45, 30)},
+      // A correction to an earlier time moves the processed time only forward.
+      {"time corrected", "120<cr>10:40:00<cr><cr>", -1, 0, STATUS_RECORDED, at(10, 40) - at(10, 0),
+       at(10, 45, 30)},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    t.keys(step.keys);
+    run_until_script_ends(data_entry_screen);
+    EXPECT_EQ(counters().remaining[STAGE_PRE], remaining + step.remaining_change);
+    EXPECT_EQ(counters().absent[STAGE_PRE], absent + step.absent_change);
+    EXPECT_EQ(slot(12).status[STAGE_PRE] & ~STATUS_PLACE_FIXED, step.status);
+    EXPECT_EQ(slot(12).elapsed[STAGE_PRE], step.elapsed);
+    EXPECT_EQ(counters().latest_finish, step.latest_finish);
+    // The loader takes the latest finish in the file, not the operator's
+    // forward-only processed time: compared only where both agree.
+    expect_file_matches_memory(std::string(step.what) != "time corrected");
+  }
+}
+
+TEST_F(DataEntryScreenTest, LookingUpAStageWithAResultRingsTheBell) {
+  t.keys("120<cr>10:45:30<cr><cr>");
+  run_until_script_ends(data_entry_screen);
+  const int bells = t.screen().bells();
+  t.keys("120<cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.screen().bells(), bells + 1);
+  EXPECT_EQ(t.screen().text_utf8(11, 26, 8), "10:45:30");
+}
+
+TEST_F(DataEntryScreenTest, CancelOfAStageWithoutStartKeepsTheLoaderCount) {
+  // Entry 22 came without a start time: the loader never counts it.
+  const EventCounters before = counters();
+  t.keys("220<cr><help><up><cr>y<cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(counters().remaining[STAGE_PRE], before.remaining[STAGE_PRE]);
+  EXPECT_EQ(counters().absent[STAGE_PRE], before.absent[STAGE_PRE]);
+  EXPECT_EQ(slot(22).status[STAGE_PRE], STATUS_NO_START);
+  expect_file_matches_memory();
+}
+
+TEST_F(DataEntryScreenTest, UpInTheFinishFieldDropsTheRunner) {
+  t.keys("120<cr>10:45:30<up>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(slot(12).status[STAGE_PRE], 0);
+  EXPECT_EQ(t.screen().text_utf8(8, 18, 16), std::string(16, ' '));
+  EXPECT_EQ(t.screen().text_utf8(6, 24, 7), "120    ");
+}
+
+TEST_F(DataEntryScreenTest, FailedRecordWriteChangesNothingAndIsShown) {
+  const EventCounters before = counters();
+  const EntrySlot slot_before = slot(12);
+  fx->files.fail_write_after(0);
+  t.keys("120<cr>10:45:30<cr><cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.screen().text_utf8(22, 27, 22), "書込みファイルのエラー");
+  EXPECT_EQ(slot(12).status[STAGE_PRE], slot_before.status[STAGE_PRE]);
+  EXPECT_EQ(slot(12).finish[STAGE_PRE], slot_before.finish[STAGE_PRE]);
+  EXPECT_EQ(counters().remaining[STAGE_PRE], before.remaining[STAGE_PRE]);
+  EXPECT_EQ(counters().latest_finish, before.latest_finish);
+  EXPECT_EQ(counters().last_entry_number, before.last_entry_number);
+  EXPECT_EQ(t.screen().text_utf8(20, 10, 5), " 確認");  // still asking
+  expect_file_matches_memory();
+  // The fault was one write: the same runner keyed again is stored, after a
+  // CR that meets the fault again first.
+  fx->files.fail_write_after(0);
+  t.keys("120<cr>10:45:30<cr><cr><cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(slot(12).finish[STAGE_PRE], at(10, 45, 30));
+  expect_file_matches_memory();
+}
+
+TEST_F(DataEntryScreenTest, HomeClearSwitchesTheFlashTicketOffForOneRunner) {
+  fx->settings.printer.printer_type = PrinterType::EscP;
+  const std::string ticket_end = "----\t\t----\r\n\n";
+  const auto tickets = [&] {
+    int n = 0;
+    for (std::size_t p = port.bytes.find(ticket_end); p != std::string::npos;
+         p = port.bytes.find(ticket_end, p + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  t.keys("120<cr>10:45:30<cr><home>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.screen().text_utf8(24, 1, 5), "P-off");
+  EXPECT_EQ(t.screen().attribute(24, 1), 41);
+
+  t.keys("120<cr>10:45:30<cr><home><cr>");  // committed without a ticket
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(tickets(), 0);
+  EXPECT_EQ(slot(12).finish[STAGE_PRE], at(10, 45, 30));
+
+  t.keys("130<cr>10:50:00<cr><home><esc>");  // dropped: the label goes too
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.screen().text_utf8(24, 1, 5), "     ");
+
+  t.keys("130<cr>10:50:00<cr><home><home><cr>");  // on again: printed
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(tickets(), 1);
+  expect_file_matches_memory();
+}
+
+TEST_F(DataEntryScreenTest, F1IsLabelledAndTheKeyLineShownWhileTheScreenIsOpen) {
+  static const std::string kLabel = platform::to_sjis("取消 ");
+  t.keys("<f1>n<cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.key_table.label_of(1), kLabel);
+  EXPECT_TRUE(t.screen().function_key_line_shown());
+
+  t.keys("<esc>y<cr>");
+  EXPECT_EQ(data_entry_screen(ctx), 0);
+  EXPECT_EQ(t.key_table.label_of(1), "     ");
+  EXPECT_FALSE(t.screen().function_key_line_shown());
+}
+
+}  // namespace
+}  // namespace pivex::testing
