@@ -3,6 +3,8 @@
 #include <string>
 
 #include "console/console.h"
+#include "editors/class_editor.h"
+#include "editors/participant_editor.h"
 #include "finish/absentee_screen.h"
 #include "finish/data_entry_screen.h"
 #include "finish/final_time_screen.h"
@@ -40,12 +42,6 @@ class BuiltTable {
   std::array<MenuItem, N + 2> items_{};
 };
 
-// Items whose screen is not part of this program yet: the key is refused.
-StatusCode not_available(Context& ctx) {
-  ctx.console->show_error_wait(E_KEY);
-  return ST_ERROR_SHOWN;
-}
-
 StatusCode quit_item(Context& ctx) { return ctx.console->confirm_quit(); }
 StatusCode return_item(Context& ctx) { return ctx.console->confirm_return(); }
 
@@ -79,8 +75,8 @@ MenuTable main_menu_table() {
       {absentee_screen, 27, 9, "欠席者一括入力"},
       {final_time_screen, 27, 10, "決勝時刻計算"},
       {card_print_menu, 27, 11, "Ｃ．Ｃ．等印刷"},
-      {not_available, 27, 13, "クラスデータ入力"},
-      {not_available, 27, 14, "参加者データ入力"},
+      {class_editor, 27, 13, "クラスデータ入力"},
+      {participant_editor, 27, 14, "参加者データ入力"},
       {quit_item, 27, 16, "　終了　"},
   }});
   return table.table();

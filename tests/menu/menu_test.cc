@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "platform/sjis_text.h"
 #include "support/console_double.h"
+#include "support/event_fixture.h"
 
 namespace pivex {
 namespace {
@@ -192,6 +193,32 @@ TEST(MainMenu, SubMenuLeaveQuestion) {
   EXPECT_EQ(s.attribute(4, 27), 0);
   EXPECT_EQ(s.row_utf8(2), "");  // back on the main menu, which has no title
   EXPECT_NE(t.output().find("\033[2;24H\033[42m" + platform::to_sjis("－　参加データ出力　－")), std::string::npos);
+}
+
+TEST(OutputMenus, EachReopensTheRunDataFileFirst) {
+  struct Case {
+    const char* name;
+    StatusCode (*menu)(Context&);
+  } cases[] = {
+      {"participant", participant_output_menu},
+      {"registration", registration_output_menu},
+      {"cards", card_print_menu},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fx = std::make_unique<testing::EventFixture>();
+    ASSERT_EQ(fx->create({"&BASE_TIME=9", "@M21,*,1,2:00"}, {"101,山田 太郎,やまだ たろう,M21,9:30,25,東京OLC,東京"}), 0);
+    testing::TestConsole t;
+    Context ctx = fx->context();
+    ctx.console = &t.console;
+    // The reopen is seen through a refused open: its message is printed.
+    fx->files.fail_open(13);
+    fx->out.text.clear();
+    t.keys("<up><cr>y<cr>");
+    EXPECT_EQ(c.menu(ctx), ST_OK);
+    EXPECT_NE(fx->out.text.find(platform::to_sjis("データファイルのオープンエラー")), std::string::npos);
+    EXPECT_TRUE(t.io.all_keys_used());
+  }
 }
 
 }  // namespace
