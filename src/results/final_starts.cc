@@ -96,6 +96,9 @@ std::uint16_t min_ranked(const Event& event, const FeederList& list) {
   for (int n = 0; n < list.count; ++n) {
     const ClassRecord& feeder = event.cls(list.classes[static_cast<std::size_t>(n)]);
     if ((feeder.flags & (CLASS_COMPLETE | CLASS_OUT_OF_LIMIT)) != 0) continue;
+    // Nobody to wait for in a class without starters (it is never ranked, so
+    // it would otherwise hold every final of the chain back for good).
+    if (feeder.starter_count == 0) continue;
     least = std::min(least, feeder.ranked_count);
   }
   return least;

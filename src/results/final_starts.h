@@ -84,7 +84,8 @@ void enter_final(Event& event, RecordBatch& batch, int slot, int final_class, Ti
 bool qualifies_for_final(const Event& event, int slot, int final_class, int feeder);
 
 /// The smallest `ranked_count` among the feeders that are neither complete
-/// nor out of limit; MIN_RANKED_NONE when there is none.
+/// nor out of limit (a feeder without starters has nobody to wait for);
+/// MIN_RANKED_NONE when there is none.
 std::uint16_t min_ranked(const Event& event, const FeederList& list);
 
 /// Every qualifier of each feeder, from its cursor on, enters `final_class`
