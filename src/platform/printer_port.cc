@@ -132,6 +132,13 @@ class FilePort : public PrinterPort {
     return false;
   }
 
+  // Closed after each printout, so that a file moved away or deleted
+  // between printouts is made again by the next one.
+  void end_job() override {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
  private:
   std::string path_;
   int fd_ = -1;

@@ -96,6 +96,11 @@ TEST(PrinterPortFile, BytesAreAppended) {
   ASSERT_TRUE(send_all(*port, std::string("\x1B\x40\x00Z", 4)));
   port->end_job();
   EXPECT_EQ(read_file(path), std::string("old\x1B\x40\x00Z", 7));
+  // A file taken away between printouts is made again by the next one.
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_TRUE(send_all(*port, "new"));
+  port->end_job();
+  EXPECT_EQ(read_file(path), "new");
 }
 
 TEST(PrinterPortDevice, MissingDeviceIsNotReadyAndIsNotCreated) {
