@@ -1,0 +1,140 @@
+// The whole start-up sequence on a pseudo-terminal: a new event is created
+// from the sample files, the main menu comes up, and 終了 answered yes ends
+// the program with status 0, leaving the new run data file behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/sjis_text.h"
+
+namespace pivex {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PtySession {
+ public:
+  // Starts `binary args...` in `dir` on a new 80x25 pseudo-terminal with the
+  // C locale (raw Shift-JIS output).
+  bool start(const fs::path& dir, const std::string& binary, const char* arg) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
+    const std::string slave = ptsname(master_);
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      setsid();
+      const int fd = open(slave.c_str(), O_RDWR);
+      if (fd < 0) _exit(120);
+      ioctl(fd, TIOCSCTTY, 0);
+      ioctl(fd, TIOCSWINSZ, &ws);
+      dup2(fd, 0);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      if (fd > 2) close(fd);
+      if (chdir(dir.c_str()) != 0) _exit(121);
+      setenv("LC_ALL", "C", 1);
+      setenv("TERM", "xterm", 1);
+      execl(binary.c_str(), binary.c_str(), arg, static_cast<char*>(nullptr));
+      _exit(122);
+    }
+    return true;
+  }
+
+  ~PtySession() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  // Reads until `text` has appeared in the output, or a few seconds passed.
+  bool wait_for(const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (output_.find(text, seen_) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      read_some(100);
+    }
+    seen_ = output_.find(text, seen_) + text.size();
+    return true;
+  }
+
+  void send(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    usleep(100 * 1000);  // longer than the lone-Esc wait, so keys stay apart
+  }
+
+  // The exit status, or -1 when the program did not end within a few seconds.
+  int wait_exit() {
+    for (int i = 0; i < 100; ++i) {
+      read_some(50);
+      int st = 0;
+      if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        reaped_ = true;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      }
+    }
+    return -1;
+  }
+
+  const std::string& output() const { return output_; }
+
+ private:
+  bool read_some(int timeout_ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    char buf[4096];
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return false;
+    output_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  std::string output_;
+  std::size_t seen_ = 0;
+};
+
+TEST(StartupSession, NewEventMenuAndQuit) {
+  const std::string binary = std::string(PIVEX_BINARY_DIR) + "/pivex";
+  if (!fs::exists(binary)) GTEST_SKIP() << "pivex not built";
+  char tmpl[] = "/tmp/pivex-session-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  for (const char* f : {"CLASS.IN", "ENTRY.IN"})
+    fs::copy_file(fs::path(PIVEX_SOURCE_DIR) / "examples/sample" / f, dir / f);
+
+  int status = -1;
+  {
+    PtySession s;
+    ASSERT_TRUE(s.start(dir, binary, "-S"));
+    EXPECT_TRUE(s.wait_for(platform::to_sjis("　終了　"))) << s.output();
+    s.send("\033[A");  // ↑ from the first item wraps to 終了
+    s.send("\r");
+    EXPECT_TRUE(s.wait_for(platform::to_sjis("終了しますか  "))) << s.output();
+    s.send("y");
+    s.send("\r");
+    status = s.wait_exit();
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(fs::exists(dir / "RUN_DATA"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace pivex
