@@ -114,7 +114,10 @@ unsigned char Terminal::read_byte() {
 bool Terminal::byte_ready() {
   if (machine_bytes_.empty()) {
     check_size();
-    if (too_small_) return false;
+    if (too_small_) {
+      while (fill_from_terminal(0)) machine_bytes_.clear();  // not taken, as in read_byte
+      return false;
+    }
     fill_from_terminal(0);
   }
   return !machine_bytes_.empty() && !too_small_;
