@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include <clocale>
 #include <cstdlib>
 #include <memory>
 
@@ -25,7 +24,6 @@
 namespace pivex {
 
 int run_program(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
   const TerminalEncoding encoding = locale_encoding();
 
   print_terminal(banner_text(), encoding);

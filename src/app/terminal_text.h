@@ -13,10 +13,9 @@ namespace pivex {
 /// How the terminal and the command line encode text.
 enum class TerminalEncoding { ShiftJis, Utf8 };
 
-/// The encoding of the current locale: UTF-8 when nl_langinfo(CODESET) says
-/// so (the caller has run setlocale(LC_ALL, "")), or when a UTF-8 locale was
-/// asked for (LC_ALL, LC_CTYPE, LANG) but is not installed; Shift-JIS
-/// otherwise.
+/// The encoding the locale names: UTF-8 when the first of LC_ALL, LC_CTYPE
+/// and LANG that is set names UTF-8 (installed or not: the terminal shows
+/// UTF-8 either way), Shift-JIS otherwise.
 TerminalEncoding locale_encoding();
 
 /// A Shift-JIS text as the terminal shows it.
