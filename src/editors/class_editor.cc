@@ -104,11 +104,17 @@ StatusCode edit_count_field(Console& console, const FieldDescriptor& field, std:
   return key;
 }
 
-// Writes the class area and commits it; the error is shown, the caller goes on.
-void write_classes(Context& ctx) {
-  StatusCode r = ctx.run_data->write_class_area();
-  if (r == ST_OK) r = ctx.run_data->sync();
-  if (r != ST_OK) ctx.console->show_error_wait(r);
+// Writes the changed class area and commits it. When the file did not take
+// the bytes, the class area is put back as it was (`before`), so that memory
+// never holds a class the file lacks; a failed commit leaves the change (the
+// bytes are written) and is reported like a failed write.
+StatusCode commit_classes(Context& ctx, const ClassArea& before) {
+  const StatusCode written = ctx.run_data->write_class_area();
+  if (written != ST_OK) {
+    ctx.event->class_area = before;
+    return written;
+  }
+  return ctx.run_data->sync();
 }
 
 void draw_screen(Context& ctx) {
@@ -144,6 +150,7 @@ StatusCode resolve_next_class_text(Context& ctx, ClassEdit& edit, std::string& t
   // not yet in the table: its own name is no new final class.
   if (text == class_name(edit.working)) return edit.working.is_final() ? E_BAD_CLASS : E_NOT_FINAL;
   if (!is_valid_class_name(text)) return E_BAD_CLASS;
+  const ClassArea before = event.class_area;
   int index = 0;
   const StatusCode r = find_free_class_except(event, edit.is_new ? edit.class_index : 0, index);
   if (r != ST_CLASS_NEW) return r;
@@ -151,8 +158,9 @@ StatusCode resolve_next_class_text(Context& ctx, ClassEdit& edit, std::string& t
   created = ClassRecord{};
   set_class_name(created, text);
   created.flags = CLASS_FINAL | CLASS_PLACEHOLDER;
+  const StatusCode stored = commit_classes(ctx, before);
+  if (stored != ST_OK) return stored;
   next = static_cast<std::uint8_t>(index);
-  write_classes(ctx);
   return ST_OK;
 }
 
@@ -233,9 +241,12 @@ StatusCode class_editor(Context& ctx) {
     con.clear_message_line();
     const KeyCode key = con.prompt_confirm_key();
     if (key == KEY_CR) {
+      const ClassArea before = event.class_area;
       event.cls(edit.class_index) = edit.working;
-      edit.is_new = false;
-      write_classes(ctx);
+      const StatusCode stored = commit_classes(ctx, before);
+      // A record the file did not take is free again and still kept for the new class.
+      if (!event.cls(edit.class_index).is_free() && !event.cls(edit.class_index).is_end()) edit.is_new = false;
+      if (stored != ST_OK) con.show_error_wait(stored);
     } else if (key != KEY_ESC && key != KEY_SHIFT_HOME_CLR && key != KEY_HOME_CLR && key != KEY_UP &&
                key != KEY_CTRL_E) {
       con.show_error_wait(E_KEY);

@@ -389,3 +389,30 @@ TEST_F(ClassEditorTest, CountFieldsKeepTheirRange) {
 
 }  // namespace
 }  // namespace pivex
+
+namespace pivex {
+namespace {
+
+TEST_F(ClassEditorTest, ClassAreaTheFileDidNotTakeIsPutBack) {
+  struct Case {
+    const char* keys;
+    const char* absent;  // class not created
+  } cases[] = {
+      {"<c-k>m35<cr><cr>*<cr><cr><cr><sp><esc>y<cr>", "M35"},   // the confirmed new class
+      {"<c-k>m21<cr><c-k>f9<cr><sp><esc><esc>y<cr>", "F9"},  // a placeholder final class
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    t.clear_output();
+    fx->files.fail_write_after(0);
+    t.keys(c.keys);
+    EXPECT_EQ(class_editor(ctx), ST_OK);
+    EXPECT_TRUE(t.io.all_keys_used());
+    EXPECT_TRUE(output_has("書込みファイルのエラー"));
+    EXPECT_EQ(class_index(c.absent), 0);
+    expect_reload_matches_memory();
+  }
+}
+
+}  // namespace
+}  // namespace pivex

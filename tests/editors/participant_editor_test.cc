@@ -297,3 +297,35 @@ TEST_F(ParticipantEditorTest, FormMovesAndLeaves) {
 
 }  // namespace
 }  // namespace pivex
+
+namespace pivex {
+namespace {
+
+TEST_F(ParticipantEditorTest, FailedWriteOrSyncIsShown) {
+  struct Case {
+    bool write_fails;  // else the commit fails
+    bool stored;
+  } cases[] = {{true, false}, {false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.write_fails ? "write" : "sync");
+    fx->reload();
+    refresh_context();
+    t.clear_output();
+    const EventCounters before = fx->event.counters;
+    if (c.write_fails) {
+      fx->files.fail_write_after(0);
+    } else {
+      fx->files.fail_sync_after(0);
+    }
+    t.keys("<c-k>104<cr><c-k><cr>y<cr><sp><esc>y<cr>");
+    EXPECT_EQ(participant_editor(ctx), ST_OK);
+    EXPECT_TRUE(t.io.all_keys_used());
+    EXPECT_TRUE(output_has("書込みファイルのエラー"));
+    EXPECT_EQ(fx->slot_of(104) == 0, c.stored);
+    EXPECT_EQ(fx->event.counters.starters[STAGE_PRE], before.starters[STAGE_PRE] - (c.stored ? 1 : 0));
+    expect_reload_matches_memory();
+  }
+}
+
+}  // namespace
+}  // namespace pivex
