@@ -16,6 +16,12 @@
 // `qualify_places` word the last entry taken; both are written with the
 // class area afterwards.
 //
+// A final that is the next class of a preliminary class and also follows
+// another final in a chain is filled by both calculations: each withdraws and
+// enters only the entries of its own feeders, so neither undoes the other,
+// and the final's `starter_count` counts both groups. Both groups start from
+// the final's own `start_time`.
+//
 // A calculation can be repeated at will: it first withdraws the feeders'
 // entries from every final, so the last run wins. Every counter it touches
 // (stage-1 `starters`, `remaining`, `absent`, the finals' `starter_count`,
