@@ -277,7 +277,10 @@ int import_classes(RunDataFile& file) {
     return 0;
   }
   file.event().current_record = EntryRecord{};
-  file.write_entry_record();  // the placeholder record 0
+  if (file.write_entry_record() != ST_OK) {  // the placeholder record 0
+    file.output().print_error(kClassWrite + ": " + file.last_error_text() + "\n");
+    return EXIT_WRITE_FAILED;
+  }
 
   int class_lines = 0;
   for (const std::string_view raw : split_import_lines(contents)) {

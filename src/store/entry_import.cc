@@ -94,7 +94,7 @@ void copy_text_field(char* dest, std::size_t dest_size, std::string_view source,
   std::fill(dest + out, dest + dest_size, '\0');
 }
 
-void import_entry_line(RunDataFile& file, std::string_view text) {
+StatusCode import_entry_line(RunDataFile& file, std::string_view text) {
   static const std::string kDuplicate = platform::to_sjis("\t既に同じエントリが有ります。:");
   Event& event = file.event();
   StartupOutput& out = file.output();
@@ -107,25 +107,25 @@ void import_entry_line(RunDataFile& file, std::string_view text) {
   read_integer(f[0], &number);
   if (number < 1 || number > ENTRY_NUMBER_MAX) {
     show_startup_refusal(out, E_BAD_ENTRY_NUMBER, text);
-    return;
+    return ST_OK;
   }
   const int x = prelim_class_of(event.class_area, f[3]);
   if (x == 0) {
     show_startup_refusal(out, E_NOT_PRELIM, text);
-    return;
+    return ST_OK;
   }
   ClockTime clock;
   const bool has_start = parse_time(f[4], clock) == ST_OK;
   const TimeValue start = has_start ? clock_to_time(clock, event.base_hour()) : MARK_NONE;
   if (has_start && !is_storable_clock_time(start)) {
     show_startup_refusal(out, E_BAD_TIME, text);
-    return;
+    return ST_OK;
   }
 
   const auto n = static_cast<std::uint16_t>(number);
   if (find_or_add_entry(event, file, n) != ST_NEW) {
     out.print(kDuplicate + std::to_string(n) + "\n");
-    return;
+    return ST_OK;
   }
   EntryRecord& r = event.current_record;
   const int i = r.slot_index;
@@ -154,7 +154,7 @@ void import_entry_line(RunDataFile& file, std::string_view text) {
   if (file.write_entry_record() != ST_OK) {
     slot = before;
     show_startup_refusal(out, E_WRITE, text);
-    return;
+    return E_WRITE;
   }
   if (has_start) {
     ClassRecord& cls = event.cls(x);
@@ -164,12 +164,13 @@ void import_entry_line(RunDataFile& file, std::string_view text) {
     ++event.counters.remaining[STAGE_PRE];
   }
 
-  if (file.settings().quiet_mode) return;
+  if (file.settings().quiet_mode) return ST_OK;
   std::string line = "Rec:" + left(std::to_string(i), 3) + " = #" + left(std::to_string(n), 3) + "[" +
                      left(class_name(event.cls(x)), 8) + "] " + left(field_text(r.name), 12) + "S" +
                      format_time(pre.start, event.base_hour(), 1).str() + " " +
                      left(field_text(r.club), 4) + " " + std::string(field_text(r.prefecture)) + "\n";
   out.print(line);
+  return ST_OK;
 }
 
 int import_entries(RunDataFile& file) {
@@ -182,20 +183,21 @@ int import_entries(RunDataFile& file) {
     return 0;
   }
   file.event().current_record = EntryRecord{};
-  file.write_entry_record();  // the placeholder record 0 again
+  StatusCode written = file.write_entry_record();  // the placeholder record 0 again
 
   for (const std::string_view raw : split_import_lines(contents)) {
+    if (written != ST_OK) break;
     const std::string line = import_line_text(raw);
     if (line.empty()) continue;
     if (line[0] == '#') {
-      import_entry_line(file, std::string_view(line).substr(1));
+      written = import_entry_line(file, std::string_view(line).substr(1));
     } else if (line[0] >= '0' && line[0] <= '9') {
-      import_entry_line(file, line);
+      written = import_entry_line(file, line);
     } else {
       show_startup_message_wait(file.output(), E_ENTRY_FORMAT, line);
     }
   }
-  if (file.write_class_area() != ST_OK) {
+  if (written != ST_OK || file.write_class_area() != ST_OK) {
     file.output().print_error(kClassWrite + ": " + file.last_error_text() + "\n");
     return EXIT_WRITE_FAILED;
   }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "app/status_codes.h"
+
 namespace pivex {
 
 class RunDataFile;
@@ -18,11 +20,14 @@ inline constexpr std::size_t CLUB_BUDGET = 24;
 inline constexpr std::size_t PREFECTURE_BUDGET = 16;
 
 /// Reads the entry file named by the settings, writes every record, then the
-/// class area. Returns 0, or EXIT_WRITE_FAILED after printing the write error.
+/// class area. Returns 0, or EXIT_WRITE_FAILED after printing the write error
+/// (a record or the class area could not be written: the new file is not
+/// complete and is not used).
 int import_entries(RunDataFile& file);
 
-/// One entry line, a leading "#" already removed.
-void import_entry_line(RunDataFile& file, std::string_view text);
+/// One entry line, a leading "#" already removed. 0, or E_WRITE when its
+/// record could not be written (shown; the import then ends without a file).
+StatusCode import_entry_line(RunDataFile& file, std::string_view text);
 
 /// Copies a Shift-JIS text into a record field of `budget` + 2 bytes: two
 /// ASCII spaces become one full-width space, tabs and control bytes are
