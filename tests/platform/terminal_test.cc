@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -158,6 +159,29 @@ TEST(Terminal, TooSmallScreenIsToldAndRepaintedWhenLargeEnough) {
   const std::string repainted = pty.screen_bytes();
   EXPECT_NE(repainted.find("\033[5;1H  HELLO"), std::string::npos) << repainted;
   EXPECT_FALSE(terminal.byte_ready());
+}
+
+TEST(Terminal, CrashSignalsRestoreTheTerminal) {
+  for (int sig : {SIGSEGV, SIGABRT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    Pty pty;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      KeyDefinitionTable keys;
+      Terminal terminal(keys, true, pty.slave(), pty.slave(), true);
+      terminal.write("\033[>5h");
+      terminal.flush();
+      raise(sig);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), sig);  // the signal still ends the program
+    EXPECT_TRUE(pty.canonical());
+    EXPECT_NE(pty.screen_bytes().find("\033[?25l\033[0m\033[?25h"), std::string::npos);
+  }
 }
 
 }  // namespace
