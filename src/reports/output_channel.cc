@@ -28,17 +28,19 @@ std::string_view cut(std::string_view text, std::size_t buffer_size) {
   return platform::cut_at_char_boundary(text, buffer_size - 1);
 }
 
-// Upper-cases the ASCII letters of a destination in place; double-byte
-// characters of a file name are left as they are.
-void upper_case_destination(std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (platform::is_sjis_lead(b) && i + 1 < text.size()) {
+// The destination with its ASCII letters in upper case (double-byte
+// characters left as they are), for comparing it with the device words.
+std::string upper_case(std::string_view text) {
+  std::string out(text);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (platform::is_sjis_lead(b) && i + 1 < out.size()) {
       ++i;
     } else if (b >= 'a' && b <= 'z') {
-      text[i] = static_cast<char>(b - 0x20);
+      out[i] = static_cast<char>(b - 0x20);
     }
   }
+  return out;
 }
 
 }  // namespace
@@ -90,7 +92,12 @@ StatusCode OutputChannel::output_open(std::string& destination, std::string_view
   header_block_.clear();
   title_ = std::string(cut(title, TITLE_BUFFER_SIZE));
   file_.reset();
-  upper_case_destination(destination);
+  // The device words are recognised in any letter case and stored in upper
+  // case. A file name keeps the operator's spelling: file names are case
+  // sensitive here, and upper-casing one would name another file (or a
+  // folder that does not exist).
+  const std::string word = upper_case(destination);
+  if (word == "LPT" || word == "PRN" || word == "CRT") destination = word;
   Console& con = *ctx_.console;
 
   if (destination == "LPT" || destination == "PRN") {

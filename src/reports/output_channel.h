@@ -39,7 +39,8 @@ class OutputChannel {
   OutputChannel(const OutputChannel&) = delete;
   OutputChannel& operator=(const OutputChannel&) = delete;
 
-  /// Opens the channel. `destination` is upper-cased in place; an empty
+  /// Opens the channel. `destination` CRT, LPT or PRN (any letter case, then
+  /// stored in upper case) or a file name, used as typed; an empty
   /// `title` means no title. Returns 0, or E_WRITE when the file cannot be
   /// written (the message has been shown) or the operator refused to
   /// overwrite an existing file (no message).

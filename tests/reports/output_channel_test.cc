@@ -32,7 +32,7 @@ struct ChannelTest : ::testing::Test {
   OutputChannel out{h.ctx};
 };
 
-TEST_F(ChannelTest, DestinationIsComparedWholeAfterUpperCasing) {
+TEST_F(ChannelTest, DestinationIsComparedWholeInAnyLetterCase) {
   struct Case {
     const char* destination;
     OutputMode mode;
@@ -50,8 +50,11 @@ TEST_F(ChannelTest, DestinationIsComparedWholeAfterUpperCasing) {
     EXPECT_EQ(channel.mode(), c.mode);
     ASSERT_EQ(channel.output_close(""), 0);
   }
+  // File names keep the operator's spelling.
   EXPECT_TRUE(h.fx->files.exists("LPT1"));
-  EXPECT_TRUE(h.fx->files.exists("LIST.TXT"));
+  EXPECT_TRUE(h.fx->files.exists("con"));
+  EXPECT_TRUE(h.fx->files.exists("list.txt"));
+  EXPECT_FALSE(h.fx->files.exists("LIST.TXT"));
 }
 
 // ---- screen ------------------------------------------------------------------
@@ -158,7 +161,7 @@ TEST_F(ChannelTest, FileHasTitleCrLfLinesAndSectionGaps) {
   ASSERT_EQ(out.output_line(platform::to_sjis("山田")), 0);
   ASSERT_EQ(out.output_section_end(), 0);
   ASSERT_EQ(out.output_close("END"), 0);
-  EXPECT_EQ(file("REPORT.TXT"), "TITLE\r\n\r\nH1\r\nH2\r\n" + platform::to_sjis("山田") + "\r\n\r\nEND\r\n");
+  EXPECT_EQ(file("report.txt"), "TITLE\r\n\r\nH1\r\nH2\r\n" + platform::to_sjis("山田") + "\r\n\r\nEND\r\n");
 }
 
 TEST_F(ChannelTest, EmptyReportFileHasOnlyTitleAndTrailer) {
