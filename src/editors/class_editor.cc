@@ -242,6 +242,8 @@ StatusCode class_editor(Context& ctx) {
     const KeyCode key = con.prompt_confirm_key();
     if (key == KEY_CR) {
       const ClassArea before = event.class_area;
+      // A final class named before it was defined is defined now.
+      edit.working.flags &= static_cast<std::uint8_t>(~CLASS_PLACEHOLDER);
       event.cls(edit.class_index) = edit.working;
       const StatusCode stored = commit_classes(ctx, before);
       // A record the file did not take is free again and still kept for the new class.

@@ -291,6 +291,14 @@ TEST_F(ClassEditorTest, PlaceholderFinalSurvivesEsc) {
   EXPECT_EQ(fx->event.cls(m21).next_class, f1);  // the form itself was dropped
   expect_reload_matches_memory();                 // the new class is on the disk already
   EXPECT_EQ(class_index("F9"), f9);
+
+  // Its own form defines it: next class, time limit and start must be given.
+  t.keys("<c-k>f9<cr><cr><cr><sp>*<cr><cr><cr><cr><sp><c-k>1:00<cr><c-k>13:30<cr><cr><cr><cr><esc>y<cr>");
+  EXPECT_EQ(class_editor(ctx), ST_OK);
+  EXPECT_TRUE(t.io.all_keys_used());
+  EXPECT_EQ(fx->event.cls(f9).flags, CLASS_FINAL);
+  EXPECT_EQ(fx->event.cls(f9).start_time, 4 * 3600 + 1800);
+  expect_reload_matches_memory();
 }
 
 TEST_F(ClassEditorTest, PlaceholderNeverTakesTheNewClassRecord) {

@@ -329,3 +329,28 @@ TEST_F(ParticipantEditorTest, FailedWriteOrSyncIsShown) {
 
 }  // namespace
 }  // namespace pivex
+
+namespace pivex {
+namespace {
+
+TEST_F(ParticipantEditorTest, ClassChangeMovesCountsAndPlaces) {
+  const int m21 = class_index("M21");
+  const int w21 = class_index("W21");
+  const std::uint16_t m21_count = fx->event.cls(m21).starter_count;
+  const std::uint16_t w21_count = fx->event.cls(w21).starter_count;
+  // 101 (finished in M21) moves to W21, where it is the only one with a time.
+  t.keys("<c-k>101<cr><c-k>w21<cr><cr><cr><cr><cr><cr><cr><cr><esc>y<cr>");
+  EXPECT_EQ(participant_editor(ctx), ST_OK);
+  EXPECT_TRUE(t.io.all_keys_used());
+  EXPECT_EQ(fx->event.cls(m21).starter_count, m21_count - 1);
+  EXPECT_EQ(fx->event.cls(w21).starter_count, w21_count + 1);
+  const int slot = fx->slot_of(101);
+  EXPECT_EQ(fx->event.slot(slot).place[STAGE_PRE], 1);
+  expect_reload_matches_memory();
+  const EntryRecord r = record_of(101);
+  EXPECT_EQ(r.stage[STAGE_PRE].class_index, w21);
+  EXPECT_EQ(r.stage[STAGE_PRE].place, 1);
+}
+
+}  // namespace
+}  // namespace pivex
