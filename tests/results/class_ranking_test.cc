@@ -259,6 +259,35 @@ TEST(RankClass, FailedWriteLeavesTheSlotForTheNextRanking) {
   EXPECT_EQ(fx->record(2).stage[0].place, 2);
 }
 
+TEST(RankClass, FailedSyncIsReported) {
+  auto fx = std::make_unique<ResultsEvent>();
+  const int cls = fx->add_class({.name = "M21"});
+  fx->add_entry(1, finished(cls, at(10, 0), mins(30)));
+  fx->open();
+  fx->files.fail_sync_after(0);
+  StatusCode status = ST_OK;
+  rank_class(fx->event, *fx->run_data, cls, &status);
+  EXPECT_EQ(status, E_WRITE);
+}
+
+// A slot marked deleted leaves the ranking and the counts at once, even
+// before a later start turns its class indices into 0xFE.
+TEST(RankClass, DeletedEntryLeavesAtOnce) {
+  auto fx = std::make_unique<ResultsEvent>();
+  const int cls = fx->add_class({.name = "M21"});
+  fx->add_entry(1, finished(cls, at(10, 0), mins(30)));
+  fx->add_entry(2, out(cls, at(10, 1)));
+  fx->add_entry(3, finished(cls, at(10, 2), mins(31)));
+  fx->open();
+  fx->event.slot(2).entry_number = ENTRY_DELETED;
+  EXPECT_EQ(rank_class(fx->event, *fx->run_data, cls), 2);
+  EXPECT_NE(fx->event.cls(cls).flags & CLASS_COMPLETE, 0);
+  EXPECT_EQ(count_class_outcomes(fx->event, cls).not_returned, 0);
+  fx->event.slot(1).entry_number = ENTRY_DELETED;
+  EXPECT_EQ(rank_class(fx->event, *fx->run_data, cls), 1);
+  EXPECT_EQ(walk(fx->event, fx->event.cls(cls).list_head), std::vector<std::uint16_t>{3});
+}
+
 TEST(StillOutMargin, ShortestRunningTimeOfThoseOut) {
   auto fx = std::make_unique<ResultsEvent>();
   const int cls = fx->add_class({.name = "M21"});
