@@ -260,7 +260,10 @@ StatusCode choose_class(Context& ctx, ClassEdit& edit) {
   Console& con = *ctx.console;
   Event& event = *ctx.event;
   std::string text = " ";
-  if (is_class_index(static_cast<unsigned>(edit.class_index))) {
+  if (edit.is_new) {
+    // A new class left unstored is offered again under the name typed.
+    text = std::string(class_name(edit.working));
+  } else if (is_class_index(static_cast<unsigned>(edit.class_index))) {
     const ClassRecord& shown = event.cls(edit.class_index);
     if (!shown.is_free() && !shown.is_end()) text = std::string(class_name(shown));
   }

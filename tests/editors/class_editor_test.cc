@@ -160,6 +160,7 @@ TEST_F(ClassEditorTest, NewClassDroppedWithoutConfirmation) {
     EXPECT_EQ(class_editor(ctx), ST_OK);
     EXPECT_TRUE(t.io.all_keys_used());
     EXPECT_EQ(class_index("M35"), 0);
+    EXPECT_EQ(t.screen().text(5, 18, 9), "M35      ");  // offered again
   }
 }
 
