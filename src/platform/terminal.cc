@@ -54,6 +54,12 @@ Terminal::Terminal(const KeyDefinitionTable& keys, bool machine_is_pc98, int in_
 Terminal::~Terminal() { restore(); }
 
 void Terminal::restore() {
+  // The function-key line belongs to the program's screen: the shell that
+  // takes the terminal back does not keep it.
+  if (screen_mode_ && pc98_ && function_key_line_shown_ && !too_small_) {
+    emit("\0337\033[25;1H\033[0m\033[2K\0338");
+    function_key_line_shown_ = false;
+  }
   flush();
   restore_terminal_now();
 }

@@ -95,6 +95,7 @@ else
     fail "the program did not end after 終了 + Y"
   fi
   check_sane_tty menu "normal end"
+  screen menu | grep -qF "f10" && fail "the function-key line was left on the screen after the end"
 fi
 
 # ---- Signals: the terminal is restored ------------------------------------------
