@@ -1,0 +1,98 @@
+// Control card jobs at full capacity (38 classes, 1198 entries) and flash
+// tickets, printed onto a recording port: the cost of building and sending
+// the bytes, without the printer's own speed.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "app/context.h"
+#include "app/settings.h"
+#include "platform/file_io.h"
+#include "platform/printer_port.h"
+#include "platform/sjis_text.h"
+#include "printing/control_cards.h"
+#include "printing/printer.h"
+#include "store/event_store.h"
+#include "store/run_data_file.h"
+#include "store/startup_output.h"
+
+namespace {
+
+using namespace pivex;
+using CardJob = StatusCode (*)(Context&, std::uint16_t);
+
+struct FullEvent {
+  FullEvent() {
+    settings.quiet_mode = true;
+    clear_event_data(event);
+    std::string classes = "&BASE_TIME=9\r\n";
+    for (int c = 1; c <= MAX_CLASSES; ++c) classes += "@K" + std::to_string(c) + ",*,1,2:00\r\n";
+    std::string entries;
+    for (int n = 1; n <= MAX_ENTRIES; ++n) {
+      entries += std::to_string(n) + "," + platform::to_sjis("山田 太郎") + ",,K" +
+                 std::to_string(1 + n % MAX_CLASSES) + ",10:" + std::to_string(10 + n % 50) + ",30," +
+                 platform::to_sjis("東京ＯＬクラブ") + ",\r\n";
+    }
+    files.set(settings.class_file_name, classes);
+    files.set(settings.entry_file_name, entries);
+    run_data = std::make_unique<RunDataFile>(event, settings, files, out);
+    if (run_data->open_run_data() != 0) std::abort();
+    printer = std::make_unique<Printer>(settings, port, [] { return std::uint16_t{0x1FE}; });
+    ctx.settings = &settings;
+    ctx.event = &event;
+    ctx.run_data = run_data.get();
+    ctx.printer = printer.get();
+  }
+
+  platform::MemoryFileSystem files;
+  Settings settings;
+  CapturedStartupOutput out;
+  Event event;
+  std::unique_ptr<RunDataFile> run_data;
+  platform::RecordingPrinterPort port;
+  std::unique_ptr<Printer> printer;
+  Context ctx;
+};
+
+FullEvent& full_event() {
+  static auto* fe = new FullEvent;
+  return *fe;
+}
+
+void run_job(benchmark::State& state, CardJob job) {
+  FullEvent& fe = full_event();
+  for (auto _ : state) {
+    fe.port.bytes.clear();
+    job(fe.ctx, CARD_JOB_SETUP);
+    for (int c = 1; c <= MAX_CLASSES; ++c) job(fe.ctx, static_cast<std::uint16_t>(c));
+    job(fe.ctx, CARD_JOB_FINISH);
+    benchmark::DoNotOptimize(fe.port.bytes.data());
+  }
+  state.counters["bytes"] = static_cast<double>(fe.port.bytes.size());
+}
+
+void BM_CardFormJob(benchmark::State& state) { run_job(state, card_form_job); }
+void BM_A4SheetJob(benchmark::State& state) { run_job(state, a4_sheet_job); }
+void BM_BlankTicketJob(benchmark::State& state) { run_job(state, blank_ticket_job); }
+
+void BM_FlashTicket(benchmark::State& state) {
+  FullEvent& fe = full_event();
+  fe.run_data->read_entry_record(1);
+  StageResult r = fe.event.current_record.stage[STAGE_PRE];
+  r.status = STATUS_RECORDED;
+  r.elapsed = 3723;
+  for (auto _ : state) {
+    fe.port.bytes.clear();
+    print_flash_ticket(fe.ctx, r);
+    benchmark::DoNotOptimize(fe.port.bytes.data());
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_CardFormJob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_A4SheetJob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlankTicketJob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlashTicket)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
