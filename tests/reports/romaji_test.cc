@@ -45,6 +45,14 @@ TEST(ReadingToRomaji, ConvertsReadings) {
   }
 }
 
+TEST(ReadingToRomaji, DoubleByteCharactersAreCopiedWhole) {
+  // A kanji whose trail byte is 0x82, followed by a kanji with lead byte 0x9F:
+  // the pair 82 9F in between is not the hiragana ぁ.
+  const std::string kanji = "\x88\x82\x9F\x40";
+  EXPECT_EQ(reading_to_romaji(kanji), kanji);
+  EXPECT_EQ(reading_to_romaji(kanji + platform::to_sjis("か")), kanji + "KA");
+}
+
 TEST(ReadingToRomaji, IsCutAtACharacterBoundaryToFitItsBuffer) {
   // Sixty bytes of kanji are copied as they are, but only 48 bytes of them fit
   // the 50-byte buffer without splitting the character at bytes 48 and 49.
