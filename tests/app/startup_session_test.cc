@@ -72,9 +72,11 @@ class PtySession {
     return true;
   }
 
+  // Sends `bytes` a moment after the screen was seen, when the program has
+  // gone on to wait for its key.
   void send(const std::string& bytes) {
+    usleep(200 * 1000);
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    usleep(100 * 1000);  // longer than the lone-Esc wait, so keys stay apart
   }
 
   // The exit status, or -1 when the program did not end within a few seconds.
@@ -123,11 +125,16 @@ TEST(StartupSession, NewEventMenuAndQuit) {
   {
     PtySession s;
     ASSERT_TRUE(s.start(dir, binary, "-S"));
-    EXPECT_TRUE(s.wait_for(platform::to_sjis("　終了　"))) << s.output();
+    // Each key is sent once the screen shows that the program waits for it
+    // (a key typed before that is dropped as type-ahead).
+    const std::string quit = platform::to_sjis("　終了　");
+    EXPECT_TRUE(s.wait_for("\033[46m\033[4;27H" + platform::to_sjis("データ入力"))) << s.output();
     s.send("\033[A");  // ↑ from the first item wraps to 終了
+    EXPECT_TRUE(s.wait_for("\033[46m\033[16;27H" + quit)) << s.output();
     s.send("\r");
     EXPECT_TRUE(s.wait_for(platform::to_sjis("終了しますか  "))) << s.output();
     s.send("y");
+    EXPECT_TRUE(s.wait_for("y")) << s.output();
     s.send("\r");
     status = s.wait_exit();
   }
