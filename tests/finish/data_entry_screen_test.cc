@@ -188,6 +188,11 @@ TEST_F(DataEntryScreenTest, UpInTheFinishFieldDropsTheRunner) {
   EXPECT_EQ(slot(12).status[STAGE_PRE], 0);
   EXPECT_EQ(t.screen().text_utf8(8, 18, 16), std::string(16, ' '));
   EXPECT_EQ(t.screen().text_utf8(6, 24, 7), "120    ");
+  // ESC there asks to leave; nothing is stored either.
+  t.keys("120<cr>10:45:30<esc>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.screen().text_utf8(20, 10, 23), "戻りますか  (Yes／No)　");
+  EXPECT_EQ(slot(12).status[STAGE_PRE], 0);
 }
 
 TEST_F(DataEntryScreenTest, FailedRecordWriteChangesNothingAndIsShown) {
