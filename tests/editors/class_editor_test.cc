@@ -425,3 +425,31 @@ TEST_F(ClassEditorTest, ClassAreaTheFileDidNotTakeIsPutBack) {
 
 }  // namespace
 }  // namespace pivex
+
+namespace pivex {
+namespace {
+
+TEST_F(ClassEditorTest, FullClassTable) {
+  // Classes up to record 37; the new class M99 takes record 38, the last.
+  for (int i = class_count() + 1; i <= MAX_CLASSES - 1; ++i) {
+    set_class_name(fx->event.cls(i), "C" + std::to_string(i));
+  }
+  fx->event.cls(MAX_CLASSES).name[0] = CLASS_NAME_END;
+  // Its final class finds no record but its own.
+  t.keys("<c-k>m99<cr><cr><c-k>f99<cr><sp><esc><esc>y<cr>");
+  EXPECT_EQ(class_editor(ctx), ST_OK);
+  EXPECT_TRUE(t.io.all_keys_used());
+  EXPECT_TRUE(output_has("クラスデータ数が多すぎます"));
+  EXPECT_EQ(class_index("F99"), 0);
+  // With "*" it is stored in record 38; a further new name is refused.
+  t.clear_output();
+  t.keys("<c-k>m99<cr><cr>*<cr><cr><cr><c-k>m98<cr><sp><esc>y<cr>");
+  EXPECT_EQ(class_editor(ctx), ST_OK);
+  EXPECT_TRUE(t.io.all_keys_used());
+  EXPECT_EQ(class_index("M99"), MAX_CLASSES);
+  EXPECT_TRUE(output_has("クラスデータ数が多すぎます"));
+  EXPECT_EQ(class_index("M98"), 0);
+}
+
+}  // namespace
+}  // namespace pivex
