@@ -1,6 +1,5 @@
 #include "app/options.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "platform/sjis_text.h"
@@ -58,7 +57,7 @@ StatusCode parse_options(int argc, const char* const* argv, Settings& settings, 
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (arg[0] != '-') return E_ARGUMENT;
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])));
+    const char letter = (arg[1] >= 'a' && arg[1] <= 'z') ? static_cast<char>(arg[1] - 'a' + 'A') : arg[1];
     const char* rest = letter == '\0' ? arg + 1 : arg + 2;
 
     if (is_flag_letter(letter)) {
