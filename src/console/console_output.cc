@@ -63,10 +63,12 @@ void Console::draw_title_line() { draw_label({4, ROW_TITLE, title_, ATTR_CYAN_FI
 void Console::blank_field(int width) {
   if (width > FIELD_WIDTH_LIMIT) return;
   set_attribute(0);
+  // An empty field has nothing to blank; "\033[0D" would still move the
+  // cursor one column on the terminals that read 0 as 1.
   if (width > 0) {
     io_.write(std::string(static_cast<std::size_t>(width), ' '));
+    cursor_left(width);
   }
-  cursor_left(width);
   io_.flush();
 }
 

@@ -1,5 +1,8 @@
 #include "platform/sjis_stdout.h"
 
+#include <langinfo.h>
+
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +12,13 @@
 namespace pivex::platform {
 
 bool locale_is_utf8() {
+  // The program sets its locale from the environment at start; then the
+  // locale's character set decides. Without that (a test, a tool), the
+  // environment variables are read the way setlocale would.
+  const std::string codeset = nl_langinfo(CODESET);
+  if (codeset == "UTF-8") return true;
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  if (current != nullptr && std::string(current) != "C" && std::string(current) != "POSIX") return false;
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') continue;

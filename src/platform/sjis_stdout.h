@@ -12,7 +12,8 @@ namespace pivex::platform {
 /// A text is converted as a whole: pass whole characters.
 void print_sjis(std::string_view sjis);
 
-/// True when the locale (LC_ALL, LC_CTYPE, LANG) names UTF-8.
+/// True when the terminal takes UTF-8: the character set of the program's
+/// locale, or, before a locale is set, LC_ALL, LC_CTYPE or LANG.
 bool locale_is_utf8();
 
 }  // namespace pivex::platform

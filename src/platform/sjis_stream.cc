@@ -1,8 +1,46 @@
 #include "platform/sjis_stream.h"
 
+#include <iconv.h>
+
+#include <cerrno>
+
 #include "platform/sjis_text.h"
 
 namespace pivex::platform {
+
+SjisOutputEncoder::SjisOutputEncoder(bool utf8) : utf8_(utf8) {
+  if (!utf8_) return;
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd != reinterpret_cast<iconv_t>(-1)) converter_ = cd;
+}
+
+SjisOutputEncoder::~SjisOutputEncoder() {
+  if (converter_ != nullptr) iconv_close(static_cast<iconv_t>(converter_));
+}
+
+// Whole characters only (encode holds back a cut one). An invalid byte
+// becomes U+FFFD, as `to_utf8` does.
+std::string SjisOutputEncoder::convert(std::string_view sjis) {
+  if (converter_ == nullptr) return to_utf8(sjis);
+  auto cd = static_cast<iconv_t>(converter_);
+  std::string out;
+  out.reserve(sjis.size() * 3 / 2 + 8);
+  char* src = const_cast<char*>(sjis.data());
+  std::size_t left = sjis.size();
+  char buffer[512];
+  while (left > 0) {
+    char* dst = buffer;
+    std::size_t room = sizeof buffer;
+    const std::size_t rc = iconv(cd, &src, &left, &dst, &room);
+    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+    if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    out.append("\xEF\xBF\xBD");
+    ++src;
+    --left;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  return out;
+}
 
 std::string SjisOutputEncoder::encode(std::string_view sjis) {
   if (!utf8_) return std::string(sjis);
@@ -33,7 +71,7 @@ std::string SjisOutputEncoder::encode(std::string_view sjis) {
       break;
     }
   }
-  return ascii ? text : to_utf8(text);
+  return ascii ? text : convert(text);
 }
 
 }  // namespace pivex::platform

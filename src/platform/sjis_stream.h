@@ -11,7 +11,10 @@ namespace pivex::platform {
 
 class SjisOutputEncoder {
  public:
-  explicit SjisOutputEncoder(bool utf8) : utf8_(utf8) {}
+  explicit SjisOutputEncoder(bool utf8);
+  ~SjisOutputEncoder();
+  SjisOutputEncoder(const SjisOutputEncoder&) = delete;
+  SjisOutputEncoder& operator=(const SjisOutputEncoder&) = delete;
 
   /// Converts `sjis` (plus any byte held back) and returns what goes to the
   /// terminal now.
@@ -21,7 +24,10 @@ class SjisOutputEncoder {
   bool holding() const { return !held_.empty(); }
 
  private:
+  std::string convert(std::string_view sjis);
+
   bool utf8_;
+  void* converter_ = nullptr;  // iconv descriptor, opened once
   std::string held_;
 };
 

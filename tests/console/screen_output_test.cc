@@ -57,6 +57,9 @@ TEST(ScreenOutput, BlankField) {
   EXPECT_EQ(t.output(), "");
   t.console.blank_field(5);
   EXPECT_EQ(t.output(), "\033[0m     \033[5D");
+  t.console.write("\033[7;9H");
+  t.console.blank_field(0);  // nothing to blank: the cursor stays
+  EXPECT_EQ(t.screen().cursor_column(), 9);
   EXPECT_EQ(t.io.flushed_size(), t.output().size());
   t.clear_output();
   t.console.blank_at(3, 4, 81);
