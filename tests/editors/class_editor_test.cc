@@ -396,12 +396,6 @@ TEST_F(ClassEditorTest, CountFieldsKeepTheirRange) {
   }
 }
 
-}  // namespace
-}  // namespace pivex
-
-namespace pivex {
-namespace {
-
 TEST_F(ClassEditorTest, ClassAreaTheFileDidNotTakeIsPutBack) {
   struct Case {
     const char* keys;
@@ -422,12 +416,6 @@ TEST_F(ClassEditorTest, ClassAreaTheFileDidNotTakeIsPutBack) {
     expect_reload_matches_memory();
   }
 }
-
-}  // namespace
-}  // namespace pivex
-
-namespace pivex {
-namespace {
 
 TEST_F(ClassEditorTest, FullClassTable) {
   // Classes up to record 37; the new class M99 takes record 38, the last.

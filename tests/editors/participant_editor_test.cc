@@ -295,12 +295,6 @@ TEST_F(ParticipantEditorTest, FormMovesAndLeaves) {
   }
 }
 
-}  // namespace
-}  // namespace pivex
-
-namespace pivex {
-namespace {
-
 TEST_F(ParticipantEditorTest, FailedWriteOrSyncIsShown) {
   struct Case {
     bool write_fails;  // else the commit fails
@@ -326,12 +320,6 @@ TEST_F(ParticipantEditorTest, FailedWriteOrSyncIsShown) {
     expect_reload_matches_memory();
   }
 }
-
-}  // namespace
-}  // namespace pivex
-
-namespace pivex {
-namespace {
 
 TEST_F(ParticipantEditorTest, ClassChangeMovesCountsAndPlaces) {
   const int m21 = class_index("M21");
