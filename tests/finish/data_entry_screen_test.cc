@@ -218,6 +218,15 @@ TEST_F(DataEntryScreenTest, FailedRecordWriteChangesNothingAndIsShown) {
   expect_file_matches_memory();
 }
 
+TEST_F(DataEntryScreenTest, FailedSyncIsShownOnTheNewDrawing) {
+  fx->files.fail_sync_after(0);
+  t.keys("120<cr>10:45:30<cr><cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.screen().text_utf8(22, 27, 22), "書込みファイルのエラー");
+  EXPECT_EQ(t.screen().text_utf8(24, 9, 5), "No.12");  // the record itself was written
+  expect_file_matches_memory();
+}
+
 TEST_F(DataEntryScreenTest, HomeClearSwitchesTheFlashTicketOffForOneRunner) {
   fx->settings.printer.printer_type = PrinterType::EscP;
   const std::string ticket_end = "----\t\t----\r\n\n";
