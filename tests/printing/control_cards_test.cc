@@ -166,6 +166,22 @@ TEST(SheetRow, LongestNamesAndClubsArePrintedWhole) {
   EXPECT_LE(line.size(), PRINTER_BUFFER_SIZE);
 }
 
+TEST(SheetRow, UnreadableRecordLeavesItsNamePlaceEmpty) {
+  CardRig rig(numbered_entries(101, 3, "M21"));
+  ASSERT_EQ(a4_sheet_job(rig.ctx, CARD_JOB_SETUP), ST_OK);
+  rig.port.bytes.clear();
+  rig.fx->files.fail_read_after(1);  // the record of the second card
+  ASSERT_EQ(a4_sheet_job(rig.ctx, kM21), ST_OK);
+  std::string want = "\x09";
+  sjis_to_printer_text(want, platform::to_sjis("走者101"), KANJI_OFF, rig.fx->settings.printer);
+  want += " (";
+  sjis_to_printer_text(want, platform::to_sjis("ＯＬ京都"), KANJI_OFF, rig.fx->settings.printer);
+  want += ")\x09\x09\x09";  // the second card: no name, no club
+  sjis_to_printer_text(want, platform::to_sjis("走者103"), KANJI_OFF, rig.fx->settings.printer);
+  want += "\x09\r\n\n";     // the third has no club
+  EXPECT_NE(rig.port.bytes.find(want), std::string::npos);
+}
+
 // ---- cancel at the printer -------------------------------------------------
 
 // The printer stops taking bytes after `after` more bytes and stays so until
