@@ -37,6 +37,7 @@
 #include "platform/key_definitions.h"
 #include "platform/sjis_text.h"
 #include "results/class_ranking.h"
+#include "results/record_batch.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
 #include "store/startup_output.h"
@@ -221,6 +222,17 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     state.counters["bare_us"] = median(bare_seconds) * 1e6;
     state.counters["ratio"] = median(keys.commit_seconds) / median(bare_seconds);
     state.counters["commits"] = static_cast<double>(keys.commit_seconds.size());
+
+    // The ranking's own computation in the commit: ranking the class again
+    // once nothing has changed (no record is rewritten, nothing is synced).
+    std::vector<double> rank_seconds;
+    for (int i = 0; i < 50; ++i) {
+      RecordBatch batch(*race->run_data);
+      const auto t0 = Clock::now();
+      rank_class(race->event, batch, 1);
+      rank_seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    state.counters["rank_only_us"] = median(rank_seconds) * 1e6;
   }
   ::close(bare);
   race.reset();
