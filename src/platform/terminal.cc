@@ -68,7 +68,13 @@ void Terminal::restore() {
 
 void Terminal::deliver(const KeyPress& press) {
   const std::string bytes = machine_key_bytes(press, keys_, pc98_);
-  machine_bytes_.insert(machine_bytes_.end(), bytes.begin(), bytes.end());
+  if (!bytes.empty()) presses_.push_back(bytes);
+}
+
+void Terminal::drop_presses() {
+  presses_.clear();
+  read_in_front_ = 0;
+  press_just_ended_ = false;
 }
 
 bool Terminal::fill_from_terminal(int timeout_ms) {
@@ -103,37 +109,45 @@ bool Terminal::fill_from_terminal(int timeout_ms) {
 }
 
 unsigned char Terminal::read_byte() {
-  while (machine_bytes_.empty() || too_small_) {
+  while (presses_.empty() || too_small_) {
     flush();
     if (too_small_) {
       // Keys typed at a screen the operator cannot see are not taken.
-      if (fill_from_terminal(200)) machine_bytes_.clear();
+      if (fill_from_terminal(200)) drop_presses();
       continue;
     }
     fill_from_terminal(500);
   }
-  const unsigned char b = machine_bytes_.front();
-  machine_bytes_.pop_front();
+  const std::string& press = presses_.front();
+  const auto b = static_cast<unsigned char>(press[read_in_front_++]);
+  press_just_ended_ = read_in_front_ == press.size();
+  if (press_just_ended_) {
+    presses_.pop_front();
+    read_in_front_ = 0;
+  }
   return b;
 }
 
 bool Terminal::byte_ready() {
-  if (machine_bytes_.empty()) {
-    check_size();
-    if (too_small_) {
-      while (fill_from_terminal(0)) machine_bytes_.clear();  // not taken, as in read_byte
-      return false;
-    }
-    fill_from_terminal(0);
+  if (!presses_.empty() && read_in_front_ > 0) return true;  // the rest of a key
+  if (press_just_ended_) {
+    press_just_ended_ = false;
+    return false;
   }
-  return !machine_bytes_.empty() && !too_small_;
+  check_size();
+  if (too_small_) {
+    while (fill_from_terminal(0)) drop_presses();  // not taken, as in read_byte
+    return false;
+  }
+  if (presses_.empty()) fill_from_terminal(0);
+  return !presses_.empty();
 }
 
 void Terminal::discard_typeahead() {
   if (isatty(in_fd_)) tcflush(in_fd_, TCIFLUSH);
   while (fill_from_terminal(0)) {
   }
-  machine_bytes_.clear();
+  drop_presses();
 }
 
 // ---- Output ------------------------------------------------------------------

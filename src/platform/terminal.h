@@ -64,6 +64,7 @@ class Terminal final : public ConsoleIo {
  private:
   bool fill_from_terminal(int timeout_ms);
   void deliver(const KeyPress& press);
+  void drop_presses();
   void write_translated(std::string_view bytes);
   void emit(std::string_view sjis);
   void emit_raw(std::string_view bytes);
@@ -86,7 +87,13 @@ class Terminal final : public ConsoleIo {
   TerminalInputDecoder decoder_;
   SjisOutputEncoder encoder_;
   ScreenPicture picture_;
-  std::deque<unsigned char> machine_bytes_;
+  // Machine bytes by key press: the key reader asks whether a further byte
+  // is waiting only to complete the key it is reading, so the answer right
+  // after the last byte of a press is no, even when the operator has typed
+  // on (an Esc typed ahead stays a lone Esc).
+  std::deque<std::string> presses_;
+  std::size_t read_in_front_ = 0;
+  bool press_just_ended_ = false;
   std::string sequence_;   // a PC-98 private sequence being collected
   std::string out_;        // terminal bytes not yet written
 };

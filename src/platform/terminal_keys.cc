@@ -130,9 +130,11 @@ bool TerminalInputDecoder::step(unsigned char b, KeyPress& out) {
         out = KeyPress::of_text("\x1B");
         return true;
       }
-      state_ = State::Ground;  // Alt+key and the like
-      out = KeyPress::unusable();
-      return true;
+      // Not a sequence: the Esc was typed alone and the byte is the next
+      // key (keys typed ahead arrive together).
+      state_ = State::Ground;
+      ready_.push_back(KeyPress::of_text("\x1B"));
+      return step(b, out);
     case State::Csi:
       if (b == '[' && params_.empty()) {
         state_ = State::LinuxF;

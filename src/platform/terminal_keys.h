@@ -56,8 +56,10 @@ std::string machine_key_bytes(const KeyPress& press, const KeyDefinitionTable& t
 /// VT220 tilde codes (ESC [ 2 ~ ...), rxvt (ESC [ 7 ~, ESC [ 11 ~ ...), the
 /// Linux console (ESC [ [ A ...), with or without modifier parameters
 /// (ESC [ 1 ; 2 H is Shift+Home). An Esc followed by nothing within the short
-/// wait is a lone Esc (0x1B). Every other sequence is consumed whole and is
-/// one unusable press.
+/// wait is a lone Esc (0x1B), and so is an Esc followed by a byte that
+/// starts no sequence (that byte is the next key: keys typed ahead arrive
+/// together). Every other sequence is consumed whole and is one unusable
+/// press.
 ///
 /// With `utf8` set, typed UTF-8 characters are turned into Shift-JIS bytes;
 /// otherwise bytes are taken as Shift-JIS as they come.

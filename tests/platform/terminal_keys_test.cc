@@ -58,7 +58,7 @@ TEST(TerminalInputDecoder, Sequences) {
       {"Esc before a sequence", "\033\033[A", {text("\x1B"), key(K::Up)}},
       {"unknown CSI consumed whole", "\033[99~x", {KeyPress::unusable(), text("x")}},
       {"F11 is not a key here", "\033[23~", {KeyPress::unusable()}},
-      {"Alt+letter", "\033x", {KeyPress::unusable()}},
+      {"Esc with a key typed ahead", "\033x", {text("\x1B"), text("x")}},
       {"private CSI", "\033[?1;2c", {KeyPress::unusable()}},
       {"cut sequence", "\033[1;", {KeyPress::unusable()}},
       {"plain text and controls", "a\r\t\x7F\x05", {text("a"), text("\r"), text("\t"), text("\x7F"), text("\x05")}},

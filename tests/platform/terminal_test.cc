@@ -94,6 +94,10 @@ TEST(Terminal, KeysArriveAsTheMachineSendsThem) {
   pty.type("\033");  // a lone Esc, told by the short wait
   EXPECT_EQ(terminal.read_byte(), 0x1B);
   EXPECT_FALSE(terminal.byte_ready());
+  pty.type("\033y");  // Esc and a key typed ahead: the Esc stays alone
+  EXPECT_EQ(terminal.read_byte(), 0x1B);
+  EXPECT_FALSE(terminal.byte_ready());
+  EXPECT_EQ(terminal.read_byte(), 'y');
   pty.type("山\x7F");
   const std::string yama = to_sjis("山");
   EXPECT_EQ(terminal.read_byte(), static_cast<unsigned char>(yama[0]));
