@@ -112,7 +112,28 @@ class PtySession {
   std::size_t seen_ = 0;
 };
 
-TEST(StartupSession, NewEventMenuAndQuit) {
+// Starts pivex with `arg`, waits for the main menu, chooses 終了 and
+// answers yes. Returns the exit status; `output` gets every byte shown.
+int menu_and_quit(const fs::path& dir, const std::string& binary, const char* arg, std::string& output) {
+  PtySession s;
+  if (!s.start(dir, binary, arg)) return -2;
+  // Each key is sent once the screen shows that the program waits for it
+  // (a key typed before that is dropped as type-ahead).
+  const std::string quit = platform::to_sjis("　終了　");
+  EXPECT_TRUE(s.wait_for("\033[46m\033[4;27H" + platform::to_sjis("データ入力"))) << s.output();
+  s.send("\033[A");  // ↑ from the first item wraps to 終了
+  EXPECT_TRUE(s.wait_for("\033[46m\033[16;27H" + quit)) << s.output();
+  s.send("\r");
+  EXPECT_TRUE(s.wait_for(platform::to_sjis("終了しますか  "))) << s.output();
+  s.send("y");
+  EXPECT_TRUE(s.wait_for("y")) << s.output();
+  s.send("\r");
+  const int status = s.wait_exit();
+  output = s.output();
+  return status;
+}
+
+TEST(StartupSession, NewEventThenLaterStart) {
   const std::string binary = std::string(PIVEX_BINARY_DIR) + "/pivex";
   if (!fs::exists(binary)) GTEST_SKIP() << "pivex not built";
   char tmpl[] = "/tmp/pivex-session-XXXXXX";
@@ -121,25 +142,23 @@ TEST(StartupSession, NewEventMenuAndQuit) {
   for (const char* f : {"CLASS.IN", "ENTRY.IN"})
     fs::copy_file(fs::path(PIVEX_SOURCE_DIR) / "examples/sample" / f, dir / f);
 
-  int status = -1;
-  {
-    PtySession s;
-    ASSERT_TRUE(s.start(dir, binary, "-S"));
-    // Each key is sent once the screen shows that the program waits for it
-    // (a key typed before that is dropped as type-ahead).
-    const std::string quit = platform::to_sjis("　終了　");
-    EXPECT_TRUE(s.wait_for("\033[46m\033[4;27H" + platform::to_sjis("データ入力"))) << s.output();
-    s.send("\033[A");  // ↑ from the first item wraps to 終了
-    EXPECT_TRUE(s.wait_for("\033[46m\033[16;27H" + quit)) << s.output();
-    s.send("\r");
-    EXPECT_TRUE(s.wait_for(platform::to_sjis("終了しますか  "))) << s.output();
-    s.send("y");
-    EXPECT_TRUE(s.wait_for("y")) << s.output();
-    s.send("\r");
-    status = s.wait_exit();
-  }
-  EXPECT_EQ(status, 0);
+  // First start: the run data file is created and the import listing is
+  // printed as plain lines after the banner, before the full screen begins.
+  std::string out;
+  EXPECT_EQ(menu_and_quit(dir, binary, "-L", out), 0);
   EXPECT_TRUE(fs::exists(dir / "RUN_DATA"));
+  const auto banner = out.find("Ver.1.09");
+  const auto listing = out.find("Rec:");
+  const auto screen = out.find("\033[2J");
+  ASSERT_NE(banner, std::string::npos);
+  ASSERT_NE(listing, std::string::npos);
+  ASSERT_NE(screen, std::string::npos);
+  EXPECT_LT(banner, listing);
+  EXPECT_LT(listing, screen);
+
+  // A later start, quiet: the file is loaded without a listing.
+  EXPECT_EQ(menu_and_quit(dir, binary, "-S", out), 0);
+  EXPECT_EQ(out.find("Rec"), std::string::npos);
   fs::remove_all(dir);
 }
 
