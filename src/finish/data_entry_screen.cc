@@ -167,7 +167,7 @@ StatusCode data_entry_pass(Context& ctx, DataEntryState& state) {
 
     do {
       con.draw_clock();
-      r = enter_finish_time(ctx, state, part);
+      r = enter_finish_time(ctx, part);
     } while (is_error_code(r));
     if (r == ST_LEAVE_SCREEN) return r;
     if (r == KEY_UP) continue;
@@ -252,8 +252,7 @@ StatusCode read_entry(Context& ctx, DataEntryState& state) {
   return 0;
 }
 
-StatusCode enter_finish_time(Context& ctx, DataEntryState& state, StageResult& part) {
-  (void)state;
+StatusCode enter_finish_time(Context& ctx, StageResult& part) {
   static const std::string kHint = platform::to_sjis("右項目はHELP Key");
   Console& con = *ctx.console;
   const Event& event = *ctx.event;

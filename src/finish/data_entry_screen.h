@@ -45,7 +45,7 @@ StatusCode read_entry(Context& ctx, DataEntryState& state);
 /// Finish-time step for `part` (a StageResult of `current_record`): 0 (go to
 /// the confirmation), ST_CANCEL (the panel cancelled the result),
 /// ST_LEAVE_SCREEN, KEY_UP (abandon the runner) or an error already shown.
-StatusCode enter_finish_time(Context& ctx, DataEntryState& state, StageResult& part);
+StatusCode enter_finish_time(Context& ctx, StageResult& part);
 
 /// Edits `latest_finish` (entry code 0). Returns 0 or the field's status.
 StatusCode edit_processed_time(Context& ctx);
