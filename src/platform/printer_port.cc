@@ -197,6 +197,14 @@ class PipePort : public PrinterPort {
         dup2(null_fd, STDOUT_FILENO);
         dup2(null_fd, STDERR_FILENO);
       }
+      // Nothing else of the program (the run data file, its lock) is left
+      // open in the command.
+      if (close_range(STDERR_FILENO + 1, ~0U, 0) != 0) {
+        const long max_fd = sysconf(_SC_OPEN_MAX);
+        for (int fd = STDERR_FILENO + 1; fd < (max_fd > 0 && max_fd < 65536 ? max_fd : 65536); ++fd) {
+          close(fd);
+        }
+      }
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -145,6 +145,20 @@ TEST(PrinterPortPipe, CommandReceivesTheBytesOfEachPrintout) {
   EXPECT_EQ(wait_for_contents(out, std::string("J1\0J2", 5)), std::string("J1\0J2", 5));
 }
 
+TEST(PrinterPortPipe, CommandInheritsNoOtherFileOfTheProgram) {
+  TempDir dir;
+  const std::string out = dir.file("fds");
+  const int kept = dup2(STDIN_FILENO, 100);  // stands for the run data file and its lock
+  ASSERT_EQ(kept, 100);
+  const std::string value =
+      "|if [ -e /proc/self/fd/100 ]; then echo open >> '" + out + "'; else echo closed >> '" + out + "'; fi";
+  auto port = open_printer_port(value.c_str());
+  port->is_ready();
+  port->end_job();
+  EXPECT_EQ(wait_for_contents(out, "closed\n"), "closed\n");
+  close(kept);
+}
+
 TEST(PrinterPortPipe, CommandThatDoesNotReadIsNotReady) {
   auto port = open_printer_port("|sleep 2");
   bool stalled = false;
