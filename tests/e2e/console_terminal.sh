@@ -50,6 +50,13 @@ wait_file() {
 highlighted() {  # the label shown in the selection attribute (SGR 46)
   screen_attr "$1" | sed -n '4,17p' | grep -F $'\e[46m' | sed 's/\x1b\[[0-9;]*m//g; s/^ *//; s/ *$//'
 }
+wait_highlight() {  # wait_highlight <session> <label>
+  for _ in $(seq 1 50); do
+    [ "$(highlighted "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 check_sane_tty() {  # check_sane_tty <session> <what>
   wait_file "$work/$1.stty" || { fail "$2: the pane never got back to the shell"; return; }
   grep -qE '(^| )icanon( |$)' "$work/$1.stty" || fail "$2: terminal left without icanon"
@@ -73,21 +80,23 @@ else
     [ "$(row menu "$r" | sed 's/ *$//')" = "$(printf '%26s' '')$label" ] ||
       fail "row $r should show '$label' at column 27: '$(row menu "$r")'"
   done
-  [ "$(highlighted menu)" = "データ入力" ] || fail "first item not highlighted: '$(highlighted menu)'"
+  wait_highlight menu "データ入力" || fail "first item not highlighted: '$(highlighted menu)'"
   tm send-keys -t menu Up
-  sleep 0.3
-  [ "$(highlighted menu)" = "　終了　" ] || fail "Up on the first item should wrap to 終了: '$(highlighted menu)'"
+  wait_highlight menu "　終了　" || fail "Up on the first item should wrap to 終了: '$(highlighted menu)'"
   tm send-keys -t menu Down
-  sleep 0.3
-  [ "$(highlighted menu)" = "データ入力" ] || fail "Down on the last item should wrap to the first"
+  wait_highlight menu "データ入力" || fail "Down on the last item should wrap to the first"
+  tm send-keys -t menu Down
+  wait_highlight menu "参加者データ出力" || fail "Down should move to the second item: '$(highlighted menu)'"
   tm send-keys -t menu x
   wait_for menu "そのキーは使えません" || fail "a wrong key should show そのキーは使えません"
   tm send-keys -t menu Up
-  sleep 0.3
+  wait_highlight menu "データ入力" || fail "Up should move back to the first item"
+  tm send-keys -t menu Up
+  wait_highlight menu "　終了　" || fail "Up should wrap to 終了 again"
   tm send-keys -t menu Enter
   wait_for menu "終了しますか" || fail "終了 should ask 終了しますか"
   tm send-keys -t menu y
-  sleep 0.2
+  wait_for menu "(Yes／No)　y" || fail "the typed answer is not shown"
   tm send-keys -t menu Enter
   if wait_file "$work/menu.status"; then
     [ "$(cat "$work/menu.status")" = 0 ] || fail "exit status $(cat "$work/menu.status") after 終了 + Y"
