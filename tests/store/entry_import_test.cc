@@ -178,3 +178,35 @@ TEST(EntryImport, MissingEntryFileAndCommentLines) {
 
 }  // namespace
 }  // namespace pivex
+
+namespace pivex {
+namespace {
+
+TEST(SampleEvent, ImportsWithoutARefusedLine) {
+  auto fx = std::make_unique<EventFixture>();
+  platform::PosixFileSystem disk;
+  for (const char* name : {"CLASS.IN", "ENTRY.IN"}) {
+    std::string contents;
+    int error = 0;
+    ASSERT_TRUE(disk.read_whole(std::string(PIVEX_SOURCE_DIR) + "/examples/sample/" + name, contents, error));
+    EXPECT_NE(contents.find("\r\n"), std::string::npos);
+    fx->files.set(name, contents);
+  }
+  fx->settings.quiet_mode = false;
+  fx->run_data = std::make_unique<RunDataFile>(fx->event, fx->settings, fx->files, fx->out);
+  ASSERT_EQ(fx->run_data->open_run_data(), 0);
+  EXPECT_EQ(fx->out.waits, 0) << platform::to_utf8(fx->out.text);
+  int classes = 0;
+  while (!fx->event.cls(classes + 1).is_end()) ++classes;
+  EXPECT_EQ(classes, 9);
+  int entries = 0;
+  while (fx->event.slot(entries + 1).entry_number != ENTRY_END) ++entries;
+  EXPECT_EQ(entries, 150);
+  EXPECT_LT(fx->event.counters.starters[0], 150);  // a few without a start
+  // The chain MA -> MB, and WA taking every remaining entry.
+  EXPECT_EQ(class_name(fx->event.cls(fx->event.cls(1).next_class)), "MB");
+  EXPECT_EQ(fx->event.cls(3).next_class, NEXT_ALL);
+}
+
+}  // namespace
+}  // namespace pivex
