@@ -42,6 +42,43 @@ std::string SjisOutputEncoder::convert(std::string_view sjis) {
   return out;
 }
 
+namespace {
+
+std::uint32_t first_code_point(const std::string& utf8) {
+  if (utf8.empty()) return 0;
+  const auto b0 = static_cast<unsigned char>(utf8[0]);
+  if (b0 < 0x80) return b0;
+  const std::size_t n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
+  if (utf8.size() < n) return 0;
+  std::uint32_t cp = b0 & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+  for (std::size_t i = 1; i < n; ++i) cp = cp << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+  return cp;
+}
+
+bool wide_code_point(std::uint32_t cp) {
+  struct Range { std::uint32_t first, last; };
+  static constexpr Range kWide[] = {
+      {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
+      {0xA000, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
+      {0xFFE0, 0xFFE6},
+  };
+  for (const Range& r : kWide)
+    if (cp >= r.first && cp <= r.last) return true;
+  return false;
+}
+
+}  // namespace
+
+bool SjisOutputEncoder::is_wide(unsigned char lead, unsigned char trail) {
+  if (!utf8_ || lead < 0x80) return true;
+  std::int8_t& known = wide_[static_cast<std::size_t>(lead - 0x80) * 256 + trail];
+  if (known == 0) {
+    const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    known = wide_code_point(first_code_point(convert(std::string_view(pair, 2)))) ? 1 : -1;
+  }
+  return known > 0;
+}
+
 std::string SjisOutputEncoder::encode(std::string_view sjis) {
   if (!utf8_) return std::string(sjis);
   std::string text = held_;

@@ -4,6 +4,8 @@
 // garbled.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,13 @@ class SjisOutputEncoder {
   /// terminal now.
   std::string encode(std::string_view sjis);
 
+  /// True when the double-byte character lead/trail shows two columns wide
+  /// in every terminal (East Asian Wide or Fullwidth). Others (Greek,
+  /// Cyrillic, box drawing, many symbols) are of ambiguous width: many
+  /// UTF-8 terminals show them one column wide. Always true for a
+  /// Shift-JIS terminal.
+  bool is_wide(unsigned char lead, unsigned char trail);
+
   /// True when a lead byte waits for its trail byte.
   bool holding() const { return !held_.empty(); }
 
@@ -29,6 +38,7 @@ class SjisOutputEncoder {
   bool utf8_;
   void* converter_ = nullptr;  // iconv descriptor, opened once
   std::string held_;
+  std::array<std::int8_t, 0x8000> wide_{};  // by (lead - 0x80) * 256 + trail: 0 unknown, 1 wide, -1 not
 };
 
 }  // namespace pivex::platform

@@ -161,14 +161,57 @@ void Terminal::emit(std::string_view sjis) {
 // behind a character it holds back.
 void Terminal::emit_raw(std::string_view bytes) { emit(bytes); }
 
+// Text at the cursor. A character that a UTF-8 terminal may show one column
+// wide instead of two is followed by a cursor positioning, so that every
+// column after it stays where the screen has it.
+void Terminal::emit_text(std::string_view text) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (!is_sjis_lead(b) || i + 1 >= text.size()) {
+      ++i;
+      continue;
+    }
+    i += 2;
+    if (encoder_.is_wide(b, static_cast<unsigned char>(text[i - 1]))) continue;
+    const std::string_view piece = text.substr(from, i - from);
+    picture_.feed(piece);
+    emit(piece);
+    from = i;
+    if (picture_.cursor_column() <= SCREEN_COLUMNS)
+      emit("\033[" + std::to_string(picture_.cursor_row()) + ";" + std::to_string(picture_.cursor_column()) + "H");
+  }
+  const std::string_view rest = text.substr(from);
+  picture_.feed(rest);
+  emit(rest);
+}
+
+// A row of cells (row 1..25 from column 1), positioned as `emit_text` does.
+std::string Terminal::row_bytes(int row) {
+  std::string out = "\033[" + std::to_string(row) + ";1H";
+  int attribute = 0;
+  for (int c = 1; c <= SCREEN_COLUMNS; ++c) {
+    const ScreenCell& cell = picture_.cell(row, c);
+    if (cell.attribute != attribute) {
+      attribute = cell.attribute;
+      out += "\033[" + std::to_string(attribute) + "m";
+    }
+    out.push_back(static_cast<char>(cell.byte));
+    if (is_sjis_lead(cell.byte) && c < SCREEN_COLUMNS) {
+      const unsigned char trail = picture_.cell(row, c + 1).byte;
+      out.push_back(static_cast<char>(trail));
+      ++c;
+      if (!encoder_.is_wide(cell.byte, trail) && c < SCREEN_COLUMNS)
+        out += "\033[" + std::to_string(row) + ";" + std::to_string(c + 1) + "H";
+    }
+  }
+  return out + "\033[0m";
+}
+
 void Terminal::write(std::string_view bytes) {
   std::size_t plain_from = 0;
   auto pass_plain = [&](std::size_t end) {
-    if (end > plain_from) {
-      const std::string_view text = bytes.substr(plain_from, end - plain_from);
-      picture_.feed(text);
-      emit(text);
-    }
+    if (end > plain_from) emit_text(bytes.substr(plain_from, end - plain_from));
   };
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
@@ -228,18 +271,7 @@ void Terminal::draw_function_key_line() {
 
 void Terminal::erase_function_key_line() {
   // Row 25 shows again what the screen itself holds there.
-  std::string line = "\0337\033[25;1H\033[0m\033[2K";
-  int attribute = 0;
-  for (int c = 1; c <= SCREEN_COLUMNS; ++c) {
-    const ScreenCell& cell = picture_.cell(SCREEN_ROWS, c);
-    if (cell.attribute != attribute) {
-      attribute = cell.attribute;
-      line += "\033[" + std::to_string(attribute) + "m";
-    }
-    line.push_back(static_cast<char>(cell.byte));
-  }
-  line += "\033[0m\0338";
-  emit(line);
+  emit("\0337\033[0m\033[25;1H\033[2K" + row_bytes(SCREEN_ROWS) + "\0338");
 }
 
 bool Terminal::check_size() {
@@ -269,20 +301,7 @@ void Terminal::show_too_small(int columns, int rows) {
 
 void Terminal::repaint() {
   std::string screen = "\033[0m\033[2J";
-  for (int r = 1; r <= SCREEN_ROWS; ++r) {
-    screen += "\033[" + std::to_string(r) + ";1H";
-    int attribute = 0;
-    std::string row;
-    for (int c = 1; c <= SCREEN_COLUMNS; ++c) {
-      const ScreenCell& cell = picture_.cell(r, c);
-      if (cell.attribute != attribute) {
-        attribute = cell.attribute;
-        row += "\033[" + std::to_string(attribute) + "m";
-      }
-      row.push_back(static_cast<char>(cell.byte));
-    }
-    screen += row + "\033[0m";
-  }
+  for (int r = 1; r <= SCREEN_ROWS; ++r) screen += row_bytes(r);
   screen += "\033[" + std::to_string(picture_.cursor_row()) + ";" +
             std::to_string(std::min(picture_.cursor_column(), SCREEN_COLUMNS)) + "H";
   screen += "\033[" + std::to_string(picture_.attribute()) + "m";

@@ -66,6 +66,8 @@ class Terminal final : public ConsoleIo {
   void deliver(const KeyPress& press);
   void drop_presses();
   void write_translated(std::string_view bytes);
+  void emit_text(std::string_view text);
+  std::string row_bytes(int row);
   void emit(std::string_view sjis);
   void emit_raw(std::string_view bytes);
   void draw_function_key_line();

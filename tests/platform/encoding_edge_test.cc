@@ -28,6 +28,21 @@ TEST(SjisOutputEncoder, TrailByteThatLooksLikeALeadIsNotHeld) {
   EXPECT_FALSE(e.holding());
 }
 
+TEST(SjisOutputEncoder, WidthOfDoubleByteCharacters) {
+  SjisOutputEncoder e(true);
+  struct Row { const char* utf8; bool wide; };
+  for (const Row r : {Row{"山", true}, {"ア", true}, {"　", true}, {"Ａ", true}, {"－", true}, {"～", true},
+                      {"○", false}, {"×", false}, {"α", false}, {"─", false}, {"①", false}}) {
+    SCOPED_TRACE(r.utf8);
+    const std::string sjis = to_sjis(r.utf8);
+    ASSERT_EQ(sjis.size(), 2u);
+    EXPECT_EQ(e.is_wide(static_cast<unsigned char>(sjis[0]), static_cast<unsigned char>(sjis[1])), r.wide);
+  }
+  SjisOutputEncoder raw(false);
+  const std::string maru = to_sjis("○");
+  EXPECT_TRUE(raw.is_wide(static_cast<unsigned char>(maru[0]), static_cast<unsigned char>(maru[1])));
+}
+
 TEST(SjisOutputEncoder, RawWhenTheTerminalIsShiftJis) {
   SjisOutputEncoder e(false);
   const std::string sjis = to_sjis("予選");

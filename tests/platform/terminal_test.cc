@@ -125,6 +125,22 @@ TEST(Terminal, OutputIsConvertedAndPrivateSequencesTranslated) {
   EXPECT_EQ(pty.screen_bytes(), "\033[?25l予選\033[?25h");
 }
 
+TEST(Terminal, CharactersOfAmbiguousWidthKeepTheColumnsBehindThem) {
+  Pty pty;
+  KeyDefinitionTable keys;
+  {
+    Terminal terminal(keys, true, pty.slave(), pty.slave(), true);
+    terminal.write("\033[3;5H" + to_sjis("○山") + "x");
+    terminal.flush();
+    EXPECT_EQ(pty.screen_bytes(), "\033[3;5H○\033[3;7H山x");
+  }
+  pty.screen_bytes();
+  Terminal raw(keys, true, pty.slave(), pty.slave(), false);
+  raw.write("\033[3;5H" + to_sjis("○") + "x");
+  raw.flush();
+  EXPECT_EQ(pty.screen_bytes(), "\033[3;5H" + to_sjis("○") + "x");
+}
+
 TEST(Terminal, FunctionKeyLineShowsTheTableLabels) {
   Pty pty;
   KeyDefinitionTable keys;
@@ -139,7 +155,7 @@ TEST(Terminal, FunctionKeyLineShowsTheTableLabels) {
   EXPECT_NE(shown.find("\033[25;2H\033[7m取消 "), std::string::npos) << shown;
   terminal.write("\033[>1h");
   terminal.flush();
-  EXPECT_NE(pty.screen_bytes().find("\033[25;1H\033[0m\033[2K"), std::string::npos);
+  EXPECT_NE(pty.screen_bytes().find("\033[25;1H\033[2K"), std::string::npos);
 }
 
 TEST(Terminal, TooSmallScreenIsToldAndRepaintedWhenLargeEnough) {
