@@ -84,9 +84,16 @@ class RunDataFile {
   /// filled from the record (both stages, `place` excepted).
   StatusCode write_entry_record();
 
-  /// Writes an entry changed in the participant form: adjusts the stage
-  /// counters for a start added or removed, writes the record (no sync), then
-  /// copies it into the slot. E_WRITE on a short write, with nothing changed.
+  /// Writes an entry changed in the participant form (or a new one, or one
+  /// being deleted with entry number 0xFFFF). A stage whose start changes
+  /// from or to MARK_NONE gets status 0. Then the record is written (no sync)
+  /// and the slot and EVERY counter are brought up to date: the slot's
+  /// previous state is counted out and the record's counted in (stage
+  /// starters / remaining / absent, the class's starter_count and
+  /// ranked_count, latest_start and latest_finish raised), so the caller
+  /// adjusts no counter itself, not even for a brand-new entry. A deleted
+  /// entry's slot becomes at once what the loader makes of it (class
+  /// indices 0xFE). E_WRITE on a short write, with nothing changed.
   StatusCode store_edited_entry();
 
   /// Writes the whole class area at offset 0 (no sync). E_WRITE when short.
