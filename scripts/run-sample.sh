@@ -12,4 +12,8 @@ for f in CLASS.IN ENTRY.IN; do
   [ -e "$scratch/$f" ] || cp "$root/examples/sample/$f" "$scratch/$f"
 done
 cd "$scratch"
+# Flash tickets and control cards of the sample event go to a file beside it
+# unless a printer is named; with no printer at all every ticket would wait
+# for one (ESC skips it).
+export PIVEX_PRINTER="${PIVEX_PRINTER:-$scratch/printer.out}"
 exec "$root/build/pivex" "$@"
