@@ -100,13 +100,21 @@ TEST(RunDataFile, LoadListingUnlessQuiet) {
   ASSERT_EQ(fx->reload(), 0);
   EXPECT_NE(fx->out.text.find(platform::to_sjis(" Rec 1 : 101 山田 太郎\n")), std::string::npos);
   EXPECT_NE(fx->out.text.find(platform::to_sjis(" Rec 4 : 104 田中 次郎\n")), std::string::npos);
+  // Quiet (-S): no listing, the count line all the same.
+  fx->settings.quiet_mode = true;
+  fx->out.text.clear();
+  ASSERT_EQ(fx->reload(), 0);
+  EXPECT_EQ(fx->out.text, platform::to_sjis("  データファイルのエントリ数  : 4\n"));
 }
 
 TEST(RunDataFile, KeywordIsCheckedOnLoad) {
   auto fx = small_event();
   fx->settings.run_data_keyword = "OTHER1";
   EXPECT_EQ(fx->reload(), EXIT_BAD_FILE);
-  EXPECT_NE(fx->out.text.find(platform::to_sjis("データファイルが正しくありません : PIVEX103\n")), std::string::npos);
+  // At the cursor in the message attribute after a bell, as every message.
+  EXPECT_NE(fx->out.text.find("\033[45m\a" + platform::to_sjis("データファイルが正しくありません : PIVEX103\n") +
+                              "\033[0m"),
+            std::string::npos);
 
   // A file carrying another keyword loads when -K names it.
   std::string bytes = fx->files.contents("RUN_DATA");
