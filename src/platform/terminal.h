@@ -12,11 +12,13 @@
 //
 // Screen mode begins with the first "clear screen". From then on the screen
 // needs 80x25: a smaller terminal gets a plain message instead of the screen,
-// keys are held back, and the screen is repainted from its picture as soon as
-// the terminal is large enough again.
+// keys typed at that message are dropped (the operator cannot see what they
+// would do), and the screen is repainted from its picture as soon as the
+// terminal is large enough again.
 //
 // Input: the terminal's bytes are decoded into key presses and delivered as
-// the machine would deliver them (terminal_keys.h).
+// the machine would deliver them (terminal_keys.h). A terminal that hangs up
+// (end of input) ends the program as SIGHUP does, after restoring the mode.
 //
 // Typical set-up in the program:
 //   platform::KeyDefinitionTable keys;
