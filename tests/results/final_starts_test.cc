@@ -28,7 +28,7 @@ struct Assigned {
 
 struct FinalCase {
   const char* name;
-  std::vector<ClassSpec> classes;  // class index = position + 1
+  std::vector<ClassSetup> classes;  // class index = position + 1
   std::vector<EntrySpec> entries;
   std::vector<int> compute;        // final classes (or codes) calculated, in order
   std::vector<Assigned> assigned;  // every other entry ends with no final
@@ -54,7 +54,7 @@ std::vector<EntrySpec> operator+(std::vector<EntrySpec> a, const std::vector<Ent
 
 std::unique_ptr<ResultsEvent> make_event(const FinalCase& fc) {
   auto fx = std::make_unique<ResultsEvent>();
-  for (const ClassSpec& spec : fc.classes) fx->add_class(spec);
+  for (const ClassSetup& setup : fc.classes) fx->add_class(setup);
   for (const EntrySpec& e : fc.entries) fx->add_entry(e.number, e.pre, e.fin);
   fx->open();
   fx->event.counters.latest_finish = at(11, 0);
@@ -81,12 +81,12 @@ void expect_assignment(ResultsEvent& fx, const FinalCase& fc) {
 }
 
 TEST(ComputeFinalStarts, Cases) {
-  const ClassSpec p1{.name = "P1", .next = 3, .order_or_interval = 1};
-  const ClassSpec p2{.name = "P2", .next = 3, .order_or_interval = 2};
-  const ClassSpec p_alone{.name = "P1", .next = 2};  // the one feeder of the final class 2
-  const ClassSpec f_interval{.name = "F", .final = true, .qualify_places = 3,
+  const ClassSetup p1{.name = "P1", .next = 3, .order_or_interval = 1};
+  const ClassSetup p2{.name = "P2", .next = 3, .order_or_interval = 2};
+  const ClassSetup p_alone{.name = "P1", .next = 2};  // the one feeder of the final class 2
+  const ClassSetup f_interval{.name = "F", .final = true, .qualify_places = 3,
                              .start_time = at(11, 0), .order_or_interval = 60};
-  const ClassSpec f_mass{.name = "F", .final = true, .qualify_places = 3, .start_time = at(11, 0)};
+  const ClassSetup f_mass{.name = "F", .final = true, .qualify_places = 3, .start_time = at(11, 0)};
   const std::vector<EntrySpec> tie = {{11, finished(1, at(10, 0), mins(30))},
                                       {12, finished(1, at(10, 1), mins(31))},
                                       {13, finished(1, at(10, 2), mins(31))},

@@ -42,7 +42,7 @@ inline StageResult marked(int cls, TimeValue start, std::uint8_t status, TimeVal
 /// The final stage of an entry not yet given a final.
 inline StageResult no_final() { return {0, 0, MARK_FINAL_OPEN, 0, 0, 0}; }
 
-struct ClassSpec {
+struct ClassSetup {
   std::string name;
   bool final = false;
   std::uint8_t next = NEXT_NONE;
@@ -60,16 +60,16 @@ class ResultsEvent {
   }
 
   /// Adds a class record; returns its index.
-  int add_class(const ClassSpec& spec) {
+  int add_class(const ClassSetup& setup) {
     const int index = ++classes_;
     ClassRecord& c = event.cls(index);
-    set_class_name(c, spec.name);
-    c.next_class = spec.next;
-    c.flags = spec.final ? CLASS_FINAL : 0;
-    c.time_limit = spec.time_limit;
-    c.qualify_places = spec.qualify_places;
-    c.start_time = spec.start_time;
-    c.advance_order = spec.order_or_interval;
+    set_class_name(c, setup.name);
+    c.next_class = setup.next;
+    c.flags = setup.final ? CLASS_FINAL : 0;
+    c.time_limit = setup.time_limit;
+    c.qualify_places = setup.qualify_places;
+    c.start_time = setup.start_time;
+    c.advance_order = setup.order_or_interval;
     return index;
   }
 
