@@ -36,7 +36,6 @@ Terminal::Terminal(const KeyDefinitionTable& keys, bool machine_is_pc98, int in_
       pc98_(machine_is_pc98),
       in_fd_(in_fd),
       out_fd_(out_fd),
-      utf8_(utf8),
       decoder_(utf8),
       encoder_(utf8) {
   termios saved{};

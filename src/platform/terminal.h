@@ -82,7 +82,6 @@ class Terminal final : public ConsoleIo {
   bool pc98_;
   int in_fd_;
   int out_fd_;
-  bool utf8_;
   bool screen_mode_ = false;
   bool too_small_ = false;
   bool size_checked_ = false;
