@@ -3,25 +3,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "platform/sjis_stdout.h"
 #include "platform/sjis_text.h"
 
 namespace pivex {
 
 namespace {
-
-bool locale_is_utf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    std::string v(value);
-    for (char& c : v) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
-    return v.find("UTF-8") != std::string::npos || v.find("UTF8") != std::string::npos;
-  }
-  return false;
-}
 
 // The bytes of a message at the cursor: the message attribute, the bell, the
 // text, the normal attribute.
@@ -61,13 +50,9 @@ void show_startup_refusal(StartupOutput& out, StatusCode code, std::string_view 
   out.wait_key();
 }
 
-TerminalStartupOutput::TerminalStartupOutput() : utf8_(locale_is_utf8()) {}
+TerminalStartupOutput::TerminalStartupOutput() : utf8_(platform::locale_is_utf8()) {}
 
-void TerminalStartupOutput::print(std::string_view sjis) {
-  const std::string text = utf8_ ? platform::to_utf8(sjis) : std::string(sjis);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
+void TerminalStartupOutput::print(std::string_view sjis) { platform::print_sjis(sjis); }
 
 void TerminalStartupOutput::print_error(std::string_view sjis) {
   std::fflush(stdout);

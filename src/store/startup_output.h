@@ -31,9 +31,9 @@ void show_startup_message(StartupOutput& out, StatusCode code, std::string_view 
 /// The same, followed by a wait for a key.
 void show_startup_message_wait(StartupOutput& out, StatusCode code, std::string_view argument = {});
 
-/// Standard output and error of the process; `wait_key` reads one line from
-/// standard input. Shift-JIS is converted to UTF-8 when the locale
-/// (LC_ALL, LC_CTYPE or LANG) names UTF-8.
+/// Standard output and error of the process through the terminal's encoding
+/// edge (Shift-JIS to UTF-8 when the locale says UTF-8); `wait_key` reads one
+/// line from standard input.
 class TerminalStartupOutput final : public StartupOutput {
  public:
   TerminalStartupOutput();
