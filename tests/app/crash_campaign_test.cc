@@ -1,0 +1,383 @@
+// kill -9 at random moments of a race day on the real program: while the
+// event is imported, while finish times are committed (with the ranking
+// that follows each), while the final start times are calculated, and while
+// the full data is exported to a file. After every kill the program is
+// started again in the same folder; it must come up, its RUN_DATA must
+// decode, every result the operator saw confirmed (the screen moved on to the
+// next empty entry screen) must be there, and the status panel must show the
+// counters recounted from the file.
+//
+// The moments come from a fixed seed (printed), so a failing run can be
+// repeated exactly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <random>
+
+#include "app/crash_image.h"
+#include "app/crash_operator.h"
+#include "app/crash_session.h"
+
+namespace pivex::crash {
+namespace {
+
+constexpr unsigned kSeed = 20261220;
+
+struct Figures {
+  int points = 0;
+  int lost = 0;
+  int crashes = 0;
+  int torn_calculations = 0;  // final starts of an earlier calculation taken away by a cut-short one
+  int by_kind[4] = {0, 0, 0, 0};  // import, commit, final calculation, export
+};
+
+// One confirmed result: the stage's finish as the operator keyed it.
+struct Confirmed {
+  unsigned number;
+  int stage;
+  std::uint16_t finish;
+};
+
+class Campaign {
+ public:
+  explicit Campaign(const fs::path& dir) : dir_(dir), random_(kSeed) {}
+
+  Figures figures;
+
+  fs::path run_data() const { return dir_ / "RUN_DATA"; }
+
+  double uniform(double hi) { return std::uniform_real_distribution<double>(0, hi)(random_); }
+  unsigned pick(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(random_); }
+
+  // Starts the program and waits for the main menu; false (with a failure
+  // recorded) when it does not come up.
+  bool start(Session& s, const std::string& when) {
+    if (!s.start(dir_)) {
+      ADD_FAILURE() << "cannot start pivex";
+      return false;
+    }
+    if (!s.wait([&] { return main_menu_at(s, 4); }, 15)) {
+      if (s.exited() && s.exit_status() < 0) ++figures.crashes;
+      ADD_FAILURE() << "no main menu after " << when << " (exit " << s.exit_status() << ")\n"
+                    << s.screen().dump();
+      return false;
+    }
+    return true;
+  }
+
+  // The file decodes and holds every confirmed result; the one in flight at
+  // the kill is either its old or its new value.
+  bool check_file(const std::string& when) {
+    const RunImage image = decode_run_data(run_data());
+    if (!image.problem.empty()) {
+      ADD_FAILURE() << "RUN_DATA does not decode after " << when << ": " << image.problem;
+      return false;
+    }
+    auto holds = [&](const Confirmed& c) {
+      const RecordImage* r = image.find(static_cast<std::uint16_t>(c.number));
+      const StageImage* st = r != nullptr ? &r->stage[static_cast<std::size_t>(c.stage)] : nullptr;
+      return st != nullptr && (st->status & 0x01) != 0 && st->finish == c.finish &&
+             st->elapsed == static_cast<std::uint16_t>(c.finish - st->start);
+    };
+    // The result keyed when the program was killed, unconfirmed: the file may
+    // hold it (then it is the stored result from now on) or the old one.
+    if (in_flight_ && holds(*in_flight_)) confirmed_[{in_flight_->number, in_flight_->stage}] = *in_flight_;
+    in_flight_.reset();
+    for (const auto& [key, c] : confirmed_) {
+      if (!holds(c)) {
+        ++figures.lost;
+        ADD_FAILURE() << "confirmed result of entry " << c.number << " stage " << c.stage << " (finish "
+                      << c.finish << ") lost after " << when;
+      }
+    }
+    return true;
+  }
+
+  // The status panel of the finish-time screen against the recount of the file.
+  void check_panel(Session& s, const std::string& when) {
+    const PanelCounts shown = read_panel(s);
+    const Counts counted = recount(decode_run_data(run_data()));
+    ASSERT_TRUE(shown.ok) << s.screen().dump();
+    EXPECT_EQ(counts_text(shown.counts), counts_text(counted)) << "status panel after " << when;
+  }
+
+  // Commits a finish for a random starter of `stage`; when `kill_after` is
+  // not negative the program is killed that many seconds after the
+  // confirming CR. Returns false when the screens did not go as expected.
+  bool commit(Session& s, int stage, double kill_after, bool& confirmed) {
+    const RunImage image = decode_run_data(run_data());
+    std::vector<const RecordImage*> starters;
+    for (const auto& r : image.records) {
+      const StageImage& st = r.stage[static_cast<std::size_t>(stage)];
+      if (r.entry_number != 0xFFFF && st.class_index >= 1 && st.class_index <= 38 && st.start > 0 &&
+          st.start < 0x7000)
+        starters.push_back(&r);
+    }
+    if (starters.empty()) {
+      ADD_FAILURE() << "no starter in stage " << stage;
+      return false;
+    }
+    const RecordImage& runner = *starters[pick(static_cast<unsigned>(starters.size()))];
+    const std::uint16_t start = runner.stage[static_cast<std::size_t>(stage)].start;
+    const auto finish = static_cast<std::uint16_t>(start + 600 + pick(4800));
+    const unsigned code = runner.entry_number * 10u + static_cast<unsigned>(stage);
+    if (!key_result(s, code, clock_text(finish, image.base_hour))) {
+      ADD_FAILURE() << "entry " << code << " did not reach the confirmation\n" << s.screen().dump();
+      return false;
+    }
+    const int before = s.clears();
+    s.key("\r");
+    if (kill_after >= 0) {
+      usleep(static_cast<useconds_t>(kill_after * 1e6));
+      s.kill9();
+      confirmed = s.clears() > before;
+    } else {
+      const auto t0 = s.sent_at();
+      confirmed = s.wait([&] { return entry_code_ready(s, before); }, 10);
+      if (!confirmed) {
+        ADD_FAILURE() << "commit of " << code << " not confirmed\n" << s.screen().dump();
+        return false;
+      }
+      commit_time_ = std::max(commit_time_, std::chrono::duration<double>(Session::Clock::now() - t0).count());
+    }
+    const Confirmed result{runner.entry_number, stage, finish};
+    if (confirmed) {
+      confirmed_[{runner.entry_number, stage}] = result;
+    } else {
+      in_flight_ = result;
+    }
+    return true;
+  }
+
+  double commit_time() const { return commit_time_; }
+
+ private:
+  fs::path dir_;
+  std::mt19937 random_;
+  std::map<std::pair<unsigned, int>, Confirmed> confirmed_;
+  std::optional<Confirmed> in_flight_;
+  double commit_time_ = 0;
+};
+
+fs::path fresh_event_dir(const char* name) {
+  const fs::path dir = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const char* f : {"CLASS.IN", "ENTRY.IN"})
+    fs::copy_file(fs::path(PIVEX_SOURCE_DIR) / "examples/sample" / f, dir / f);
+  return dir;
+}
+
+double seconds_since(Session::Clock::time_point t0) {
+  return std::chrono::duration<double>(Session::Clock::now() - t0).count();
+}
+
+TEST(CrashCampaign, KillNineAtRandomPointsOfARaceDay) {
+  if (!fs::exists(pivex_binary())) GTEST_SKIP() << "pivex not built";
+  const fs::path dir = fresh_event_dir("pivex-crash");
+  Campaign campaign(dir);
+  Figures& fig = campaign.figures;
+  std::printf("crash campaign: seed %u, folder %s\n", kSeed, dir.c_str());
+
+  // The reference import, uninterrupted, and how long it takes.
+  double import_time = 0;
+  std::string reference;
+  {
+    Session s;
+    const auto t0 = Session::Clock::now();
+    ASSERT_TRUE(campaign.start(s, "the first import"));
+    import_time = seconds_since(t0);
+    reference = read_bytes(campaign.run_data());
+    s.kill9();
+  }
+  ASSERT_TRUE(decode_run_data(campaign.run_data()).problem.empty());
+
+  // 1. Killed while the event is imported: the next start builds the same file.
+  for (int i = 0; i < 40; ++i) {
+    for (const char* f : {"RUN_DATA", "RUN_DATA.new"}) fs::remove(dir / f);
+    {
+      Session s;
+      ASSERT_TRUE(s.start(dir));
+      usleep(static_cast<useconds_t>(campaign.uniform(import_time * 1.2) * 1e6));
+      s.kill9();
+    }
+    ++fig.points;
+    ++fig.by_kind[0];
+    Session s;
+    if (!campaign.start(s, "a kill during the import")) break;
+    if (read_bytes(campaign.run_data()) != reference) {
+      ++fig.lost;
+      ADD_FAILURE() << "import killed at point " << i << " gave a different RUN_DATA";
+    }
+    s.kill9();
+  }
+
+  // A few uninterrupted commits give the time a commit takes.
+  {
+    Session s;
+    ASSERT_TRUE(campaign.start(s, "the import"));
+    ASSERT_TRUE(open_entry_screen(s));
+    for (int i = 0; i < 3; ++i) {
+      bool confirmed = false;
+      ASSERT_TRUE(campaign.commit(s, 0, -1, confirmed));
+      campaign.check_panel(s, "a commit");
+    }
+    s.kill9();
+  }
+  const double window = std::max(campaign.commit_time() * 1.3, 0.02);
+
+  // 2. Killed while a finish is committed and its class ranked.
+  auto commit_round = [&](int stage_mix, int i) {
+    Session s;
+    const std::string when = "kill point " + std::to_string(fig.points);
+    if (!campaign.start(s, when)) return false;
+    if (!campaign.check_file(when)) return false;
+    if (!open_entry_screen(s)) {
+      ADD_FAILURE() << "no entry screen after " << when << "\n" << s.screen().dump();
+      return false;
+    }
+    campaign.check_panel(s, "restart after " + when);
+    bool confirmed = false;
+    const int stage = stage_mix == 0 ? 0 : static_cast<int>(campaign.pick(2));
+    if (campaign.pick(3) == 0) {
+      if (!campaign.commit(s, stage, -1, confirmed)) return false;
+      campaign.check_panel(s, "a commit after " + when);
+    }
+    if (!campaign.commit(s, stage, campaign.uniform(window), confirmed)) return false;
+    ++fig.points;
+    ++fig.by_kind[1];
+    (void)i;
+    return true;
+  };
+  for (int i = 0; i < 110; ++i)
+    if (!commit_round(0, i)) break;
+
+  // 3. Killed while the final start times are calculated. The preliminary
+  // results do not change meanwhile, so every calculation writes the same
+  // file: after each kill it is either as before the first calculation or as
+  // after the uninterrupted one.
+  double last_step = 0;  // seconds from the confirming key to the next screen
+  auto calculate = [&](Session& s, double kill_after, bool& confirmed) {
+    if (!main_menu_down(s, 4, 10)) return false;
+    if (!s.key_until("\r", [&] { return text_is(s, 20, 11, "以上の決勝時刻計算をします "); })) return false;
+    const int before = s.clears();
+    s.key("\r");
+    if (kill_after >= 0) {
+      usleep(static_cast<useconds_t>(kill_after * 1e6));
+      s.kill9();
+      confirmed = s.clears() > before;
+      return true;
+    }
+    confirmed = s.wait([&] { return main_menu_at(s, 10); }, 20);
+    last_step = seconds_since(s.sent_at());
+    return confirmed;
+  };
+  std::string calculated;
+  double calc_time = 0;
+  {
+    Session s;
+    ASSERT_TRUE(campaign.start(s, "the preliminary commits"));
+    ASSERT_TRUE(campaign.check_file("the preliminary commits"));
+    bool confirmed = false;
+    ASSERT_TRUE(calculate(s, -1, confirmed)) << s.screen().dump();
+    calc_time = last_step;
+    calculated = read_bytes(campaign.run_data());
+    s.kill9();
+  }
+  for (int i = 0; i < 25; ++i) {
+    Session s;
+    const std::string when = "kill point " + std::to_string(fig.points);
+    if (!campaign.start(s, when)) break;
+    if (!campaign.check_file(when)) break;
+    if (read_bytes(campaign.run_data()) != calculated) {
+      ++fig.torn_calculations;
+      ADD_FAILURE() << "final start times differ from the uninterrupted calculation after " << when << ": "
+                    << describe_differences(decode_run_data_bytes(calculated), decode_run_data(campaign.run_data()));
+    }
+    bool confirmed = false;
+    if (!calculate(s, campaign.uniform(calc_time * 1.2), confirmed)) {
+      ADD_FAILURE() << "final calculation screen not reached\n" << s.screen().dump();
+      break;
+    }
+    ++fig.points;
+    ++fig.by_kind[2];
+  }
+
+  // 4. Killed during finishes of both stages now that the finals have starts.
+  for (int i = 0; i < 35; ++i)
+    if (!commit_round(1, i)) break;
+
+  // 5. Killed while the full data is exported to a file: RUN_DATA is not
+  // touched by an export.
+  auto export_full = [&](Session& s, double kill_after) {
+    fs::remove(dir / "EXPORT.TXT");
+    if (!main_menu_down(s, 4, 7)) return false;
+    if (!s.key_until("\r", [&] { return sub_menu_at(s, 5); })) return false;
+    if (!s.key_until("\033[B", [&] { return sub_menu_at(s, 6); })) return false;
+    if (!s.key_until("\033[B", [&] { return sub_menu_at(s, 7); })) return false;
+    if (!s.key_until("\r", [&] { return text_is(s, 12, 50, "出力クラス  "); })) return false;
+    s.type("ALL\x0b\r");
+    if (!s.wait([&] { return text_is(s, 14, 46, "出力先(File名): "); })) return false;
+    s.type("EXPORT.TXT\x0b\r");
+    if (!s.wait([&] { return text_is(s, 20, 10, "よろしいですか  "); })) return false;
+    const int before = s.clears();
+    s.key("\r");
+    if (kill_after >= 0) {
+      usleep(static_cast<useconds_t>(kill_after * 1e6));
+      s.kill9();
+      return true;
+    }
+    const bool done = s.wait([&] { return s.clears() > before && sub_menu_at(s, 7); }, 20);
+    last_step = seconds_since(s.sent_at());
+    return done;
+  };
+  double export_time = 0;
+  {
+    Session s;
+    ASSERT_TRUE(campaign.start(s, "the final commits"));
+    ASSERT_TRUE(export_full(s, -1)) << s.screen().dump();
+    export_time = last_step;
+    EXPECT_GT(fs::file_size(dir / "EXPORT.TXT"), 1000u);
+    s.kill9();
+  }
+  const std::string before_exports = read_bytes(campaign.run_data());
+  for (int i = 0; i < 20; ++i) {
+    Session s;
+    const std::string when = "kill point " + std::to_string(fig.points);
+    if (!campaign.start(s, when)) break;
+    if (!campaign.check_file(when)) break;
+    if (read_bytes(campaign.run_data()) != before_exports) {
+      ++fig.lost;
+      ADD_FAILURE() << "RUN_DATA changed by an export killed before " << when;
+    }
+    if (!export_full(s, campaign.uniform(export_time * 1.2))) {
+      ADD_FAILURE() << "export not reached\n" << s.screen().dump();
+      break;
+    }
+    ++fig.points;
+    ++fig.by_kind[3];
+  }
+  {
+    Session s;
+    if (campaign.start(s, "the last kill")) {
+      campaign.check_file("the last kill");
+      EXPECT_EQ(read_bytes(campaign.run_data()), before_exports);
+    }
+  }
+
+  std::printf(
+      "crash campaign figures: kill points tried %d (import %d, commit %d, final calculation %d, export %d), "
+      "results lost %d, final calculations left half-done %d, crashes %d, seed %u\n",
+      fig.points, fig.by_kind[0], fig.by_kind[1], fig.by_kind[2], fig.by_kind[3], fig.lost, fig.torn_calculations,
+      fig.crashes, kSeed);
+  EXPECT_GE(fig.points, 200);
+  EXPECT_EQ(fig.lost, 0);
+  EXPECT_EQ(fig.torn_calculations, 0);
+  EXPECT_EQ(fig.crashes, 0);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace pivex::crash
