@@ -71,7 +71,10 @@ class RunDataFile {
   StatusCode check_class_area();
 
   /// Rebuilds the entry table and every counter from the records (the
-  /// recount). Prints the listing unless quiet, and the entry count line.
+  /// recount): records 1..1198 until a short read or a record with entry
+  /// number 0; a deleted record's slot gets class indices 0xFE. Prints the
+  /// listing unless quiet, and the entry count line; E_NO_ENTRIES (waited
+  /// for) when there is no record.
   StatusCode load_entries();
 
   /// Reads the record of `slot` into `current_record`: ST_FOUND, or

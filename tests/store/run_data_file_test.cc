@@ -353,3 +353,40 @@ TEST(RunDataFile, RecordReadIsPlacedAtItsOwnSlot) {
 
 }  // namespace
 }  // namespace pivex
+
+namespace pivex {
+namespace {
+
+TEST(RunDataFileLoader, ZeroRecordEndsTheEntriesAndSlot1199NeverHoldsOne) {
+  auto fx = small_event();
+  std::string bytes = fx->files.contents("RUN_DATA");
+  // Record 3 zeroed: entries 1 and 2 remain, record 4 is not taken.
+  std::string cut = bytes;
+  cut.replace(entry_record_offset(3), ENTRY_RECORD_SIZE, std::string(ENTRY_RECORD_SIZE, '\0'));
+  fx->files.set("RUN_DATA", cut);
+  ASSERT_EQ(fx->reload(), 0);
+  EXPECT_EQ(fx->slot_of(102), 2);
+  EXPECT_EQ(fx->slot_of(104), 0);
+  EXPECT_EQ(fx->event.counters.starters[0], 2);
+
+  // 1199 records: the 1199th is not loaded, the end mark stays in slot 1199.
+  std::string full = bytes.substr(0, entry_record_offset(1));
+  EntryRecord r;
+  r.stage[0] = {1, 0, 3600, 0, 0, 0};
+  for (int i = 1; i <= 1199; ++i) {
+    r.slot_index = static_cast<std::uint16_t>(i);
+    r.entry_number = static_cast<std::uint16_t>(i + 10);
+    const EntryRecordBytes b = encode_entry_record(r);
+    full.append(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  fx->files.set("RUN_DATA", full);
+  ASSERT_EQ(fx->reload(), 0);
+  EXPECT_EQ(fx->slot_of(1208), 1198);
+  EXPECT_EQ(fx->slot_of(1209), 0);
+  EXPECT_EQ(fx->event.slot(END_SLOT).entry_number, ENTRY_END);
+  EXPECT_EQ(fx->event.counters.starters[0], 1198);
+  EXPECT_EQ(find_or_add_entry(fx->event, *fx->run_data, 5), E_TOO_MANY_ENTRIES);
+}
+
+}  // namespace
+}  // namespace pivex
