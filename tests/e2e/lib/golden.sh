@@ -1,0 +1,47 @@
+# Comparing what a race day left behind with the reviewed files in
+# tests/fixtures/e2e: the decoded run data file, every report file, the
+# printer stream and the screens kept on the way. With E2E_UPDATE_GOLDEN=1
+# the files are written there instead (to be reviewed before committing).
+
+# The report files of the day, as named at the output prompt.
+REPORT_FILES=(P_CLASS.TXT P_STAGES.TXT P_FLASH.TXT P_ROMAJI.TXT P_AWARD.TXT P_AWARD2.TXT
+  P_OUT.TXT P_GOALPRE.TXT P_GOALFIN.TXT R_CLASS.TXT R_ENTRY.TXT R_FULL.TXT R_STARTPRE.TXT
+  R_STARTFIN.TXT)
+SCREEN_FILES=(rank_pre.txt final_calc.txt rank_final.txt)
+
+golden_failures=0
+golden_fail() { echo "FAIL: $*"; golden_failures=$((golden_failures + 1)); }
+
+# compare_file <what> <golden> <actual> <readable-converter>
+compare_file() {
+  if [ ! -e "$3" ]; then golden_fail "$1: not written"; return; fi
+  if [ ! -e "$2" ]; then golden_fail "$1: no golden file $2"; return; fi
+  cmp -s "$2" "$3" && return
+  golden_fail "$1 differs from $(basename "$2"):"
+  diff <($4 < "$2") <($4 < "$3") | head -20
+}
+sjis_text() { iconv -f SHIFT_JIS -t UTF-8 | tr -d '\r'; }
+# Printer bytes made readable: control codes and the JIS bytes shown as they are.
+printer_text() { od -An -c | head -c 1000000; }
+as_is() { cat; }
+
+# check_against_golden <event dir> <screens dir> <golden dir> [screens too]
+check_against_golden() {
+  local event=$1 shots=$2 golden=$3 with_screens=${4:-yes} f
+  bash "$(dirname "${BASH_SOURCE[0]}")/run_data_dump.sh" "$event/RUN_DATA" > "$shots/run_data.txt"
+  if [ "${E2E_UPDATE_GOLDEN:-}" = 1 ]; then
+    mkdir -p "$golden"
+    cp "$shots/run_data.txt" "$golden/run_data.txt"
+    for f in "${REPORT_FILES[@]}"; do cp "$event/$f" "$golden/$f"; done
+    cp "$event/printer.out" "$golden/printer.out"
+    for f in "${SCREEN_FILES[@]}"; do cp "$shots/$f" "$golden/screen_$f"; done
+    echo "golden files written to $golden"
+    return
+  fi
+  compare_file "RUN_DATA" "$golden/run_data.txt" "$shots/run_data.txt" as_is
+  for f in "${REPORT_FILES[@]}"; do compare_file "report $f" "$golden/$f" "$event/$f" sjis_text; done
+  if [ "$with_screens" = yes ]; then
+    compare_file "printer stream" "$golden/printer.out" "$event/printer.out" printer_text
+    for f in "${SCREEN_FILES[@]}"; do compare_file "screen $f" "$golden/screen_$f" "$shots/$f" as_is; done
+  fi
+}
