@@ -28,10 +28,21 @@ std::vector<std::string> split_fields(std::string_view text, std::size_t count) 
   return fields;
 }
 
-// A class name as it is stored: upper case, the first 9 bytes.
+// A class name as it is stored: upper case, the first 9 bytes, without a
+// lead byte that lost its trail byte.
 std::string stored_class_name(std::string field) {
   to_upper_class_name(field);
-  return std::string(platform::cut_at_char_boundary(field, CLASS_NAME_SIZE - 1));
+  std::string name(platform::cut_at_char_boundary(field, CLASS_NAME_SIZE - 1));
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const bool pair = platform::is_sjis_lead(static_cast<unsigned char>(name[i]));
+    if (pair && i + 1 == name.size()) {
+      name.pop_back();
+      break;
+    }
+    i += pair ? 2 : 1;
+  }
+  return name;
 }
 
 // A duration or a clock time as the class file writes it: whatever part of

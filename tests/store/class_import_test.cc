@@ -108,6 +108,7 @@ TEST(ClassImport, ClassNamesUpperCasedCutAndChecked) {
   } cases[] = {
       {"@m21,*,1,1:00", "M21"},
       {"@ABCDEFGHIJKL,*,1,1:00", "ABCDEFGHI"},
+      {"@ABCDEFGH県,*,1,1:00", "ABCDEFGH"},  // a kanji that does not fit is not split
       {"@,*,1,1:00", nullptr},
       {"@PRE,*,1,1:00", nullptr},
       {"@final,*,1,1:00", nullptr},
@@ -221,6 +222,14 @@ TEST(ClassImport, FileProblems) {
   ASSERT_EQ(odd->run_data->open_run_data(), 0);
   EXPECT_NE(odd->out.text.find(sjis("クラスデータ書式エラー X1,2\n")), std::string::npos);
   EXPECT_EQ(class_name(odd->event.cls(2)), "W21");
+
+  // A name ending in a lone lead byte loses that byte.
+  auto lone = std::make_unique<EventFixture>();
+  lone->files.set("CLASS.IN", "@M2\x8C");  // the last line, without a line end
+  lone->files.set("ENTRY.IN", "");
+  lone->run_data = std::make_unique<RunDataFile>(lone->event, lone->settings, lone->files, lone->out);
+  ASSERT_EQ(lone->run_data->open_run_data(), 0);
+  EXPECT_EQ(class_name(lone->event.cls(1)), "M2");
 
   // No class file: the message, a wait, and the entry import still runs.
   auto none = std::make_unique<EventFixture>();
