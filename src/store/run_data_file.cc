@@ -250,7 +250,8 @@ StatusCode RunDataFile::write_entry_record() {
   for (int k = 0; k < STAGES; ++k) {
     slot.class_index[k] = r.stage[k].class_index;
     slot.start[k] = r.stage[k].start;
-    slot.finish[k] = r.stage[k].finish;
+    // The slot's finish holds the elapsed mark, as the loader makes it.
+    slot.finish[k] = is_mark(r.stage[k].elapsed) ? r.stage[k].elapsed : r.stage[k].finish;
     slot.elapsed[k] = r.stage[k].elapsed;
     slot.status[k] = r.stage[k].status;
   }

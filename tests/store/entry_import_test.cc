@@ -54,6 +54,7 @@ TEST(EntryImport, EntryWithoutStartTime) {
     const EntrySlot& slot = fx->event.slot(1);
     EXPECT_EQ(slot.start[0], MARK_NONE);
     EXPECT_EQ(slot.finish[0], MARK_VOID);
+    EXPECT_EQ(slot.elapsed[0], MARK_VOID);
     EXPECT_EQ(slot.status[0], STATUS_NO_START);
     EXPECT_EQ(fx->event.counters.starters[0], 0);
     EXPECT_EQ(fx->event.cls(2).starter_count, 0);

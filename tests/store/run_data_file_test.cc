@@ -231,6 +231,19 @@ TEST(RunDataFile, ShortWriteChangesNeitherSlotNorCounters) {
   EXPECT_EQ(file.sync(), E_WRITE);
 }
 
+TEST(RunDataFile, NewSlotTakesTheElapsedMarkAsFinish) {
+  auto fx = small_event();
+  Event& e = fx->event;
+  ASSERT_EQ(find_or_add_entry(e, *fx->run_data, 300), ST_NEW);
+  e.current_record.stage[0] = {3, STATUS_RECORDED | STATUS_DNF, 4000, 5000, MARK_DNF, 0};
+  ASSERT_EQ(fx->run_data->write_entry_record(), ST_OK);
+  const EntrySlot& slot = e.slot(e.current_record.slot_index);
+  EXPECT_EQ(slot.entry_number, 300);
+  EXPECT_EQ(slot.finish[0], MARK_DNF);
+  EXPECT_EQ(slot.start[0], 4000);
+  EXPECT_EQ(slot.class_index[0], 3);
+}
+
 TEST(RunDataFile, RecordWritesWaitForTheSync) {
   auto fx = small_event();
   const int syncs = fx->files.syncs();
