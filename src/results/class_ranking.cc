@@ -2,8 +2,10 @@
 #include "results/class_ranking.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "results/list_links.h"
+#include "results/ranked_list.h"
 #include "results/record_batch.h"
 
 namespace pivex {
@@ -71,24 +73,26 @@ std::uint16_t rank_class(Event& event, RecordBatch& batch, int class_index) {
   const int stage = class_stage(cls);
   const auto k = static_cast<std::size_t>(stage);
   const int sentinel = TAIL_BASE + class_index;
-  cls.list_head = LIST_HEAD;
-  lists::start_list(event, sentinel);
-  int cursor = sentinel;
   TimeValue margin = MARGIN_NOBODY_OUT;
   bool anyone_out = false;
   const TimeValue latest = event.counters.latest_finish;
 
+  // The entries with a result, in slot order: the order of insertion.
+  std::vector<int> with_result;
+  with_result.reserve(cls.starter_count);
   lists::for_each_entry(event, [&](int i) {
     const EntrySlot& s = event.slot(i);
     if (s.class_index[k] != class_index) return;
     if ((s.status[k] & STATUS_ANY_RESULT) != 0) {
-      cursor = insert_ranked(event, i, cursor, stage);
+      with_result.push_back(i);
       return;
     }
     if (is_mark(s.start[k])) return;
     margin = std::min(margin, running_time(latest, s.start[k]));
     anyone_out = true;
   });
+  cls.list_head = LIST_HEAD;
+  link_ranked(event, with_result, sentinel, stage);
 
   if (anyone_out) {
     cls.flags = static_cast<std::uint8_t>(cls.flags & ~CLASS_COMPLETE);
