@@ -60,6 +60,8 @@ int open(platform::FileSystem& files, const Settings& settings) {
   RunDataFile file(*event, settings, files, out);
   const int status = file.open_run_data();
   benchmark::DoNotOptimize(event->counters.starters[0]);
+  // Every run must hold the whole event: 38 classes, 1198 starters.
+  if (status == 0 && (event->counters.starters[0] != MAX_ENTRIES || event->cls(MAX_CLASSES).is_end())) return -1;
   return status;
 }
 
