@@ -24,10 +24,15 @@ sjis_text() { iconv -f SHIFT_JIS -t UTF-8 | tr -d '\r'; }
 # Printer bytes made readable: control codes and the JIS bytes shown as they are.
 printer_text() { od -An -c | head -c 1000000; }
 as_is() { cat; }
+# A class's ranked count is the count of the last ranking while the program
+# runs, and the count of entries with a result right after a start, until the
+# class is ranked again; a class area written after a restart may hold either.
+without_ranked_count() { sed -E '/^class /s/ ranked=[0-9]+//'; }
 
-# check_against_golden <event dir> <screens dir> <golden dir> [screens too]
+# check_against_golden <event dir> <screens dir> <golden dir> [uninterrupted|restarted]
+# A restarted day is compared on its run data and reports only.
 check_against_golden() {
-  local event=$1 shots=$2 golden=$3 with_screens=${4:-yes} f
+  local event=$1 shots=$2 golden=$3 day=${4:-uninterrupted} f
   bash "$(dirname "${BASH_SOURCE[0]}")/run_data_dump.sh" "$event/RUN_DATA" > "$shots/run_data.txt"
   if [ "${E2E_UPDATE_GOLDEN:-}" = 1 ]; then
     mkdir -p "$golden"
@@ -38,9 +43,15 @@ check_against_golden() {
     echo "golden files written to $golden"
     return
   fi
-  compare_file "RUN_DATA" "$golden/run_data.txt" "$shots/run_data.txt" as_is
+  if [ "$day" = restarted ]; then
+    without_ranked_count < "$golden/run_data.txt" > "$shots/run_data.golden"
+    without_ranked_count < "$shots/run_data.txt" > "$shots/run_data.masked"
+    compare_file "RUN_DATA" "$shots/run_data.golden" "$shots/run_data.masked" as_is
+  else
+    compare_file "RUN_DATA" "$golden/run_data.txt" "$shots/run_data.txt" as_is
+  fi
   for f in "${REPORT_FILES[@]}"; do compare_file "report $f" "$golden/$f" "$event/$f" sjis_text; done
-  if [ "$with_screens" = yes ]; then
+  if [ "$day" = uninterrupted ]; then
     compare_file "printer stream" "$golden/printer.out" "$event/printer.out" printer_text
     for f in "${SCREEN_FILES[@]}"; do compare_file "screen $f" "$golden/screen_$f" "$shots/$f" as_is; done
   fi

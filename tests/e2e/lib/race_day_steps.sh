@@ -4,6 +4,15 @@
 # any step after a restart. Sourced after terminal.sh; needs E2E_DIR (the
 # event folder) and E2E_SHOTS (where screen captures are kept).
 
+# A step run with E2E_MIDWAY set stops just before the key that would store
+# its work: the program is killed there and the step's subshell ends.
+midway() {
+  if [ -n "${E2E_MIDWAY:-}" ]; then
+    kill_pivex
+    exit 0
+  fi
+}
+
 # ---- Where the program is, and how to get from one screen to another -------
 E2E_AT=main
 
@@ -54,6 +63,7 @@ lookup() {  # lookup <code>
 }
 confirm_result() {
   wait_text "確認　（確認=[CR]  取消=[ESC]）"
+  midway
   press Enter
   poll "the next runner's entry-code field" entry_ready
 }
@@ -129,6 +139,8 @@ cancel() {  # cancel <code>: the stage's result is taken back
   press Up
   poll "the cancel row" panel_row_lit 16
   press Enter
+  wait_text "取消しますか"
+  midway
   answer "取消しますか" y
   poll "the entry-code field" entry_ready
 }
@@ -145,6 +157,8 @@ absent() {  # absent <code>...
   done
   fill 0
   press Enter
+  wait_text "以上を欠席にします"
+  midway
   answer "以上を欠席にします" y
   wait_at 7 7
 }
@@ -161,6 +175,8 @@ report() {  # report <menu screen> <item> <class selector> <file>
   fill "$4"
   press Enter
   if [ -e "$E2E_DIR/$4" ]; then answer "重ね書きしますか" y; fi
+  wait_text "よろしいですか"
+  midway
   answer "よろしいですか" Y
   wait_gone "ファイルへ出力します"
   wait_highlight "$2"
@@ -173,6 +189,8 @@ single_report() {  # single_report <menu screen> <item> <file>
   fill "$3"
   press Enter
   if [ -e "$E2E_DIR/$3" ]; then answer "重ね書きしますか" y; fi
+  wait_text "よろしいですか"
+  midway
   answer "よろしいですか" Y
   wait_gone "ファイルへ出力します"
   wait_highlight "$2"
@@ -206,6 +224,7 @@ ranks() {  # ranks PRE|FINAL <name>
 final_times() {
   goto final_calc
   screen_masked > "$E2E_SHOTS/final_calc.txt"
+  midway
   answer "以上の決勝時刻計算をします" Y
   E2E_AT=main
   poll "the main menu" is_menu
@@ -234,6 +253,7 @@ class_places() {  # class_places <class> <award> <prize>
     press Enter
   done
   wait_text "確認　（確認=[CR]  取消=[ESC]）"
+  midway
   press Enter
   wait_at 5 18
 }
@@ -253,6 +273,7 @@ late_entry() {  # late_entry <number> <class> <name> <reading> <club> <prefectur
     field=$((field + 1))
   done
   wait_text "確認　（確認=[CR]  取消=[ESC]）"
+  midway
   press Enter
   wait_at 5 24
 }
