@@ -181,39 +181,46 @@ bool MemoryFileSystem::Countdown::fires() {
 
 class MemoryFile final : public File {
  public:
-  MemoryFile(MemoryFileSystem& owner, std::shared_ptr<std::string> data)
-      : owner_(owner), data_(std::move(data)) {}
+  MemoryFile(MemoryFileSystem& owner, std::shared_ptr<MemoryFileSystem::Node> node)
+      : owner_(owner), node_(std::move(node)) {}
 
   long read_at(std::uint64_t offset, std::uint8_t* out, std::size_t n) override {
     if (owner_.read_fault_.fires()) {
       error_ = EIO;
       return -1;
     }
-    if (offset >= data_->size()) return 0;
-    const std::size_t count = std::min<std::size_t>(n, data_->size() - offset);
-    std::memcpy(out, data_->data() + offset, count);
+    const std::string& data = node_->data;
+    if (offset >= data.size()) return 0;
+    const std::size_t count = std::min<std::size_t>(n, data.size() - offset);
+    std::memcpy(out, data.data() + offset, count);
     return static_cast<long>(count);
   }
 
   long write_at(std::uint64_t offset, const std::uint8_t* in, std::size_t n) override {
     std::size_t count = n;
+    if (owner_.stopped()) {
+      error_ = EIO;
+      return -1;
+    }
     if (owner_.write_fault_.fires()) {
       error_ = ENOSPC;
       if (owner_.short_write_bytes_ < 0) return -1;
       count = std::min<std::size_t>(n, static_cast<std::size_t>(owner_.short_write_bytes_));
     }
     ++owner_.writes_;
-    if (data_->size() < offset + count) data_->resize(offset + count, '\0');
-    std::memcpy(data_->data() + offset, in, count);
+    std::string& data = node_->data;
+    if (data.size() < offset + count) data.resize(offset + count, '\0');
+    std::memcpy(data.data() + offset, in, count);
     return static_cast<long>(count);
   }
 
   bool sync() override {
-    if (owner_.sync_fault_.fires()) {
+    if (owner_.stopped() || owner_.sync_fault_.fires()) {
       error_ = EIO;
       return false;
     }
     ++owner_.syncs_;
+    node_->synced = node_->data;
     return true;
   }
 
@@ -221,7 +228,7 @@ class MemoryFile final : public File {
 
  private:
   MemoryFileSystem& owner_;
-  std::shared_ptr<std::string> data_;
+  std::shared_ptr<MemoryFileSystem::Node> node_;
   int error_ = 0;
 };
 
@@ -237,17 +244,17 @@ class MemoryLock final : public FileLock {
 
 long long MemoryFileSystem::file_size(const std::string& name) {
   const auto it = files_.find(name);
-  return it == files_.end() ? -1 : static_cast<long long>(it->second->size());
+  return it == files_.end() ? -1 : static_cast<long long>(it->second->data.size());
 }
 
 std::unique_ptr<File> MemoryFileSystem::create(const std::string& name, int& error) {
-  if (open_error_ != 0) {
-    error = std::exchange(open_error_, 0);
+  if (open_error_ != 0 || stopped()) {
+    error = open_error_ != 0 ? std::exchange(open_error_, 0) : EIO;
     return nullptr;
   }
-  auto data = std::make_shared<std::string>();
-  files_[name] = data;
-  return std::make_unique<MemoryFile>(*this, data);
+  auto node = std::make_shared<Node>();
+  files_[name] = node;
+  return std::make_unique<MemoryFile>(*this, node);
 }
 
 std::unique_ptr<File> MemoryFileSystem::open_read_write(const std::string& name, int& error) {
@@ -269,13 +276,13 @@ bool MemoryFileSystem::read_whole(const std::string& name, std::string& contents
     error = ENOENT;
     return false;
   }
-  contents = *it->second;
+  contents = it->second->data;
   return true;
 }
 
 bool MemoryFileSystem::replace(const std::string& from, const std::string& to, int& error) {
-  if (open_error_ != 0) {
-    error = std::exchange(open_error_, 0);
+  if (open_error_ != 0 || stopped()) {
+    error = open_error_ != 0 ? std::exchange(open_error_, 0) : EIO;
     return false;
   }
   const auto it = files_.find(from);
@@ -301,11 +308,14 @@ std::unique_ptr<FileLock> MemoryFileSystem::try_lock(const std::string& name, in
 
 std::string MemoryFileSystem::contents(const std::string& name) const {
   const auto it = files_.find(name);
-  return it == files_.end() ? std::string() : *it->second;
+  return it == files_.end() ? std::string() : it->second->data;
 }
 
 void MemoryFileSystem::set(const std::string& name, std::string data) {
-  files_[name] = std::make_shared<std::string>(std::move(data));
+  auto node = std::make_shared<Node>();
+  node->synced = data;
+  node->data = std::move(data);
+  files_[name] = std::move(node);
 }
 
 bool MemoryFileSystem::exists(const std::string& name) const { return files_.count(name) > 0; }
@@ -313,6 +323,11 @@ bool MemoryFileSystem::exists(const std::string& name) const { return files_.cou
 void MemoryFileSystem::fail_write_after(int count, long bytes_written, bool sticky) {
   write_fault_ = {count, sticky};
   short_write_bytes_ = bytes_written;
+}
+
+void MemoryFileSystem::power_loss() {
+  for (auto& [name, node] : files_) node->data = node->synced;
+  stop_ = {};
 }
 
 void MemoryFileSystem::fail_read_after(int count, bool sticky) { read_fault_ = {count, sticky}; }

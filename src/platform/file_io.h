@@ -106,6 +106,14 @@ class MemoryFileSystem final : public FileSystem {
   /// The next create / open / replace fails with `error`.
   void fail_open(int error) { open_error_ = error; }
 
+  /// The machine stops after `count` more writes, syncs, creates and
+  /// renames: from then on every one of them fails and changes nothing.
+  void stop_after(int count) { stop_ = {count, true}; }
+  /// The power goes off and comes back: every file holds what was last
+  /// synced of it (a file set by `set` counts as synced), a file never
+  /// synced is empty, and the machine runs again.
+  void power_loss();
+
   int writes() const { return writes_; }
   int syncs() const { return syncs_; }
 
@@ -117,9 +125,14 @@ class MemoryFileSystem final : public FileSystem {
     bool sticky = false;
     bool fires();
   };
-  std::map<std::string, std::shared_ptr<std::string>> files_;
+  struct Node {
+    std::string data;    // what a reader sees
+    std::string synced;  // what survives a power loss
+  };
+  bool stopped() { return stop_.fires(); }
+  std::map<std::string, std::shared_ptr<Node>> files_;
   std::set<std::string> locks_;
-  Countdown write_fault_, read_fault_, sync_fault_;
+  Countdown write_fault_, read_fault_, sync_fault_, stop_;
   long short_write_bytes_ = 0;
   int open_error_ = 0;
   int writes_ = 0;
