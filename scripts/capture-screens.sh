@@ -18,9 +18,10 @@ cleanup() { tm kill-server >/dev/null 2>&1 || true; rm -rf "$work"; }
 trap cleanup EXIT
 cp "$root"/examples/sample/*.IN "$work"/
 
-# The screen clock reads about 11:20 whatever the real time is.
+# The screen clock reads about 14:10 (the final stage under way) whatever
+# the real time is.
 utc_minutes=$((10#$(date -u +%H) * 60 + 10#$(date -u +%M)))
-offset=$(( ((11 * 60 + 20 - utc_minutes) % 1440 + 1440) % 1440 ))
+offset=$(( ((14 * 60 + 10 - utc_minutes) % 1440 + 1440) % 1440 ))
 zone="PVX-$((offset / 60)):$(printf '%02d' $((offset % 60)))"
 
 screen() { tm capture-pane -t g -p; }
@@ -136,11 +137,59 @@ save card-print-menu
 key Up Enter; answer y
 to_main_menu
 
+# ---- データ入力 again: the rest of M21 and M20, so that their finals can be
+# calculated. Every elapsed time is above 56 minutes: 104 stays first in M21.
+menu_to 0
+wait_for "エントリ番号"
+done=" 101 104 105 107 108 109 111 201 202 204 205 "
+LC_ALL=C grep -a -E '^#?[0-9]+,' "$work/ENTRY.IN" |
+  LC_ALL=C awk -F, '($4 == "M21" || $4 == "M20") && $5 != "" { sub(/^#/, "", $1); print $1, $5 }' >"$work/fill"
+while read -r n start; do
+  case "$done" in *" $n "*) continue ;; esac
+  IFS=: read -r h m s <<<"$start"
+  t=$((10#$h * 3600 + 10#$m * 60 + 10#$s + 3360 + (n * 37) % 1500))
+  tm send-keys -t g -l "$((n * 10))"$'\r'"$((t / 3600)):$((t / 60 % 60)):$((t % 60))"$'\r'
+  wait_for "確認"
+  tm send-keys -t g Enter
+  wait_for "No.$n "
+done <"$work/fill"
+key Escape; answer y
+to_main_menu
+
 # ---- 決勝時刻計算 ------------------------------------------------------------
 menu_to 4
 wait_for "以上の決勝時刻計算をします"
 save final-time
 answer y
+to_main_menu
+
+# ---- The final start list of MA on the screen, a final-stage result --------
+menu_to 2
+wait_for "スタートリスト出力（決勝）"
+key Down Down Down Down Enter
+wait_for "出力クラス"
+field MA
+wait_for "出力先"
+field CRT
+wait_for "よろしいですか"
+key Enter
+wait_for "Hit any key"
+save final-start-list
+# Further pages, until the menu is back.
+for _ in $(seq 1 10); do
+  key Space
+  screen | grep -qF "Hit any key" || break
+done
+wait_for "スタートリスト出力（決勝）"
+key Down Enter; answer y
+to_main_menu
+menu_to 0
+wait_for "エントリ番号"
+field 1041; wait_for "右項目はHELP Key"
+field 14:05:33; wait_for "確認"
+save finish-entry-final
+key Enter; wait_for "No.104 "
+key Escape; answer y
 to_main_menu
 
 # ---- クラスデータ入力: the final class MA -------------------------------------
