@@ -87,7 +87,7 @@ else
   # is written (it is then written over); then one at random.
   hows=(kill midway quit)
   random="$((RANDOM % (steps - 1) + 1)):${hows[RANDOM % 3]}"
-  stops=(1:midway 60:kill 147:quit 200:midway 246:midway "$random")
+  stops=(1:midway 60:kill 149:quit 200:midway 250:midway "$random")
   echo "random stop point: $random (of $steps steps)"
 fi
 jobs=${E2E_JOBS:-3}

@@ -54,12 +54,22 @@ is_menu() { [ -n "$(highlighted)" ] && on_screen "参加者データ入力"; }
 goto() { [ "$E2E_AT" = "$1" ] || { leave_screen; enter_screen "$1"; }; }
 
 # ---- Finish-time entry ---------------------------------------------------------
-# Keys an entry code and waits for the runner and the finish-time field.
+# Keys an entry code and waits for the runner and the finish-time field; the
+# class is shown with the stage of the code's last digit.
 lookup() {  # lookup <code>
   goto entry
   fill "$1"
   press Enter
   wait_at 11 26
+  local stage="(予選)"
+  [ "${1: -1}" = 1 ] && stage="(決勝)"
+  row_has 6 "$stage" || abort "entry $1 is not shown with $stage: $(row 6)"
+  [ -n "$(row 8 | sed 's/名前//; s/所属//; s/ //g')" ] || abort "entry $1 is shown without a name"
+}
+# The full-width form of a duration as the finish screen shows it.
+full_width_duration() {  # full_width_duration <seconds>
+  printf '%2d:%2d:%2d' $(($1 / 3600)) $(($1 / 60 % 60)) $(($1 % 60)) |
+    sed 's/ /　/g; s/:/：/g; y/0123456789/０１２３４５６７８９/'
 }
 confirm_result() {
   wait_text "確認　（確認=[CR]  取消=[ESC]）"
@@ -67,11 +77,30 @@ confirm_result() {
   press Enter
   poll "the next runner's entry-code field" entry_ready
 }
-finish() {  # finish <code> <clock time>
+finish() {  # finish <code> <clock time> [elapsed seconds shown]
   lookup "$1"
   fill "$2"
   press Enter
+  [ -z "${3:-}" ] || wait_row 16 "所要時間    $(full_width_duration "$3")"
   confirm_result
+}
+# A result confirmed with the flash ticket switched off (HOME/CLR).
+finish_unprinted() {  # finish_unprinted <code> <clock time>
+  lookup "$1"
+  fill "$2"
+  press Enter
+  wait_text "確認　（確認=[CR]  取消=[ESC]）"
+  press Home
+  wait_row 24 "P-off"
+  midway
+  press Enter
+  poll "the next runner's entry-code field" entry_ready
+  off_screen "P-off" || abort "P-off stayed after the commit"
+}
+# The stage counts of the status panel (予選, then 決勝).
+counts() {  # counts <text of row 24 from 残>
+  goto entry
+  wait_row 24 "$1"
 }
 # A finish time the screen refuses; the runner is dropped with the up arrow.
 finish_refused() {  # finish_refused <code> <clock time> <message>
@@ -108,6 +137,8 @@ penalty() {  # penalty <code> <count>
   fill "$2"
   press Enter
   wait_at 11 26
+  row_has 10 "ペナルティ $(printf '%s' "$2" | sed 'y/0123456789/０１２３４５６７８９/')" ||
+    abort "the penalty is not shown: $(row 10)"
   press Enter
   confirm_result
 }
@@ -305,7 +336,8 @@ build_race_day() {
   RACE_DAY=(
     "cards 予選ＣＣ印刷（ソリンカード書式） ALL"
     "absent 1040 2050 5130"
-    "finish 1010 10:45:12"
+    "counts '残 142 /145(3)   残   0/0(0)'"
+    "finish 1010 10:45:12 2712"
     "penalty 1030 2"
     "dnf 1060"
     "dns 1070"
@@ -313,6 +345,8 @@ build_race_day() {
     "reference 3050 11:01:02"
     "finish 1120 11:02:03"
     "cancel 1120"
+    "counts '残 136 /145(4)   残   0/0(0)'"
+    "finish_unprinted 1140 11:25:06"
     "finish_refused 1130 10:20:00 スタート前の時間です"
     "no_start_dropped 1100"
   )
@@ -320,7 +354,7 @@ build_race_day() {
   # of up to half an hour each; 105 and 108 tie; 210 runs past the M20 time
   # limit; 112 (cancelled), 617, 618 and 420 are still out at the end.
   local number start elapsed
-  local -A done=([101]=1 [103]=1 [104]=1 [106]=1 [107]=1 [112]=1 [205]=1 [208]=1 [305]=1 [513]=1
+  local -A done=([101]=1 [103]=1 [104]=1 [106]=1 [107]=1 [112]=1 [114]=1 [205]=1 [208]=1 [305]=1 [513]=1
     [617]=1 [618]=1 [420]=1)
   while read -r number start; do
     [ -n "${done[$number]:-}" ] && continue
@@ -329,12 +363,14 @@ build_race_day() {
       105 | 108) elapsed=2520 ;;
       210) elapsed=5700 ;;
     esac
-    RACE_DAY+=("finish ${number}0 $(clock_after "$start" "$elapsed")")
+    RACE_DAY+=("finish ${number}0 $(clock_after "$start" "$elapsed") $elapsed")
   done < <(preliminary_starters)
   RACE_DAY+=(
     "finish 1010 10:44:50"
     "ranks PRE rank_pre"
     "final_times"
+    "counts '残   4 /145(4)   残  95/95(0)'"
+    "cards 決勝ＣＣ印刷（Ａ４用紙） ALL"
     "class_places MA 5 8"
     'late_entry 619 OPEN 森　遅人 "もり おそと" 当日ＯＬ会 東京 44 11:10:00'
 
@@ -357,7 +393,8 @@ build_race_day() {
     519@13:32 520@13:26 521@13:20 524@13:30 525@13:24 \
     $(printf '%s@13:10 ' {302..327} {401..419} | sed 's/402@13:10 //'); do
     number=${entry%@*}
-    RACE_DAY+=("finish ${number}1 $(clock_after "${entry#*@}:00" $((3000 + number * 211 % 1500)))")
+    elapsed=$((3000 + number * 211 % 1500))
+    RACE_DAY+=("finish ${number}1 $(clock_after "${entry#*@}:00" "$elapsed") $elapsed")
   done
   RACE_DAY+=(
     "ranks FINAL rank_final"
