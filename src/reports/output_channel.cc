@@ -10,6 +10,9 @@
 // class section.
 #include "reports/output_channel.h"
 
+#include <filesystem>
+
+#include "app/settings.h"
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "platform/file_io.h"
@@ -41,6 +44,14 @@ std::string upper_case(std::string_view text) {
     }
   }
   return out;
+}
+
+// Whether the file name `name` names the run data file: the two names are
+// compared as paths ("./RUN_DATA" is RUN_DATA), without asking the disk.
+bool names_run_data(const Context& ctx, const std::string& name) {
+  if (ctx.settings == nullptr || name.empty()) return false;
+  namespace fs = std::filesystem;
+  return fs::path(name).lexically_normal() == fs::path(ctx.settings->run_data_name).lexically_normal();
 }
 
 }  // namespace
@@ -110,6 +121,12 @@ StatusCode OutputChannel::output_open(std::string& destination, std::string_view
   } else {
     mode_ = OutputMode::File;
     if (ctx_.run_data == nullptr) return E_WRITE;
+    if (names_run_data(ctx_, destination)) {
+      // The run data file holds the event and stays open while the program
+      // runs: a report written over it would destroy every result.
+      con.show_error_wait(E_WRITE);
+      return E_WRITE;
+    }
     platform::FileSystem& files = ctx_.run_data->files();
     // The name is the operator's: it is opened as a plain path, never
     // interpreted by anything else.

@@ -195,6 +195,23 @@ TEST_F(ChannelTest, UnwritableFileShowsTheWriteError) {
   EXPECT_TRUE(h.tc.io.all_keys_used());
 }
 
+TEST_F(ChannelTest, RunDataFileIsNeverAReportFile) {
+  ASSERT_EQ(h.fx->settings.run_data_name, "RUN_DATA");
+  const std::string before = file("RUN_DATA");
+  ASSERT_FALSE(before.empty());
+  for (const char* name : {"RUN_DATA", "./RUN_DATA"}) {
+    SCOPED_TRACE(name);
+    OutputChannel channel(h.ctx);
+    // Were the overwrite question asked, "y<cr>" would answer it.
+    h.tc.keys("y<cr>");
+    std::string destination = name;
+    EXPECT_EQ(channel.output_open(destination, "TITLE"), E_WRITE);
+    EXPECT_NE(h.tc.screen().row_utf8(22).find("書込みファイルのエラー"), std::string::npos);
+    EXPECT_EQ(h.tc.screen().row_utf8(20), "");  // no overwrite question
+    EXPECT_EQ(file("RUN_DATA"), before);
+  }
+}
+
 TEST_F(ChannelTest, ReportThatDidNotReachTheDiskIsNotReportedAsWritten) {
   ASSERT_EQ(open("FULL.TXT"), 0);
   ASSERT_EQ(out.output_line("line"), 0);
