@@ -97,6 +97,9 @@ StatusCode confirm_result(Context& ctx, DataEntryState& state) {
   const std::uint8_t class_index = committed.stage[k].class_index;
   RecordBatch batch(*ctx.run_data);
   if (class_index >= 1 && class_index <= MAX_CLASSES) rank_class(event, batch, class_index);
+  // The ranking's records go into the file now; the one sync covers them and
+  // the committed record alike.
+  batch.flush();
   const StatusCode synced = ctx.run_data->sync();
   const EntrySlot& slot = event.slot(slot_index);
   committed.stage[k].place = slot.place[k];

@@ -20,12 +20,8 @@ void add(std::uint16_t& counter, int delta) {
   }
 }
 
-/// Adds (`delta` +1) or removes (-1) what the final stage of `slot` counts
-/// for, by the rule the loader recounts with: only a stage in a real class
-/// with a real start counts; a runner still out counts as remaining (and
-/// raises the class's `latest_start`), one with a result towards the class's
-/// `ranked_count`, a DNS result as absent, and a recorded finish raises
-/// `latest_finish` (which is never lowered).
+}  // namespace
+
 void count_final_stage(Event& event, int slot, int delta) {
   const EntrySlot& s = event.slot(slot);
   const int cls_index = s.class_index[FINAL];
@@ -49,9 +45,12 @@ void count_final_stage(Event& event, int slot, int delta) {
   }
 }
 
+namespace {
+
 /// Rewrites the final class and start of `slot` in its record, then in the
 /// slot, moving its share of the counters along. Nothing changes when the
-/// record cannot be read or written.
+/// record cannot be read; one the file refuses at the end of the batch is put
+/// back, counters included, by the batch.
 void set_final(Event& event, RecordBatch& batch, int slot, int final_class, TimeValue start) {
   if (!batch.read(slot)) return;
   EntrySlot& s = event.slot(slot);

@@ -78,6 +78,14 @@ int collect_feeders(Event& event, RecordBatch& batch, FeederList& list, int fina
 /// record. Final finish, elapsed, place and status stay.
 void withdraw_final_entries(Event& event, RecordBatch& batch, const FeederList& list);
 
+/// Adds (`delta` +1) or removes (-1) what the final stage of `slot` counts
+/// for, by the rule the loader recounts with: only a stage in a real class
+/// with a real start counts; a runner still out counts as remaining (and
+/// raises the class's `latest_start`), one with a result towards the class's
+/// `ranked_count`, a DNS result as absent, and a recorded finish raises
+/// `latest_finish` (which is never lowered).
+void count_final_stage(Event& event, int slot, int delta);
+
 /// Gives slot `slot` the final class `final_class` and final start `start`,
 /// in slot and record.
 void enter_final(Event& event, RecordBatch& batch, int slot, int final_class, TimeValue start);
