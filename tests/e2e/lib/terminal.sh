@@ -18,12 +18,13 @@ abort() {
   exit 1
 }
 
-# Starts the program in <dir> with its printer bytes going to <dir>/printer.out.
+# Starts the program in <dir> with its printer bytes going to <dir>/printer.out;
+# its process id goes to <dir>.pid and its exit status to <dir>.status.
 start_pivex() {  # start_pivex <dir>
-  rm -f "$1/exit_status"
+  rm -f "$1.status" "$1.pid"
   if tm has-session -t "$E2E_SESSION" 2>/dev/null; then tm kill-session -t "$E2E_SESSION"; fi
   tm new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-    "cd '$1' && env LANG=C.UTF-8 LC_ALL=C.UTF-8 PIVEX_PRINTER='$1/printer.out' '$E2E_PIVEX'; echo \$? > exit_status; sleep 600"
+    "cd '$1' && sh -c 'echo \$\$ > \"\$0.pid\"; exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 PIVEX_PRINTER=\"\$0/printer.out\" \"\$1\"' '$1' '$E2E_PIVEX'; echo \$? > '$1.status'; sleep 600"
   wait_highlight "データ入力"
 }
 
@@ -87,19 +88,17 @@ answer() {  # answer <question> y|n
   press Enter
 }
 
-pivex_pid() { pgrep -P "$(tm display-message -p -t "$E2E_SESSION" '#{pane_pid}')" -x "$(basename "$E2E_PIVEX")" | head -1; }
-
 # Waits for the program to have ended by itself; checks the exit status.
 wait_exit() {  # wait_exit <dir>
-  poll "the program to end" test -s "$1/exit_status"
-  [ "$(cat "$1/exit_status")" = 0 ] || abort "exit status $(cat "$1/exit_status")"
+  poll "the program to end" test -s "$1.status"
+  [ "$(cat "$1.status")" = 0 ] || abort "exit status $(cat "$1.status")"
 }
 
 # Ends the program the hard way, as a power cut would.
 kill_pivex() {
   local pid
-  pid=$(pivex_pid)
-  [ -n "$pid" ] || abort "no program to kill"
+  pid=$(cat "$E2E_DIR.pid" 2>/dev/null)
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || abort "no program to kill"
   kill -9 "$pid"
   poll "the killed program to go" not_running "$pid"
 }
