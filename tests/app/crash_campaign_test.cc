@@ -363,7 +363,7 @@ TEST(CrashCampaign, KillNineAtRandomPointsOfARaceDay) {
     Session s;
     if (campaign.start(s, "the last kill")) {
       campaign.check_file("the last kill");
-      EXPECT_EQ(read_bytes(campaign.run_data()), before_exports);
+      EXPECT_TRUE(same_run_data(before_exports, read_bytes(campaign.run_data())));
     }
   }
 

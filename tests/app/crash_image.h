@@ -4,6 +4,8 @@
 // compares these with what the restarted program shows.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -153,6 +155,14 @@ inline std::string describe_differences(const RunImage& was, const RunImage& now
     out += "; ";
   }
   return out;
+}
+
+// Two RUN_DATA images byte for byte; the failure names the first differences.
+inline ::testing::AssertionResult same_run_data(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "RUN_DATA differs: "
+                                       << describe_differences(decode_run_data_bytes(expected),
+                                                               decode_run_data_bytes(actual));
 }
 
 // The counters as a start of the program rebuilds them: a stage counts when

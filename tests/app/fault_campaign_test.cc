@@ -1,0 +1,472 @@
+// Faults of a race day on the real program: the disk full or a file-size
+// limit while a result is committed, a report exported and an event
+// imported; a printer that is not ready, or whose print command dies; bad
+// class and entry files. The operator sees a message, nothing already stored
+// is damaged, and the program keeps working once the fault is gone.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "app/crash_image.h"
+#include "app/crash_operator.h"
+#include "app/crash_session.h"
+#include "platform/sjis_text.h"
+
+namespace pivex::crash {
+namespace {
+
+const fs::path kSample = fs::path(PIVEX_SOURCE_DIR) / "examples/sample";
+
+class FaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(pivex_binary())) GTEST_SKIP() << "pivex not built";
+    dir_ = fs::temp_directory_path() /
+           ("pivex-fault-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+  }
+
+  // The sample event's files in `dir`, and a RUN_DATA imported from them.
+  static void prepare_event(const fs::path& dir, bool import = true) {
+    for (const char* f : {"CLASS.IN", "ENTRY.IN"}) fs::copy_file(kSample / f, dir / f, fs::copy_options::overwrite_existing);
+    if (!import) return;
+    Session s;
+    ASSERT_TRUE(s.start(dir));
+    ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15)) << s.screen().dump();
+  }
+
+  static bool result_stored(const fs::path& run_data, unsigned number, std::uint16_t finish) {
+    const RunImage image = decode_run_data(run_data);
+    const RecordImage* r = image.find(static_cast<std::uint16_t>(number));
+    return image.problem.empty() && r != nullptr && (r->stage[0].status & 0x01) != 0 && r->stage[0].finish == finish;
+  }
+
+  static void expect_panel_matches_file(const Session& s, const fs::path& run_data, const std::string& when) {
+    const PanelCounts shown = read_panel(s);
+    ASSERT_TRUE(shown.ok) << s.screen().dump();
+    EXPECT_EQ(counts_text(shown.counts), counts_text(recount(decode_run_data(run_data)))) << when;
+  }
+
+  static bool message_shown(const Session& s, const char* utf8) {
+    return message_line(s).find(utf8) != std::string::npos;
+  }
+
+  // The full-data export from the main menu to EXPORT.TXT; `overwrite` when
+  // the file is already there. Stops at the first screen after the answer.
+  static bool start_export(Session& s, bool overwrite) {
+    if (!main_menu_down(s, 4, 7)) return false;
+    if (!s.key_until("\r", [&] { return sub_menu_at(s, 5); })) return false;
+    if (!s.key_until("\033[B", [&] { return sub_menu_at(s, 6); })) return false;
+    if (!s.key_until("\033[B", [&] { return sub_menu_at(s, 7); })) return false;
+    return export_from_sub_menu(s, overwrite);
+  }
+  static bool export_from_sub_menu(Session& s, bool overwrite) {
+    if (!s.key_until("\r", [&] { return text_is(s, 12, 50, "出力クラス  "); })) return false;
+    s.type("ALL\x0b\r");
+    if (!s.wait([&] { return text_is(s, 14, 46, "出力先(File名): "); })) return false;
+    s.type("EXPORT.TXT\x0b\r");
+    if (!s.wait([&] { return text_is(s, 20, 10, "よろしいですか  "); })) return false;
+    if (!overwrite) {
+      s.key("\r");
+      return true;
+    }
+    if (!s.key_until("\r", [&] { return text_is(s, 20, 10, "重ね書きしますか "); })) return false;
+    s.key("y");
+    s.key("\r");
+    return true;
+  }
+
+  fs::path dir_;
+};
+
+// ---- Disk full / file-size limit -------------------------------------------------
+
+// The first preliminary starter still out, from the tenth record on.
+std::size_t first_open_starter(const RunImage& image) {
+  for (std::size_t i = 10; i < image.records.size(); ++i) {
+    const StageImage& st = image.records[i].stage[0];
+    if (st.class_index >= 1 && st.class_index <= 38 && st.start > 0 && st.start < 0x7000 && (st.status & 0xB7) == 0)
+      return i;
+  }
+  return image.records.size();
+}
+
+
+// A commit whose record write meets the limit: the operator sees the write
+// error, the file is as before, and once the limit is lifted the same CR
+// stores the result. `into_record` is how many bytes of the record still fit
+// under the limit (0: none; more: the write is cut inside the record).
+void commit_against_limit(const fs::path& dir, std::size_t into_record) {
+  const fs::path run_data = dir / "RUN_DATA";
+  const RunImage before = decode_run_data(run_data);
+  ASSERT_TRUE(before.problem.empty()) << before.problem;
+  const std::size_t index = first_open_starter(before);
+  ASSERT_LT(index, before.records.size());
+  const RecordImage& rec = before.records[index];
+  const auto finish = static_cast<std::uint16_t>(rec.stage[0].start + 1800);
+  const std::size_t record_offset = kClassBytes + kRecordBytes * (index + 1);
+
+  Launch launch;
+  launch.file_limit = record_offset + into_record;
+  Session s;
+  ASSERT_TRUE(s.start(dir, launch));
+  ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15)) << s.screen().dump();
+  ASSERT_TRUE(open_entry_screen(s)) << s.screen().dump();
+  ASSERT_TRUE(key_result(s, rec.entry_number * 10u, clock_text(finish, before.base_hour))) << s.screen().dump();
+  const int clears = s.clears();
+  s.key("\r");
+  EXPECT_TRUE(s.wait([&] { return message_line(s).find("書込みファイルのエラー") != std::string::npos; }, 5))
+      << "limit " << launch.file_limit << "\n" << s.screen().dump();
+  EXPECT_EQ(s.clears(), clears) << "the screen moved on as if the result were stored";
+  const RunImage failed = decode_run_data(run_data);
+  EXPECT_TRUE(same_run_data(before.bytes, failed.bytes)) << "after a failed commit";
+
+  // Space is back: CR at the same prompt stores it.
+  ASSERT_TRUE(s.set_file_limit(RLIM_INFINITY));
+  ASSERT_TRUE(s.wait([&] { return confirm_prompt_shown(s); }, 5)) << s.screen().dump();
+  s.key("\r");
+  ASSERT_TRUE(s.wait([&] { return entry_code_ready(s, clears); }, 10)) << s.screen().dump();
+  const RunImage after = decode_run_data(run_data);
+  const RecordImage* stored = after.find(rec.entry_number);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->stage[0].finish, finish);
+  EXPECT_NE(stored->stage[0].status & 0x01, 0);
+  const PanelCounts shown = read_panel(s);
+  ASSERT_TRUE(shown.ok);
+  EXPECT_EQ(counts_text(shown.counts), counts_text(recount(after)));
+}
+
+TEST_F(FaultTest, FileSizeLimitDuringCommitExportAndImport) {
+  prepare_event(dir_);
+  const fs::path run_data = dir_ / "RUN_DATA";
+  const std::string reference = read_bytes(run_data);
+  int faults = 0, crashes = 0;
+
+  // Commit: the limit before the record, then inside it (a short write).
+  for (std::size_t into : {std::size_t{0}, std::size_t{60}}) {
+    SCOPED_TRACE("record bytes under the limit: " + std::to_string(into));
+    commit_against_limit(dir_, into);
+    ++faults;
+  }
+
+  // Export: the report file meets the limit.
+  {
+    const std::string stored = read_bytes(run_data);
+    Launch launch;
+    launch.file_limit = 4096;
+    Session s;
+    ASSERT_TRUE(s.start(dir_, launch));
+    ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15));
+    fs::remove(dir_ / "EXPORT.TXT");
+    ASSERT_TRUE(start_export(s, false)) << s.screen().dump();
+    EXPECT_TRUE(s.wait([&] { return message_shown(s, "書込みファイルのエラー"); }, 10)) << s.screen().dump();
+    EXPECT_TRUE(same_run_data(stored, read_bytes(run_data)));
+    ASSERT_TRUE(s.set_file_limit(RLIM_INFINITY));
+    ASSERT_TRUE(s.key_until("\r", [&] { return sub_menu_at(s, 7); })) << s.screen().dump();
+    // Space is back: the same export goes through, over the cut file.
+    const int clears = s.clears();
+    ASSERT_TRUE(export_from_sub_menu(s, fs::exists(dir_ / "EXPORT.TXT"))) << s.screen().dump();
+    ASSERT_TRUE(s.wait([&] { return s.clears() > clears && sub_menu_at(s, 7); }, 10)) << s.screen().dump();
+    const std::string exported = read_bytes(dir_ / "EXPORT.TXT");
+    EXPECT_GT(exported.size(), 4096u);
+    EXPECT_EQ(exported.substr(exported.size() - 2), "\r\n");
+    EXPECT_FALSE(s.exited());
+    ++faults;
+  }
+
+  // Import: the new RUN_DATA meets the limit. The import says so and no file
+  // is left that a later start takes for a finished one; without the limit
+  // the next start builds the whole event.
+  {
+    const fs::path fresh = dir_ / "import";
+    fs::create_directories(fresh);
+    prepare_event(fresh, false);
+    Launch launch;
+    launch.file_limit = 8192;
+    Session s;
+    ASSERT_TRUE(s.start(fresh, launch));
+    for (int i = 0; i < 20 && !s.exited() && !main_menu_at(s, 4); ++i) {
+      s.wait([&] { return main_menu_at(s, 4); }, 0.5);
+      if (!s.exited() && !main_menu_at(s, 4)) s.key("\r");  // a message waiting for a key
+    }
+    if (s.exited() && s.exit_status() < 0) ++crashes;
+    EXPECT_TRUE(s.output().find(platform::to_sjis("エラー")) != std::string::npos) << s.screen().dump();
+    s.kill9();
+    Session again;
+    ASSERT_TRUE(again.start(fresh));
+    ASSERT_TRUE(again.wait([&] { return main_menu_at(again, 4); }, 15)) << again.screen().dump();
+    EXPECT_TRUE(same_run_data(reference, read_bytes(fresh / "RUN_DATA")));
+    ++faults;
+  }
+  std::printf("fault campaign figures: file-size limit faults tried %d, crashes %d\n", faults, crashes);
+  EXPECT_EQ(crashes, 0);
+}
+
+// A small tmpfs filled to the last block: the same three operations.
+TEST_F(FaultTest, DiskFullOnSmallTmpfs) {
+  if (geteuid() != 0) GTEST_SKIP() << "not root: the full-disk variant on a small tmpfs is skipped";
+  const fs::path mnt = dir_ / "disk";
+  fs::create_directories(mnt);
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "tmpfs cannot be mounted here (" << std::strerror(errno) << "): full-disk variant skipped";
+  struct Unmount {
+    fs::path p;
+    ~Unmount() { umount2(p.c_str(), MNT_DETACH); }
+  } unmount{mnt};
+  const fs::path filler = mnt / "FILLER";
+  auto fill = [&] {
+    std::ofstream f(filler, std::ios::binary | std::ios::app);
+    const std::string block(4096, 'x');
+    while (f.write(block.data(), block.size())) f.flush();
+  };
+  auto free_space = [&] { fs::remove(filler); };
+
+  prepare_event(mnt);
+  const fs::path run_data = mnt / "RUN_DATA";
+  const std::string reference = read_bytes(run_data);
+  int crashes = 0;
+
+  Session s;
+  ASSERT_TRUE(s.start(mnt));
+  ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15));
+  fill();
+  // Export to a full disk: the write error, RUN_DATA untouched.
+  ASSERT_TRUE(start_export(s, false)) << s.screen().dump();
+  EXPECT_TRUE(s.wait([&] { return message_shown(s, "書込みファイルのエラー"); }, 10)) << s.screen().dump();
+  EXPECT_TRUE(same_run_data(reference, read_bytes(run_data)));
+  free_space();
+  ASSERT_TRUE(s.key_until("\r", [&] { return sub_menu_at(s, 7); })) << s.screen().dump();
+  int clears = s.clears();
+  ASSERT_TRUE(export_from_sub_menu(s, fs::exists(mnt / "EXPORT.TXT"))) << s.screen().dump();
+  ASSERT_TRUE(s.wait([&] { return s.clears() > clears && sub_menu_at(s, 7); }, 10)) << s.screen().dump();
+  EXPECT_GT(fs::file_size(mnt / "EXPORT.TXT"), 4096u);
+  fs::remove(mnt / "EXPORT.TXT");
+
+  // Commit on a full disk: the record is rewritten in place, so it is either
+  // stored (and confirmed) or refused with the write error and nothing changed.
+  for (int row : {9, 10, 17}) ASSERT_TRUE(s.key_until("\033[B", [&] { return sub_menu_at(s, row); }));
+  ASSERT_TRUE(s.key_until("\r", [&] { return text_is(s, 20, 10, "戻りますか  "); }));
+  s.key("y");
+  ASSERT_TRUE(s.key_until("\r", [&] { return main_menu_at(s, 7); })) << s.screen().dump();
+  ASSERT_TRUE(s.key_until("\033[A", [&] { return main_menu_at(s, 6); }));
+  ASSERT_TRUE(s.key_until("\033[A", [&] { return main_menu_at(s, 4); }));
+  fill();
+  ASSERT_TRUE(open_entry_screen(s)) << s.screen().dump();
+  const RunImage before = decode_run_data(run_data);
+  const std::size_t index = first_open_starter(before);
+  const RecordImage& rec = before.records.at(index);
+  const auto finish = static_cast<std::uint16_t>(rec.stage[0].start + 1500);
+  ASSERT_TRUE(key_result(s, rec.entry_number * 10u, clock_text(finish, before.base_hour))) << s.screen().dump();
+  clears = s.clears();
+  s.key("\r");
+  ASSERT_TRUE(s.wait([&] { return s.clears() > clears || message_shown(s, "書込みファイルのエラー"); }, 10));
+  if (s.clears() == clears) {
+    EXPECT_TRUE(same_run_data(before.bytes, read_bytes(run_data)));
+    free_space();
+    s.key("\r");
+  }
+  free_space();
+  ASSERT_TRUE(s.wait([&] { return entry_code_ready(s, clears); }, 10)) << s.screen().dump();
+  EXPECT_TRUE(result_stored(run_data, rec.entry_number, finish));
+  expect_panel_matches_file(s, run_data, "a commit on a full disk");
+  s.kill9();
+
+  // Import on a full disk, then again with space.
+  fs::remove(run_data);
+  fill();
+  {
+    Session imp;
+    ASSERT_TRUE(imp.start(mnt));
+    for (int i = 0; i < 20 && !imp.exited() && !main_menu_at(imp, 4); ++i) {
+      imp.wait([&] { return main_menu_at(imp, 4); }, 0.5);
+      if (!imp.exited() && !main_menu_at(imp, 4)) imp.key("\r");
+    }
+    if (imp.exited() && imp.exit_status() < 0) ++crashes;
+    EXPECT_FALSE(main_menu_at(imp, 4)) << "an import on a full disk reached the menu";
+  }
+  free_space();
+  {
+    Session again;
+    ASSERT_TRUE(again.start(mnt));
+    ASSERT_TRUE(again.wait([&] { return main_menu_at(again, 4); }, 15)) << again.screen().dump();
+    EXPECT_TRUE(same_run_data(reference, read_bytes(run_data)));
+  }
+  std::printf("fault campaign figures: full-disk faults tried 3, crashes %d\n", crashes);
+  EXPECT_EQ(crashes, 0);
+}
+
+// ---- Printer -----------------------------------------------------------------
+
+// Commits a result with the given printer: when the ticket cannot go out the
+// program waits, ESC ends the wait, and the result is stored either way.
+struct PrinterCase {
+  const char* name;
+  std::function<std::string(const fs::path&)> printer;  // PIVEX_PRINTER for the folder
+  bool waits;                                           // the program must wait for ESC
+};
+
+TEST_F(FaultTest, PrinterNotReadyOrItsCommandDies) {
+  prepare_event(dir_);
+  const fs::path run_data = dir_ / "RUN_DATA";
+  const PrinterCase cases[] = {
+      {"a FIFO nobody reads",
+       [](const fs::path& d) {
+         const fs::path fifo = d / "PRINTER.FIFO";
+         mkfifo(fifo.c_str(), 0600);
+         return fifo.string();
+       },
+       true},
+      {"a print command that ends after 10 bytes", [](const fs::path&) { return std::string("|sh -c \"head -c 10 >/dev/null\""); },
+       false},
+      {"a print command that fails at once", [](const fs::path&) { return std::string("|false"); }, false},
+  };
+  int tried = 0, crashes = 0;
+  for (const PrinterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Launch launch;
+    launch.env = {{"PIVEX_PRINTER", c.printer(dir_)}};
+    Session s;
+    ASSERT_TRUE(s.start(dir_, launch));
+    ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15));
+    // Every screen drawing sets up the ticket printer; each wait ends with ESC.
+    auto until_entry_ready = [&](int clears) {
+      for (int esc = 0; esc < 6; ++esc) {
+        if (s.wait([&] { return entry_code_ready(s, clears); }, 1.0)) {
+          if (c.waits && esc == 0) ADD_FAILURE() << "the program went on without waiting for the printer";
+          return true;
+        }
+        if (s.exited()) return false;
+        s.key("\033");
+      }
+      return entry_code_ready(s, clears);
+    };
+    int clears = s.clears();
+    s.key("\r");
+    ASSERT_TRUE(until_entry_ready(clears)) << s.screen().dump();
+    for (int n = 0; n < 2; ++n) {
+      const RunImage image = decode_run_data(run_data);
+      const std::size_t index = first_open_starter(image);
+      ASSERT_LT(index, image.records.size());
+      const RecordImage& rec = image.records[index];
+      const auto finish = static_cast<std::uint16_t>(rec.stage[0].start + 2000);
+      ASSERT_TRUE(key_result(s, rec.entry_number * 10u, clock_text(finish, image.base_hour))) << s.screen().dump();
+      clears = s.clears();
+      s.key("\r");
+      ASSERT_TRUE(until_entry_ready(clears)) << s.screen().dump();
+      EXPECT_TRUE(result_stored(run_data, rec.entry_number, finish));
+      ++tried;
+    }
+    expect_panel_matches_file(s, run_data, c.name);
+    if (s.exited() && s.exit_status() < 0) ++crashes;
+    EXPECT_FALSE(s.exited()) << "exit " << s.exit_status();
+  }
+  std::printf("fault campaign figures: printer faults tried %d commits, crashes %d\n", tried, crashes);
+  EXPECT_EQ(crashes, 0);
+}
+
+// ---- Bad input files ---------------------------------------------------------
+
+struct BadInput {
+  const char* name;
+  const char* file;  // CLASS.IN or ENTRY.IN
+  std::function<std::string()> make;
+  const char* message;  // a text the import must show (UTF-8), or nullptr
+};
+
+std::string sample_text(const char* file) { return read_bytes(kSample / file); }
+
+std::string garbage(std::size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string out(n, '\0');
+  for (auto& c : out) c = static_cast<char>(random() & 0xFF);
+  return out;
+}
+
+std::string entry_lines(int count, std::size_t name_bytes) {
+  std::string out;
+  for (int i = 1; i <= count; ++i) {
+    out += std::to_string(1000 + i) + "," + std::string(name_bytes, 'N') + ",YOMI,M21,10:" +
+           (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) + ":00,30,CLUB,PREF\r\n";
+  }
+  return out;
+}
+
+TEST_F(FaultTest, BadInputFilesAtImport) {
+  const BadInput cases[] = {
+      {"binary garbage entry file", "ENTRY.IN", [] { return garbage(3000, 1); }, "参加者データ書式エラー"},
+      {"binary garbage class file", "CLASS.IN", [] { return garbage(3000, 2); }, "クラスデータ書式エラー"},
+      {"entry file in UTF-8", "ENTRY.IN", [] { return platform::to_utf8(sample_text("ENTRY.IN")); }, nullptr},
+      {"class file in UTF-8", "CLASS.IN", [] { return platform::to_utf8(sample_text("CLASS.IN")); }, nullptr},
+      {"entry lines of 10,000 bytes", "ENTRY.IN",
+       [] { return entry_lines(5, 10000) + std::string(10000, '7') + "\r\n" + std::string(10000, 'x') + "\r\n"; },
+       nullptr},
+      {"class lines of 10,000 bytes", "CLASS.IN",
+       [] { return "@" + std::string(10000, 'M') + ",MA,1,1:30\r\n" + sample_text("CLASS.IN"); }, nullptr},
+      {"5,000 entry lines", "ENTRY.IN", [] { return entry_lines(5000, 8); }, "既に同じエントリが有ります"},
+      {"entry file of NUL bytes without a line end", "ENTRY.IN", [] { return std::string(3000, '\0'); }, nullptr},
+      {"entry file ending in a lone lead byte", "ENTRY.IN", [] { return sample_text("ENTRY.IN") + "999,\x88"; },
+       nullptr},
+  };
+  int tried = 0, crashes = 0, hangs = 0;
+  for (const BadInput& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / std::to_string(tried);
+    fs::create_directories(dir);
+    prepare_event(dir, false);
+    {
+      std::ofstream out(dir / c.file, std::ios::binary | std::ios::trunc);
+      const std::string text = c.make();
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    ++tried;
+    Session s;
+    ASSERT_TRUE(s.start(dir));
+    // Each import message waits for a key.
+    int keys = 0;
+    while (!s.exited() && !main_menu_at(s, 4) && keys < 400) {
+      const std::size_t before = s.output().size();
+      if (s.wait([&] { return main_menu_at(s, 4) || s.output().size() != before; }, 0.1)) continue;
+      s.type("\r");  // quiet: a message waits for its key
+      ++keys;
+    }
+    if (s.exited() && s.exit_status() < 0) {
+      ++crashes;
+      ADD_FAILURE() << "ended by signal " << -s.exit_status();
+      continue;
+    }
+    if (!main_menu_at(s, 4)) {
+      ++hangs;
+      ADD_FAILURE() << "no main menu after " << keys << " keys (exit " << s.exit_status() << ")\n"
+                    << s.screen().dump();
+      continue;
+    }
+    if (c.message != nullptr) {
+      EXPECT_NE(s.output().find(platform::to_sjis(c.message)), std::string::npos) << "message " << c.message;
+    }
+    const RunImage image = decode_run_data(dir / "RUN_DATA");
+    EXPECT_TRUE(image.problem.empty()) << image.problem;
+    ASSERT_TRUE(open_entry_screen(s)) << s.screen().dump();
+    expect_panel_matches_file(s, dir / "RUN_DATA", c.name);
+    if (std::string(c.name) == "5,000 entry lines") {
+      EXPECT_EQ(image.records.size(), 1198u);
+      EXPECT_EQ(recount(image).starters[0], 1198u);
+    }
+  }
+  std::printf("fault campaign figures: bad input files tried %d, crashes %d, hangs %d\n", tried, crashes, hangs);
+  EXPECT_EQ(crashes, 0);
+  EXPECT_EQ(hangs, 0);
+}
+
+}  // namespace
+}  // namespace pivex::crash
