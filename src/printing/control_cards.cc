@@ -125,9 +125,13 @@ StatusCode sheet_job(Context& ctx, std::uint16_t argument, const SheetLayout& la
     return ST_OK;
   }
   if (argument == CARD_JOB_FINISH) {
-    if (position_row(printer, layout) == ST_OK && row.count > 0 &&
-        print_card_row(ctx, row.cards.data(), row.count) == ST_OK) {
-      printer.printer_send("\x0C"sv);
+    if (position_row(printer, layout) == ST_OK) {
+      // The last page leaves the printer whether it ends with a partial row
+      // or with full rows only; a page just filled was ejected by the
+      // positioning itself (its row count is then back to 0).
+      const bool page_used = row.count > 0 ? print_card_row(ctx, row.cards.data(), row.count) == ST_OK
+                                           : row.rows_on_page > 0;
+      if (page_used) printer.printer_send("\x0C"sv);
     }
     printer.printer_send(layout.finish_tail);
     row.count = 0;

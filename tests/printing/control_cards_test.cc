@@ -131,6 +131,31 @@ TEST(ContinuousSheetJob, TwelveCardsEndWithAFormFeedOnly) {
   EXPECT_EQ(rig.port.bytes.substr(rig.port.bytes.size() - 3), "\r\n\x0C");
 }
 
+TEST(SheetJobs, LastPageOfFullRowsIsEjected) {
+  // No card is left for a partial row at the finish, but the page holds rows:
+  // it leaves the printer like a page ending with a partial row does.
+  struct Case {
+    const char* what;
+    StatusCode (*job)(Context&, std::uint16_t);
+    int cards;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {"A4, one row", a4_sheet_job, 3, "\r\n\x1B\x4A\x7F\x0C\x1B\x32"},
+      {"A4, two rows", a4_sheet_job, 6, "\r\n\x1B\x4A\x7F\x0C\x1B\x32"},
+      {"8x10, one row", continuous_sheet_job, 2, "\r\n\x1B\x4A\x8F\x0C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardRig rig(numbered_entries(101, c.cards, "M21"));
+    EXPECT_EQ(run_job(rig, c.job, {kM21}), std::vector<StatusCode>{ST_OK});
+    const std::string& bytes = rig.port.bytes;
+    ASSERT_GE(bytes.size(), c.ending.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - c.ending.size()), c.ending);
+    EXPECT_EQ(count_of(bytes, "\x0C"), 1u);
+  }
+}
+
 TEST(BlankTicketJob, OneTicketPerEntry) {
   CardRig rig({"12,山田 太郎,やまだ たろう,M21,10:30,25,東京ＯＬＣ,東京"});
   EXPECT_EQ(run_job(rig, blank_ticket_job, {kM21}), std::vector<StatusCode>{ST_OK});
