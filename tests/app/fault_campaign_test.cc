@@ -431,6 +431,7 @@ TEST_F(FaultTest, BadInputFilesAtImport) {
     }
     ++tried;
     Session s;
+    const auto t0 = Session::Clock::now();
     ASSERT_TRUE(s.start(dir));
     // Each import message waits for a key.
     int keys = 0;
@@ -440,6 +441,8 @@ TEST_F(FaultTest, BadInputFilesAtImport) {
       s.type("\r");  // quiet: a message waits for its key
       ++keys;
     }
+    std::printf("bad input \"%s\": %d keys to the menu, %.1f s\n", c.name, keys,
+                std::chrono::duration<double>(Session::Clock::now() - t0).count());
     if (s.exited() && s.exit_status() < 0) {
       ++crashes;
       ADD_FAILURE() << "ended by signal " << -s.exit_status();
