@@ -125,13 +125,17 @@ StatusCode sheet_job(Context& ctx, std::uint16_t argument, const SheetLayout& la
     return ST_OK;
   }
   if (argument == CARD_JOB_FINISH) {
-    if (position_row(printer, layout) == ST_OK) {
-      // The last page leaves the printer whether it ends with a partial row
-      // or with full rows only; a page just filled was ejected by the
-      // positioning itself (its row count is then back to 0).
-      const bool page_used = row.count > 0 ? print_card_row(ctx, row.cards.data(), row.count) == ST_OK
-                                           : row.rows_on_page > 0;
-      if (page_used) printer.printer_send("\x0C"sv);
+    if (row.count > 0) {
+      if (position_row(printer, layout) == ST_OK &&
+          print_card_row(ctx, row.cards.data(), row.count) == ST_OK) {
+        printer.printer_send("\x0C"sv);
+      }
+    } else if (row.rows_on_page > 0) {
+      // No partial row: the last page, full or not, leaves the printer at
+      // once. Positioning for a row that never comes would feed the paper
+      // (and, after a full A4 page, feed the next sheet down), so that the
+      // next job would start below its first row.
+      printer.printer_send("\x0C"sv);
     }
     printer.printer_send(layout.finish_tail);
     row.count = 0;

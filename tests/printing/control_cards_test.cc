@@ -133,17 +133,20 @@ TEST(ContinuousSheetJob, TwelveCardsEndWithAFormFeedOnly) {
 
 TEST(SheetJobs, LastPageOfFullRowsIsEjected) {
   // No card is left for a partial row at the finish, but the page holds rows:
-  // it leaves the printer like a page ending with a partial row does.
+  // it leaves the printer with a form feed and nothing else, so that the
+  // next job starts at the top of a fresh page.
   struct Case {
     const char* what;
     StatusCode (*job)(Context&, std::uint16_t);
     int cards;
     std::string ending;
+    std::size_t row_feeds;  // feeds between the rows of the page
   };
   const Case cases[] = {
-      {"A4, one row", a4_sheet_job, 3, "\r\n\x1B\x4A\x7F\x0C\x1B\x32"},
-      {"A4, two rows", a4_sheet_job, 6, "\r\n\x1B\x4A\x7F\x0C\x1B\x32"},
-      {"8x10, one row", continuous_sheet_job, 2, "\r\n\x1B\x4A\x8F\x0C"},
+      {"A4, one row", a4_sheet_job, 3, "\r\n\x0C\x1B\x32", 0},
+      {"A4, a full page", a4_sheet_job, 24, "\r\n\x0C\x1B\x32", 7},
+      {"8x10, one row", continuous_sheet_job, 2, "\r\n\x0C", 0},
+      {"8x10, a full page", continuous_sheet_job, 12, "\r\n\x0C", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,6 +156,9 @@ TEST(SheetJobs, LastPageOfFullRowsIsEjected) {
     ASSERT_GE(bytes.size(), c.ending.size());
     EXPECT_EQ(bytes.substr(bytes.size() - c.ending.size()), c.ending);
     EXPECT_EQ(count_of(bytes, "\x0C"), 1u);
+    EXPECT_EQ(count_of(bytes, "\x1B\x4A\x7F") + count_of(bytes, "\x1B\x4A\x8F"), c.row_feeds);
+    // The only top feed is the one of the set-up.
+    EXPECT_EQ(count_of(bytes, "\x1B\x4A\x58"), c.job == a4_sheet_job ? 1u : 0u);
   }
 }
 
