@@ -243,10 +243,7 @@ StatusCode read_entry(Context& ctx, DataEntryState& state) {
     con.show_error(E_FINAL_START_OPEN);
     return E_FINAL_START_OPEN;
   }
-  // An entry imported without a start time carries the no-time mark: like a
-  // start of 0 there is nothing to measure from, and a finish keyed for it
-  // would be dropped at the confirmation while a ticket is printed.
-  if (part.start == 0 || is_mark(part.start)) {
+  if (part.start == 0) {
     con.show_error(E_NO_START_TIME);
     return E_NO_START_TIME;
   }

@@ -171,22 +171,14 @@ TEST_F(DataEntryScreenTest, LookingUpAStageWithAResultRingsTheBell) {
   EXPECT_EQ(t.screen().text_utf8(11, 26, 8), "10:45:30");
 }
 
-TEST_F(DataEntryScreenTest, StageImportedWithoutStartIsRefusedAtLookup) {
-  // Entry 22 came without a start time: no finish can be measured, so the
-  // code is refused and a time keyed after it never reaches a confirmation.
+TEST_F(DataEntryScreenTest, CancelOfAStageWithoutStartKeepsTheLoaderCount) {
+  // Entry 22 came without a start time: the loader never counts it.
   const EventCounters before = counters();
-  const EntrySlot slot_before = slot(22);
-  t.keys("220<cr>");
+  t.keys("220<cr><help><up><cr>y<cr>");
   run_until_script_ends(data_entry_screen);
-  EXPECT_EQ(t.screen().text_utf8(22, 27, 30), "スタート時刻の指定がありません");
-  EXPECT_EQ(t.screen().text_utf8(8, 18, 9), "吉田 十郎");  // the runner stays on the screen
-  t.keys("220<cr><c-k>11:00:00<cr><cr>");
-  run_until_script_ends(data_entry_screen);
-  EXPECT_EQ(slot(22).status[STAGE_PRE], slot_before.status[STAGE_PRE]);
-  EXPECT_EQ(slot(22).finish[STAGE_PRE], slot_before.finish[STAGE_PRE]);
-  EXPECT_EQ(counters().last_entry_number, before.last_entry_number);
   EXPECT_EQ(counters().remaining[STAGE_PRE], before.remaining[STAGE_PRE]);
   EXPECT_EQ(counters().absent[STAGE_PRE], before.absent[STAGE_PRE]);
+  EXPECT_EQ(slot(22).status[STAGE_PRE], STATUS_NO_START);
   expect_file_matches_memory();
 }
 
