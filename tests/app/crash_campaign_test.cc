@@ -30,15 +30,53 @@ struct Figures {
   int lost = 0;
   int crashes = 0;
   int torn_calculations = 0;  // final starts of an earlier calculation taken away by a cut-short one
+  int killed_after_confirmation = 0;   // commit kills that came after the screen moved on
+  int killed_before_confirmation = 0;  // ... and before it
+  int unconfirmed_found_stored = 0;    // of those before, the result was already on the disk
   int by_kind[4] = {0, 0, 0, 0};  // import, commit, final calculation, export
 };
 
-// One confirmed result: the stage's finish as the operator keyed it.
+// What the operator gives a stage: a finish time, or DNS / DNF through the
+// result-status panel.
+enum class Result { kTime, kDns, kDnf };
+
+// One confirmed result: the stage's finish as the operator keyed it, or its status.
 struct Confirmed {
   unsigned number;
   int stage;
+  Result kind;
   std::uint16_t finish;
 };
+
+// Whether the stage holds the result.
+bool stage_holds(const StageImage& st, const Confirmed& c) {
+  switch (c.kind) {
+    case Result::kTime:
+      return (st.status & 0x01) != 0 && (st.status & 0xB6) == 0 && st.finish == c.finish &&
+             st.elapsed == static_cast<std::uint16_t>(c.finish - st.start);
+    case Result::kDns:
+      return (st.status & 0x05) == 0x05 && st.elapsed == 0xF183;
+    case Result::kDnf:
+      return (st.status & 0x03) == 0x03 && st.elapsed == 0xF182;
+  }
+  return false;
+}
+
+// Keys an entry code, opens the result-status panel with TAB and sets the
+// status of the panel row `row` (11 DNF, 12 DNS) with CR; then CR in the
+// blank finish field leads to the confirmation.
+bool key_status(Session& s, unsigned code, int row) {
+  s.type(std::to_string(code) + "\x0b\r");
+  if (!s.wait([&] { return finish_field_ready(s); }, 8)) return false;
+  s.type("\t");
+  if (!s.wait([&] { return s.screen().cursor_row() == 10 && s.screen().cursor_column() == 60; }, 8)) return false;
+  s.type("\033[B");  // the penalty count field passes ↓ on
+  if (!s.wait([&] { return s.screen().attribute(11, 48) == 46; }, 8)) return false;
+  if (row == 12 && !s.key_until("\033[B", [&] { return s.screen().attribute(12, 48) == 46; })) return false;
+  if (!s.key_until("\r", [&] { return finish_field_ready(s); })) return false;
+  s.type("\r");
+  return s.wait([&] { return confirm_prompt_shown(s); }, 8);
+}
 
 class Campaign {
  public:
@@ -77,19 +115,20 @@ class Campaign {
     }
     auto holds = [&](const Confirmed& c) {
       const RecordImage* r = image.find(static_cast<std::uint16_t>(c.number));
-      const StageImage* st = r != nullptr ? &r->stage[static_cast<std::size_t>(c.stage)] : nullptr;
-      return st != nullptr && (st->status & 0x01) != 0 && st->finish == c.finish &&
-             st->elapsed == static_cast<std::uint16_t>(c.finish - st->start);
+      return r != nullptr && stage_holds(r->stage[static_cast<std::size_t>(c.stage)], c);
     };
     // The result keyed when the program was killed, unconfirmed: the file may
     // hold it (then it is the stored result from now on) or the old one.
-    if (in_flight_ && holds(*in_flight_)) confirmed_[{in_flight_->number, in_flight_->stage}] = *in_flight_;
+    if (in_flight_ && holds(*in_flight_)) {
+      confirmed_[{in_flight_->number, in_flight_->stage}] = *in_flight_;
+      ++figures.unconfirmed_found_stored;
+    }
     in_flight_.reset();
     for (const auto& [key, c] : confirmed_) {
       if (!holds(c)) {
         ++figures.lost;
-        ADD_FAILURE() << "confirmed result of entry " << c.number << " stage " << c.stage << " (finish "
-                      << c.finish << ") lost after " << when;
+        ADD_FAILURE() << "confirmed result of entry " << c.number << " stage " << c.stage << " (kind "
+                      << static_cast<int>(c.kind) << ", finish " << c.finish << ") lost after " << when;
       }
     }
     return true;
@@ -111,8 +150,10 @@ class Campaign {
     std::vector<const RecordImage*> starters;
     for (const auto& r : image.records) {
       const StageImage& st = r.stage[static_cast<std::size_t>(stage)];
+      // A stage with a status in place of its time (DNS, DNF, ...) would need
+      // the status cleared first; such runners are left as they are.
       if (r.entry_number != 0xFFFF && st.class_index >= 1 && st.class_index <= 38 && st.start > 0 &&
-          st.start < 0x7000)
+          st.start < 0x7000 && (st.status & 0xB6) == 0)
         starters.push_back(&r);
     }
     if (starters.empty()) {
@@ -123,7 +164,11 @@ class Campaign {
     const std::uint16_t start = runner.stage[static_cast<std::size_t>(stage)].start;
     const auto finish = static_cast<std::uint16_t>(start + 600 + pick(4800));
     const unsigned code = runner.entry_number * 10u + static_cast<unsigned>(stage);
-    if (!key_result(s, code, clock_text(finish, image.base_hour))) {
+    const unsigned roll = pick(10);
+    const Result kind = roll == 0 ? Result::kDns : roll == 1 ? Result::kDnf : Result::kTime;
+    const bool keyed = kind == Result::kTime ? key_result(s, code, clock_text(finish, image.base_hour))
+                                             : key_status(s, code, kind == Result::kDns ? 12 : 11);
+    if (!keyed) {
       ADD_FAILURE() << "entry " << code << " did not reach the confirmation\n" << s.screen().dump();
       return false;
     }
@@ -133,6 +178,7 @@ class Campaign {
       usleep(static_cast<useconds_t>(kill_after * 1e6));
       s.kill9();
       confirmed = s.clears() > before;
+      ++(confirmed ? figures.killed_after_confirmation : figures.killed_before_confirmation);
     } else {
       const auto t0 = s.sent_at();
       confirmed = s.wait([&] { return entry_code_ready(s, before); }, 10);
@@ -140,9 +186,10 @@ class Campaign {
         ADD_FAILURE() << "commit of " << code << " not confirmed\n" << s.screen().dump();
         return false;
       }
-      commit_time_ = std::max(commit_time_, std::chrono::duration<double>(Session::Clock::now() - t0).count());
+      const double took = std::chrono::duration<double>(Session::Clock::now() - t0).count();
+      commit_time_ = commit_time_ == 0 ? took : std::min(commit_time_, took);
     }
-    const Confirmed result{runner.entry_number, stage, finish};
+    const Confirmed result{runner.entry_number, stage, kind, finish};
     if (confirmed) {
       confirmed_[{runner.entry_number, stage}] = result;
     } else {
@@ -226,7 +273,11 @@ TEST(CrashCampaign, KillNineAtRandomPointsOfARaceDay) {
     }
     s.kill9();
   }
-  const double window = std::max(campaign.commit_time() * 1.3, 0.02);
+  // Kills spread over the shortest commit seen and a little beyond, so that
+  // they fall inside the commit as well as after it.
+  const double window = std::max(campaign.commit_time() * 1.5, 0.002);
+  std::printf("crash campaign: shortest commit %.1f ms, import %.1f ms\n", campaign.commit_time() * 1e3,
+              import_time * 1e3);
 
   // 2. Killed while a finish is committed and its class ranked.
   auto commit_round = [&](int stage_mix, int i) {
@@ -372,6 +423,9 @@ TEST(CrashCampaign, KillNineAtRandomPointsOfARaceDay) {
       "results lost %d, final calculations left half-done %d, crashes %d, seed %u\n",
       fig.points, fig.by_kind[0], fig.by_kind[1], fig.by_kind[2], fig.by_kind[3], fig.lost, fig.torn_calculations,
       fig.crashes, kSeed);
+  std::printf(
+      "crash campaign commits: killed after the screen moved on %d, before %d (of those, already on the disk %d)\n",
+      fig.killed_after_confirmation, fig.killed_before_confirmation, fig.unconfirmed_found_stored);
   EXPECT_GE(fig.points, 200);
   EXPECT_EQ(fig.lost, 0);
   EXPECT_EQ(fig.torn_calculations, 0);
