@@ -4,7 +4,10 @@
 // entries, half of them finished), the ranking's record rewrites and the one
 // sync. Measured against the smallest durable change the disk allows, one
 // bare 114-byte write followed by fdatasync on the same file system, taken
-// in the same run (the two alternate, so both see the same disk).
+// in the same run: one right after each commit, so both see the same disk.
+// A second reference, the floor of a commit whose ranking moves everybody
+// behind the new place: one write of the records of all finished runners
+// (their places change) followed by fdatasync, also once per commit.
 //
 // Two orders of arrival: "random places" (each runner's result lands at a
 // random place, so the places of everybody behind move and their records are
@@ -23,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,12 +65,14 @@ class TimedKeys final : public platform::ConsoleIo {
   };
   std::deque<Press> presses;
   std::vector<double> commit_seconds;
+  std::function<void()> after_commit;  // the reference writes, outside the timed span
 
   unsigned char read_byte() override {
     const Clock::time_point now = Clock::now();
     if (timing_) {
       commit_seconds.push_back(std::chrono::duration<double>(now - started_).count());
       timing_ = false;
+      if (after_commit) after_commit();
     }
     if (presses.empty()) std::abort();
     const Press p = presses.front();
@@ -182,6 +188,17 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     return;
   }
   std::vector<double> bare_seconds;
+  std::vector<double> floor_seconds;
+  // The floor writes the event's own records, bytes as a commit writes them.
+  std::vector<unsigned char> records(image.size());
+  {
+    const int run_data = ::open(race->settings.run_data_name.c_str(), O_RDONLY);
+    if (run_data < 0 || ::pread(run_data, records.data(), records.size(), 0) != static_cast<ssize_t>(records.size())) {
+      state.SkipWithError("cannot read the run data file");
+      return;
+    }
+    ::close(run_data);
+  }
 
   for (auto _ : state) {
     TimedKeys keys;
@@ -202,25 +219,34 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     }
     keys.type("\x1b" "y\r");  // leave the screen
 
-    // Bare durable writes, one before each commit, on the same disk.
-    std::deque<TimedKeys::Press> pending;
-    pending.swap(keys.presses);
-    for (int i = 0; i < kCommits; ++i) {
-      const auto t0 = Clock::now();
+    // After each commit: a bare durable write, then the floor write of the
+    // finished runners' records, on the same disk.
+    const std::size_t floor_bytes = static_cast<std::size_t>(ENTRY_RECORD_SIZE) * (kFinishedBefore + kCommits / 2);
+    bool failed = false;
+    keys.after_commit = [&] {
+      const std::size_t i = bare_seconds.size();
       const off_t offset = static_cast<off_t>(1360 + ENTRY_RECORD_SIZE * (1 + i % MAX_ENTRIES));
-      if (::pwrite(bare, record.data(), record.size(), offset) != static_cast<ssize_t>(record.size()) ||
-          ::fdatasync(bare) != 0) {
-        state.SkipWithError("bare write failed");
-        return;
-      }
+      auto t0 = Clock::now();
+      failed |= ::pwrite(bare, record.data(), record.size(), offset) != static_cast<ssize_t>(record.size()) ||
+                ::fdatasync(bare) != 0;
       bare_seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    keys.presses.swap(pending);
+      t0 = Clock::now();
+      failed |= ::pwrite(bare, records.data() + 1360 + ENTRY_RECORD_SIZE, floor_bytes, 1360 + ENTRY_RECORD_SIZE) !=
+                    static_cast<ssize_t>(floor_bytes) ||
+                ::fdatasync(bare) != 0;
+      floor_seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    };
     data_entry_screen(ctx);
+    if (failed) {
+      state.SkipWithError("bare write failed");
+      return;
+    }
     state.SetIterationTime(median(keys.commit_seconds));
     state.counters["commit_us"] = median(keys.commit_seconds) * 1e6;
     state.counters["bare_us"] = median(bare_seconds) * 1e6;
     state.counters["ratio"] = median(keys.commit_seconds) / median(bare_seconds);
+    state.counters["floor_us"] = median(floor_seconds) * 1e6;
+    state.counters["floor_ratio"] = median(floor_seconds) / median(bare_seconds);
     state.counters["commits"] = static_cast<double>(keys.commit_seconds.size());
 
     // The ranking's own computation in the commit: ranking the class again
