@@ -6,12 +6,13 @@
 #   usage: bash bench/run_all.sh
 # PIVEX_BENCH_DIR names the folder for the scratch files (RUN_DATA and the
 # report files), on the disk the event would use; default: the system's
-# temporary folder. RACE_COMMITS sets the results keyed in the race day (300).
+# temporary folder. RACE_COMMITS sets the results keyed in the race day (1198:
+# every entry finishes).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
 benches=(store_bench results_bench finish_bench reports_bench console_bench printing_bench iof_bench)
-commits="${RACE_COMMITS:-300}"
+commits="${RACE_COMMITS:-1198}"
 
 bash "$root/scripts/deps.sh"
 echo "building Release in $build ..."
@@ -103,7 +104,7 @@ key() { for k in "$@"; do tm send-keys -t race "$k"; sleep 0.2; done; }
 field() { tm send-keys -t race -l "$1"; tm send-keys -t race C-k Enter; sleep 0.2; }
 answer_yes() { tm send-keys -t race -l y; key Enter; }
 
-echo "race day: import of 1198 entries, $commits results, final start times, every report to a file ..."
+echo "race day: import of 1198 entries, $commits results, final start times, final results, every report to a file ..."
 tm new-session -d -s race -x 80 -y 25 \
   "cd '$race' && env LANG=C.UTF-8 LC_ALL=C.UTF-8 PIVEX_PRINTER='$race/printer.out' '$build/pivex'; echo \$? >'$race/status'; sleep 60"
 wait_for "参加者データ入力" 60
@@ -130,6 +131,28 @@ key Down Down Down Down Enter
 wait_for "以上の決勝時刻計算をします"
 answer_yes
 wait_for "参加者データ入力"
+
+# With every preliminary result in, the final stage: the ten best of each
+# preliminary class (the same elapsed times as above) finish their final.
+final_results=0
+if [ "$commits" -ge 1198 ]; then
+  key Up Up Up Up Enter            # データ入力, from 決勝時刻計算
+  wait_for "エントリ番号"
+  for n in $(awk 'BEGIN {
+      for (n = 1; n <= 1198; n++) print 1 + n % 19, 2400 + (n * 7919) % 3600, n
+    }' | sort -k1,1n -k2,2n | awk '++taken[$1] <= 10 { print $3 }'); do
+    s=$((14 * 3600 + n % 600))
+    tm send-keys -t race -l "$((n * 10 + 1))"$'\r'"$((s / 3600)):$((s / 60 % 60)):$((s % 60))"$'\r'
+    wait_for "確認"
+    tm send-keys -t race Enter
+    wait_for "No.$n "
+    final_results=$((final_results + 1))
+  done
+  key Escape
+  answer_yes
+  wait_for "参加者データ入力"
+  key Down Down Down Down          # back on 決勝時刻計算
+fi
 
 # Every report of the two output menus to its own file.
 report() {  # report <file> [class selector]
@@ -213,7 +236,7 @@ row "All participant reports at capacity" "$(num "$reports" 0) ms" "9 reports to
 row "IOF export at capacity" "$(num "$iof" 1) ms" "result and start list, $(num "$iof_bytes" 0) bytes of XML"
 row "Draw the finish screen (real terminal)" "$(num "$draw" 0) us" "one field-editor key $(num "$edkey" 0) ns"
 row "Control cards, 1198 entries" "$(num "$cards" 1) ms" "card form; A4 sheets $(num "$a4" 1) ms; one flash ticket $(num "$ticket" 1) us"
-row "Race day in tmux: commit cycle" "$cycle_ms ms" "$commits results keyed through tmux, screen waits included"
+row "Race day in tmux: commit cycle" "$cycle_ms ms" "$commits results + $final_results final results keyed through tmux"
 row "Race day in tmux: peak memory (VmHWM)" "$peak_mb MB" "$verdict (resident now $(num "$((rss_kb))" 0) kB)"
 printf '%s\n' "-----------------------------------------------------------------------------------------"
 echo "Raw results: re-run a single benchmark, e.g. $build/finish_bench --benchmark_counters_tabular=true"
