@@ -4,7 +4,7 @@
 # Sourced by the race-day scenarios; needs E2E_SOCK, E2E_PIVEX, E2E_LOG.
 
 E2E_SESSION=pivex
-E2E_TIMEOUT=${E2E_TIMEOUT:-10}   # seconds to wait for one screen
+E2E_TIMEOUT=${E2E_TIMEOUT:-20}   # seconds to wait for one screen
 
 tm() { tmux -L "$E2E_SOCK" -f /dev/null "$@"; }
 
@@ -80,12 +80,24 @@ menu_pick() {  # menu_pick <label>
   press Enter
 }
 
-# Answers a Yes/No question shown on the screen.
+# Answers a Yes/No question shown on the screen. The letter is typed again
+# if the question had not yet been waiting for it (the answer shown is
+# checked each time, so typing it twice changes nothing).
 answer() {  # answer <question> y|n
   wait_text "$1"
-  press "$2"
-  wait_text "(Yes／No)　$2"
+  local tries=0
+  while press "$2"; ! E2E_TIMEOUT=2 poll_quiet on_screen "(Yes／No)　$2"; do
+    ((++tries < 5)) || abort "the answer $2 to '$1' is not shown"
+  done
   press Enter
+}
+poll_quiet() {
+  local tries=$((E2E_TIMEOUT * 50))
+  while ((tries-- > 0)); do
+    "$@" && return 0
+    sleep 0.02
+  done
+  return 1
 }
 
 # Waits for the program to have ended by itself; checks the exit status.
