@@ -271,7 +271,8 @@ TEST_F(FaultTest, DiskFullOnSmallTmpfs) {
   clears = s.clears();
   s.key("\r");
   ASSERT_TRUE(s.wait([&] { return s.clears() > clears || message_shown(s, "書込みファイルのエラー"); }, 10));
-  if (s.clears() == clears) {
+  const bool refused = s.clears() == clears;
+  if (refused) {
     EXPECT_TRUE(same_run_data(before.bytes, read_bytes(run_data)));
     free_space();
     s.key("\r");
@@ -302,7 +303,8 @@ TEST_F(FaultTest, DiskFullOnSmallTmpfs) {
     ASSERT_TRUE(again.wait([&] { return main_menu_at(again, 4); }, 15)) << again.screen().dump();
     EXPECT_TRUE(same_run_data(reference, read_bytes(run_data)));
   }
-  std::printf("fault campaign figures: full-disk faults tried 3, crashes %d\n", crashes);
+  std::printf("fault campaign figures: full-disk faults tried 3 (the commit on the full disk was %s), crashes %d\n",
+              refused ? "refused with the write error" : "stored in place", crashes);
   EXPECT_EQ(crashes, 0);
 }
 
@@ -437,7 +439,7 @@ TEST_F(FaultTest, BadInputFilesAtImport) {
     int keys = 0;
     while (!s.exited() && !main_menu_at(s, 4) && keys < 400) {
       const std::size_t before = s.output().size();
-      if (s.wait([&] { return main_menu_at(s, 4) || s.output().size() != before; }, 0.1)) continue;
+      if (s.wait([&] { return main_menu_at(s, 4) || s.output().size() != before; }, 0.05)) continue;
       s.type("\r");  // quiet: a message waits for its key
       ++keys;
     }
