@@ -14,11 +14,6 @@
 
 namespace pivex::crash {
 
-inline const std::string& sjis(const char* utf8_key, std::string& slot) {
-  if (slot.empty()) slot = platform::to_sjis(utf8_key);
-  return slot;
-}
-
 inline bool text_is(const Session& s, int row, int column, const char* utf8) {
   const std::string want = platform::to_sjis(utf8);
   return s.screen().text(row, column, static_cast<int>(want.size())) == want;

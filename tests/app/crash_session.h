@@ -126,7 +126,6 @@ class Session {
     for (std::size_t at = output_.find("\033[2J", from); at != std::string::npos;
          at = output_.find("\033[2J", at + 1))
       ++clears_;
-    last_output_ = Clock::now();
     return true;
   }
 
@@ -140,19 +139,20 @@ class Session {
     }
   }
 
-  // Writes bytes at once (a field editor keeps them as type-ahead).
-  void type(const std::string& bytes) {
-    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) failed_write_ = true;
+  // Writes bytes at once (a field editor keeps them as type-ahead). False
+  // when the terminal did not take them all.
+  bool type(const std::string& bytes) {
     sent_at_ = Clock::now();
+    return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   }
 
   // A key for a question that drops type-ahead: sent a moment after the
   // question was shown, when the program waits for it.
-  void key(const std::string& bytes) {
+  bool key(const std::string& bytes) {
     pump(0);
     usleep(40 * 1000);
     pump(0);
-    type(bytes);
+    return type(bytes);
   }
 
   // `key`, then waits for `done`; when the program showed nothing at all in
@@ -210,11 +210,9 @@ class Session {
   pid_t pid_ = -1;
   bool reaped_ = false;
   int status_ = 0;
-  bool failed_write_ = false;
   int clears_ = 0;
   std::string output_;
   testing::ScreenModel screen_;
-  Clock::time_point last_output_{};
   Clock::time_point sent_at_{};
 };
 
