@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/context.h"
+#include "app/loaded_classes.h"
 #include "app/options.h"
 #include "app/settings.h"
 #include "app/terminal_text.h"
@@ -52,6 +53,7 @@ int run_program(int argc, char** argv) {
   TerminalStartupOutput startup_output;
   RunDataFile run_data(*event, settings, files, startup_output);
   if (const int exit_status = run_data.open_run_data(); exit_status != 0) return exit_status;
+  restore_class_completion(*event);
 
   platform::KeyDefinitionTable keys;
   platform::SystemClock clock;
