@@ -146,10 +146,14 @@ inline std::string describe_differences(const RunImage& was, const RunImage& now
     for (std::size_t k = 0; k < 2; ++k) {
       const StageImage& a = was.records[i].stage[k];
       const StageImage& b = now.records[i].stage[k];
-      char text[160];
-      std::snprintf(text, sizeof text, " [stage %zu class %u->%u status %02x->%02x start %04x->%04x place %u->%u]", k,
-                    a.class_index, b.class_index, a.status, b.status, a.start, b.start, a.place, b.place);
-      if (a.class_index != b.class_index || a.status != b.status || a.start != b.start || a.place != b.place)
+      char text[224];
+      std::snprintf(text, sizeof text,
+                    " [stage %zu class %u->%u status %02x->%02x start %04x->%04x finish %04x->%04x elapsed %04x->%04x"
+                    " place %u->%u]",
+                    k, a.class_index, b.class_index, a.status, b.status, a.start, b.start, a.finish, b.finish,
+                    a.elapsed, b.elapsed, a.place, b.place);
+      if (a.class_index != b.class_index || a.status != b.status || a.start != b.start || a.finish != b.finish ||
+          a.elapsed != b.elapsed || a.place != b.place)
         out += text;
     }
     out += "; ";

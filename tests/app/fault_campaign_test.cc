@@ -203,6 +203,7 @@ TEST_F(FaultTest, FileSizeLimitDuringCommitExportAndImport) {
     if (s.exited() && s.exit_status() < 0) ++crashes;
     EXPECT_TRUE(s.output().find(platform::to_sjis("エラー")) != std::string::npos) << s.screen().dump();
     s.kill9();
+    EXPECT_FALSE(fs::exists(fresh / "RUN_DATA")) << "a cut import left a RUN_DATA";
     Session again;
     ASSERT_TRUE(again.start(fresh));
     ASSERT_TRUE(again.wait([&] { return main_menu_at(again, 4); }, 15)) << again.screen().dump();
@@ -296,6 +297,7 @@ TEST_F(FaultTest, DiskFullOnSmallTmpfs) {
     if (imp.exited() && imp.exit_status() < 0) ++crashes;
     EXPECT_FALSE(main_menu_at(imp, 4)) << "an import on a full disk reached the menu";
   }
+  EXPECT_FALSE(fs::exists(run_data)) << "an import on a full disk left a RUN_DATA";
   free_space();
   {
     Session again;
