@@ -47,7 +47,7 @@ run_with_stop() {  # run_with_stop <step>:<how>
   case $how in
     kill) kill_pivex ;;
     quit) quit ;;
-    midway) (E2E_MIDWAY=1; eval "${RACE_DAY[at]}"; kill_pivex) ;;
+    midway) (E2E_MIDWAY=1; eval "${RACE_DAY[at]}"; kill_pivex) || exit 1 ;;
   esac
   E2E_AT=main
   start_pivex "$E2E_DIR"
