@@ -29,6 +29,18 @@ as_is() { cat; }
 # class is ranked again; a class area written after a restart may hold either.
 without_ranked_count() { sed -E '/^class /s/ ranked=[0-9]+//'; }
 
+# The stage counts the status panel of <screen file> showed (starters,
+# still out, absent; preliminaries then finals) against those recounted from
+# the run data file, as the next start would recount them.
+check_counts() {  # check_counts <screen file> <decoded run data>
+  local shown recounted
+  shown=$(sed -n 24p "$1" |
+    sed -E 's/.*残 *([0-9]+) *\/ *([0-9]+)\(([0-9]+)\) *残 *([0-9]+) *\/ *([0-9]+)\(([0-9]+)\).*/\2 \1 \3 \5 \4 \6/')
+  recounted=$(sed -n 's/^recount pre starters=\([0-9]*\) remaining=\([0-9]*\) absent=\([0-9]*\) final starters=\([0-9]*\) remaining=\([0-9]*\) absent=\([0-9]*\)$/\1 \2 \3 \4 \5 \6/p' "$2")
+  [ -n "$recounted" ] && [ "$shown" = "$recounted" ] ||
+    golden_fail "counts on screen ($shown) differ from the run data file's ($recounted)"
+}
+
 # check_against_golden <event dir> <screens dir> <golden dir> [uninterrupted|restarted]
 # A restarted day is compared on its run data and reports only.
 check_against_golden() {
@@ -43,6 +55,7 @@ check_against_golden() {
     echo "golden files written to $golden"
     return
   fi
+  check_counts "$shots/rank_final.txt" "$shots/run_data.txt"
   if [ "$day" = restarted ]; then
     without_ranked_count < "$golden/run_data.txt" > "$shots/run_data.golden"
     without_ranked_count < "$shots/run_data.txt" > "$shots/run_data.masked"

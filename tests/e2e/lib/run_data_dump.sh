@@ -46,6 +46,20 @@ function class_name(i) {
   if (i in names) return names[i]
   return "#" i
 }
+# Counts as a later start recounts them: stages of a class with a real
+# start, of those the ones still out and the ones absent.
+function count(k, o,   st) {
+  if (b[o] < 1 || b[o] > 38 || w(o + 2) >= 61440) return
+  starters[k]++
+  st = b[o + 1]
+  if (and_any(st, 183) == 0) remaining[k]++
+  else if (and_any(st, 4)) absent[k]++
+}
+function and_any(v, mask,   bit) {
+  for (bit = 1; bit < 256; bit *= 2)
+    if (int(v / bit) % 2 == 1 && int(mask / bit) % 2 == 1) return 1
+  return 0
+}
 function stage(label, o) {
   printf "  %s class=%s status=0x%02X start=%s finish=%s elapsed=%s place=%d\n",
     label, class_name(b[o]), b[o + 1], clock(w(o + 2)), clock(w(o + 4)), duration(w(o + 6)), w(o + 8)
@@ -83,5 +97,8 @@ END {
       w(o), w(o + 2), text(o + 4, 18), text(o + 22, 26), b[o + 68], b[o + 69], text(o + 70, 26), text(o + 96, 18)
     stage("pre  ", o + 48)
     stage("final", o + 58)
+    if (w(o + 2) != 65535) { count(0, o + 48); count(1, o + 58) }
   }
+  printf "recount pre starters=%d remaining=%d absent=%d final starters=%d remaining=%d absent=%d\n",
+    starters[0], remaining[0], absent[0], starters[1], remaining[1], absent[1]
 }' | iconv -f SHIFT_JIS -t UTF-8
