@@ -80,9 +80,13 @@ class PtySession {
   }
 
   // The exit status, or -1 when the program did not end within a few seconds.
+  // Waits up to five seconds by the clock: once the program has closed its
+  // terminal, poll returns at once (hang-up), so a count of polls would pass
+  // in no time while the process is still ending.
   int wait_exit() {
-    for (int i = 0; i < 100; ++i) {
-      read_some(50);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      if (!read_some(50)) usleep(10 * 1000);
       int st = 0;
       if (waitpid(pid_, &st, WNOHANG) == pid_) {
         reaped_ = true;
