@@ -67,6 +67,10 @@ bool accept_class_name(RunDataFile& file, const std::string& name, std::string_v
 bool is_valid_class_name(std::string_view name) {
   if (name.empty() || name == "PRE" || name == "FINAL" || name == "ALL") return false;
   if (static_cast<unsigned char>(name[0]) == CLASS_NAME_FREE) return false;
+  // A control byte in a name would be sent to the terminal on every screen.
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  }
   return name.find('*') == std::string_view::npos && name.find('?') == std::string_view::npos;
 }
 

@@ -12,11 +12,23 @@ namespace pivex {
 
 namespace {
 
+// A line of an input file as it may be shown: its control bytes (ESC, BEL,
+// ...) become "." so that a file can never drive the operator's terminal.
+// No Shift-JIS trail byte lies in those ranges, so characters stay whole.
+std::string visible_text(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '.';
+  }
+  return out;
+}
+
 // The bytes of a message at the cursor: the message attribute, the bell, the
 // text, the normal attribute.
 std::string message_bytes(StatusCode code, std::string_view argument) {
   std::string bytes = "\033[45m\a";
-  bytes += format_message(code, argument);
+  bytes += format_message(code, visible_text(argument));
   bytes += "\033[0m";
   return bytes;
 }
@@ -27,7 +39,7 @@ void show_startup_message(StartupOutput& out, StatusCode code, std::string_view 
   std::string bytes = message_bytes(code, argument);
   // Nothing follows on this line (the process ends or goes on with other
   // lines), so a message without its own line end gets one.
-  const std::string text = format_message(code, argument);
+  const std::string text = format_message(code, visible_text(argument));
   if (text.empty() || text.back() != '\n') bytes += "\n";
   out.print(bytes);
 }
@@ -44,7 +56,7 @@ void show_startup_refusal(StartupOutput& out, StatusCode code, std::string_view 
   while (!text.empty() && text.back() == '\n') text.pop_back();
   bytes += text;
   bytes += " : ";
-  bytes += line;
+  bytes += visible_text(line);
   bytes += "\033[0m\n";
   out.print(bytes);
   out.wait_key();

@@ -115,6 +115,7 @@ TEST(ClassImport, ClassNamesUpperCasedCutAndChecked) {
       {"@ALL,*,1,1:00", nullptr},
       {"@M*,*,1,1:00", nullptr},
       {"$F?,1,10:00,0,*,1,1,1:00", nullptr},
+      {"@M\x1b[2J,*,1,1:00", nullptr},  // control bytes would drive the terminal on every screen
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -222,6 +223,16 @@ TEST(ClassImport, FileProblems) {
   ASSERT_EQ(odd->run_data->open_run_data(), 0);
   EXPECT_NE(odd->out.text.find(sjis("クラスデータ書式エラー X1,2\n")), std::string::npos);
   EXPECT_EQ(class_name(odd->event.cls(2)), "W21");
+
+  // A line of a file is shown with its control bytes made visible, so a file
+  // can never send sequences of its own to the operator's terminal.
+  auto rogue = std::make_unique<EventFixture>();
+  rogue->files.set("CLASS.IN", "\x1b]0;TITLE\x07X\r\n");
+  rogue->files.set("ENTRY.IN", "");
+  rogue->run_data = std::make_unique<RunDataFile>(rogue->event, rogue->settings, rogue->files, rogue->out);
+  ASSERT_EQ(rogue->run_data->open_run_data(), 0);
+  EXPECT_NE(rogue->out.text.find(sjis("クラスデータ書式エラー .]0;TITLE.X\n")), std::string::npos);
+  EXPECT_EQ(rogue->out.text.find("]0;TITLE\x07"), std::string::npos);
 
   // A name ending in a lone lead byte loses that byte.
   auto lone = std::make_unique<EventFixture>();
