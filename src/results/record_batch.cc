@@ -1,5 +1,7 @@
 #include "results/record_batch.h"
 
+#include <span>
+
 #include "store/run_data_file.h"
 
 namespace pivex {
@@ -16,7 +18,7 @@ bool RecordBatch::read(int slot) {
       return true;
     }
   }
-  const StatusCode status = run_data_.read_entry_record(slot);
+  const StatusCode status = run_data_.read_kept_entry_record(slot);
   if (status == ST_FOUND) return true;
   keep(status == ST_OK ? E_NO_SUCH_CODE : status);
   return false;
@@ -53,25 +55,33 @@ void RecordBatch::put_back(int slot, const EntrySlot& before) {
 
 StatusCode RecordBatch::flush() {
   if (pending_.empty()) return error_;
-  Event& event = run_data_.event();
-  const EntryRecord current = event.current_record;
-  for (int slot = 0; slot < END_SLOT; ++slot) {
-    std::uint16_t& at = pending_at_[static_cast<std::size_t>(slot)];
+  // The records in slot order, each with the slot's state before the batch.
+  std::vector<EntryRecord> records;
+  std::vector<const EntrySlot*> before;
+  records.reserve(pending_.size());
+  before.reserve(pending_.size());
+  for (std::uint16_t& at : pending_at_) {
     if (at == 0) continue;
     const Pending& p = pending_[static_cast<std::size_t>(at - 1)];
+    records.push_back(p.record);
+    before.push_back(&p.before);
     at = 0;
-    event.current_record = p.record;
-    const StatusCode status = run_data_.write_entry_record();
-    if (status != ST_OK) {
-      keep(status);
-      put_back(slot, p.before);
-      continue;
-    }
-    ++written_;
-    unsynced_ = true;
+  }
+  // One write for the lot where the file allows; a record the file refuses
+  // puts its slot back, and the records after it are written all the same.
+  std::span<const EntryRecord> rest(records);
+  while (!rest.empty()) {
+    std::size_t stored = 0;
+    const StatusCode status = run_data_.write_entry_records(rest, stored);
+    written_ += static_cast<int>(stored);
+    if (stored > 0) unsynced_ = true;
+    if (status == ST_OK) break;
+    keep(status);
+    const std::size_t failed = records.size() - rest.size() + stored;
+    put_back(records[failed].slot_index, *before[failed]);
+    rest = rest.subspan(stored + 1);
   }
   pending_.clear();
-  event.current_record = current;
   return error_;
 }
 

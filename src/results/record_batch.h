@@ -43,8 +43,10 @@ class RecordBatch {
   /// False (E_WRITE kept) for a slot the file has no place for.
   bool write();
 
-  /// Writes every record taken and not yet written (no sync); a record the
-  /// file refuses puts its slot back. `current_record` is left as it was.
+  /// Writes every record taken and not yet written, in one write of the
+  /// stretch of the file they lie in where the file allows (no sync); a
+  /// record the file refuses puts its slot back. `current_record` is left as
+  /// it was.
   /// The first error of the batch, or ST_OK.
   StatusCode flush();
 

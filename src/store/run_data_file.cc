@@ -48,7 +48,12 @@ void count_stage(Event& event, int k, std::uint8_t class_index, TimeValue start,
 
 RunDataFile::RunDataFile(Event& event, const Settings& settings, platform::FileSystem& files,
                          StartupOutput& out)
-    : event_(event), settings_(settings), files_(files), out_(out) {}
+    : event_(event),
+      settings_(settings),
+      files_(files),
+      out_(out),
+      records_(static_cast<std::size_t>(END_SLOT) * ENTRY_RECORD_SIZE),
+      kept_(END_SLOT, 0) {}
 
 RunDataFile::~RunDataFile() = default;
 
@@ -59,6 +64,7 @@ int RunDataFile::open_run_data() {
   static const std::string kOpenError = platform::to_sjis(" オープンエラー ");
   static const std::string kInUse = platform::to_sjis(" は他のプログラムが使用中です\n");
   const std::string& name = settings_.run_data_name;
+  std::fill(kept_.begin(), kept_.end(), 0);
 
   // One program per run data file: refuse before anything is written.
   int error = 0;
@@ -217,11 +223,58 @@ StatusCode RunDataFile::read_entry_record(int slot) {
     if (got < 0) last_error_ = file_->error_number();
     return E_NO_SUCH_CODE;
   }
+  keep_record(slot, bytes.data());
   decode_entry_record(bytes, event_.current_record);
   // The record belongs where it was read, whatever its own field says, so a
   // damaged field can never send the next write onto another entry.
   event_.current_record.slot_index = static_cast<std::uint16_t>(slot);
   return ST_FOUND;
+}
+
+StatusCode RunDataFile::read_kept_entry_record(int slot) {
+  if (!file_ || slot < 0 || slot >= END_SLOT) return E_NO_SUCH_CODE;
+  if (kept_[static_cast<std::size_t>(slot)] == 0) return read_entry_record(slot);
+  EntryRecordBytes bytes{};
+  std::copy_n(records_.begin() + static_cast<long>(slot) * ENTRY_RECORD_SIZE, bytes.size(), bytes.begin());
+  decode_entry_record(bytes, event_.current_record);
+  event_.current_record.slot_index = static_cast<std::uint16_t>(slot);
+  return ST_FOUND;
+}
+
+void RunDataFile::keep_record(int slot, const std::uint8_t* bytes) {
+  std::copy_n(bytes, ENTRY_RECORD_SIZE, records_.begin() + static_cast<long>(slot) * ENTRY_RECORD_SIZE);
+  kept_[static_cast<std::size_t>(slot)] = 1;
+}
+
+// After a failed write the record's bytes in the file are not known.
+void RunDataFile::forget_record(int slot) { kept_[static_cast<std::size_t>(slot)] = 0; }
+
+// A record write cut short (a full disk, the file-size limit) leaves the first
+// `torn` bytes of the new record in the file. The old record, kept in memory,
+// goes back over them (it meets the same limit no earlier) and is synced, so
+// the file holds the record as it was. Without a kept copy, or when that
+// fails too, the record is no longer known.
+void RunDataFile::put_back_torn_record(int slot, long torn) {
+  if (torn <= 0) return;  // nothing of the new record reached the file
+  const auto at = records_.begin() + static_cast<long>(slot) * ENTRY_RECORD_SIZE;
+  if (kept_[static_cast<std::size_t>(slot)] != 0 && file_) {
+    const long back = file_->write_at(entry_record_offset(slot), &*at, ENTRY_RECORD_SIZE);
+    if (back >= torn && file_->sync()) return;
+  }
+  forget_record(slot);
+}
+
+long RunDataFile::write_record_bytes(int slot, const std::uint8_t* data) {
+  if (!file_) {
+    last_error_ = EBADF;
+    return -1;
+  }
+  const long written = file_->write_at(entry_record_offset(slot), data, ENTRY_RECORD_SIZE);
+  if (written != ENTRY_RECORD_SIZE) {
+    last_error_ = file_->error_number();
+    put_back_torn_record(slot, written);
+  }
+  return written;
 }
 
 bool RunDataFile::write_bytes(std::uint32_t offset, const std::uint8_t* data, std::size_t n) {
@@ -242,10 +295,19 @@ StatusCode RunDataFile::write_entry_record() {
   const int i = r.slot_index;
   if (i >= END_SLOT) return E_WRITE;
   const EntryRecordBytes bytes = encode_entry_record(r);
-  if (!write_bytes(entry_record_offset(i), bytes.data(), bytes.size())) return E_WRITE;
-  if (i == 0) return ST_OK;  // the placeholder record has no slot
+  if (write_record_bytes(i, bytes.data()) != ENTRY_RECORD_SIZE) return E_WRITE;
+  keep_record(i, bytes.data());
+  fill_slot_from(r);
+  return ST_OK;
+}
+
+// A slot that does not yet carry the record's entry number is filled from it
+// (both stages, `place` excepted).
+void RunDataFile::fill_slot_from(const EntryRecord& r) {
+  const int i = r.slot_index;
+  if (i == 0) return;  // the placeholder record has no slot
   EntrySlot& slot = event_.slot(i);
-  if (slot.entry_number == r.entry_number) return ST_OK;
+  if (slot.entry_number == r.entry_number) return;
   slot.entry_number = r.entry_number;
   for (int k = 0; k < STAGES; ++k) {
     slot.class_index[k] = r.stage[k].class_index;
@@ -254,6 +316,59 @@ StatusCode RunDataFile::write_entry_record() {
     slot.finish[k] = is_mark(r.stage[k].elapsed) ? r.stage[k].elapsed : r.stage[k].finish;
     slot.elapsed[k] = r.stage[k].elapsed;
     slot.status[k] = r.stage[k].status;
+  }
+}
+
+StatusCode RunDataFile::write_entry_records(std::span<const EntryRecord> records, std::size_t& stored) {
+  // The unit in which the operating system writes a file to the disk.
+  constexpr std::uint32_t kPageSize = 4096;
+  stored = 0;
+  std::vector<std::uint8_t> stretch;
+  while (stored < records.size()) {
+    // The stretch: from this record on, as long as the slots ascend, the next
+    // record begins in a page the stretch already dirties or the page after
+    // it (writing the records between costs less than a write of its own;
+    // a page more to sync costs more), and every slot between is kept.
+    const int first = records[stored].slot_index;
+    if (first >= END_SLOT) return E_WRITE;
+    std::size_t end = stored + 1;
+    int last = first;
+    while (end < records.size()) {
+      const int next = records[end].slot_index;
+      if (next <= last || next >= END_SLOT) break;
+      const std::uint32_t last_end = entry_record_offset(last) + ENTRY_RECORD_SIZE - 1;
+      if (entry_record_offset(next) / kPageSize > last_end / kPageSize + 1) break;
+      bool gap_kept = true;
+      for (int g = last + 1; g < next && gap_kept; ++g) gap_kept = kept_[static_cast<std::size_t>(g)] != 0;
+      if (!gap_kept) break;
+      last = next;
+      ++end;
+    }
+    const auto from = records_.begin() + static_cast<long>(first) * ENTRY_RECORD_SIZE;
+    const std::size_t length = static_cast<std::size_t>(last - first + 1) * ENTRY_RECORD_SIZE;
+    stretch.assign(from, from + static_cast<long>(length));
+    for (std::size_t j = stored; j < end; ++j) {
+      const EntryRecordBytes bytes = encode_entry_record(records[j]);
+      std::copy(bytes.begin(), bytes.end(),
+                stretch.begin() + static_cast<long>(records[j].slot_index - first) * ENTRY_RECORD_SIZE);
+    }
+    long written = -1;
+    if (!file_) {
+      last_error_ = EBADF;
+    } else {
+      written = file_->write_at(entry_record_offset(first), stretch.data(), length);
+      if (written != static_cast<long>(length)) last_error_ = file_->error_number();
+    }
+    for (; stored < end; ++stored) {
+      const EntryRecord& r = records[stored];
+      const int at = r.slot_index - first;
+      if (written < static_cast<long>(at + 1) * ENTRY_RECORD_SIZE) {
+        put_back_torn_record(r.slot_index, written - static_cast<long>(at) * ENTRY_RECORD_SIZE);
+        return E_WRITE;
+      }
+      keep_record(r.slot_index, stretch.data() + static_cast<std::size_t>(at) * ENTRY_RECORD_SIZE);
+      fill_slot_from(r);
+    }
   }
   return ST_OK;
 }
@@ -272,7 +387,8 @@ StatusCode RunDataFile::store_edited_entry() {
     if ((previous == MARK_NONE) != (now == MARK_NONE)) edited.stage[k].status = 0;
   }
   const EntryRecordBytes bytes = encode_entry_record(edited);
-  if (!write_bytes(entry_record_offset(i), bytes.data(), bytes.size())) return E_WRITE;
+  if (write_record_bytes(i, bytes.data()) != ENTRY_RECORD_SIZE) return E_WRITE;
+  keep_record(i, bytes.data());
   r = edited;
 
   // Count the slot's previous state out and the record's state in.

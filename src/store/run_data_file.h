@@ -29,7 +29,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "app/status_codes.h"
 #include "store/event.h"
@@ -81,8 +83,27 @@ class RunDataFile {
   /// E_NO_SUCH_CODE when 114 bytes could not be read.
   StatusCode read_entry_record(int slot);
 
+  /// As `read_entry_record`, from the copy of the records this object keeps
+  /// in memory: every record it has read or written since it was opened, as
+  /// the file holds it (the file is this program's alone, see ONE PROGRAM PER
+  /// FILE). A record not kept is read from the file.
+  StatusCode read_kept_entry_record(int slot);
+
+  /// Writes `records` (in ascending slot order, each at its `slot_index`)
+  /// with one write of the stretch of the file from the first to the last;
+  /// the records between are written again as they are (a stretch ends
+  /// early at a record not kept). No sync. Each record written is as if
+  /// written by `write_entry_record`. `stored` receives how many records,
+  /// from the first on, are wholly in the file: all of them, or E_WRITE
+  /// with `records[stored]` the first one not written (its slot unchanged).
+  StatusCode write_entry_records(std::span<const EntryRecord> records, std::size_t& stored);
+
   /// Writes `current_record` at its `slot_index` (no sync). E_WRITE when
-  /// fewer than 114 bytes were written: neither slot nor counters change.
+  /// fewer than 114 bytes were written: neither slot nor counters change,
+  /// and the bytes of the new record that did reach the file are covered
+  /// with the old record again (from the copy kept in memory) and synced, so
+  /// the file holds the record as it was. The same holds for every record
+  /// write below.
   /// When the slot does not yet carry the record's entry number, the slot is
   /// filled from the record (both stages, `place` excepted).
   StatusCode write_entry_record();
@@ -121,6 +142,11 @@ class RunDataFile {
  private:
   int create_run_data();
   bool write_bytes(std::uint32_t offset, const std::uint8_t* data, std::size_t n);
+  void fill_slot_from(const EntryRecord& r);
+  void keep_record(int slot, const std::uint8_t* bytes);
+  void forget_record(int slot);
+  void put_back_torn_record(int slot, long torn);
+  long write_record_bytes(int slot, const std::uint8_t* data);
 
   Event& event_;
   const Settings& settings_;
@@ -130,6 +156,10 @@ class RunDataFile {
   std::unique_ptr<platform::FileLock> lock_;
   std::string open_name_;  // the name the handle refers to (the temporary one while importing)
   int last_error_ = 0;
+  // The records as the file holds them, slot by slot; `kept_` marks the
+  // slots whose bytes are known.
+  std::vector<std::uint8_t> records_;
+  std::vector<std::uint8_t> kept_;
 };
 
 }  // namespace pivex

@@ -188,7 +188,7 @@ TEST(RankClass, RewritesOnlyChangedRecordsAndSyncsOnce) {
   int writes = fx->files.writes();
   int syncs = fx->files.syncs();
   rank_class(event, *fx->run_data, cls);
-  EXPECT_EQ(fx->files.writes() - writes, kEntries - 1);  // every place is new
+  EXPECT_EQ(fx->files.writes() - writes, 1);  // every place is new: one stretch of records
   EXPECT_EQ(fx->files.syncs() - syncs, 1);
 
   writes = fx->files.writes();
@@ -224,7 +224,7 @@ TEST(RankClass, RewritesOnlyChangedRecordsAndSyncsOnce) {
     }
   }
   EXPECT_EQ(changed, kEntries - 20);  // the newcomer and the 179 behind it
-  EXPECT_EQ(fx->files.writes() - writes, changed);
+  EXPECT_EQ(fx->files.writes() - writes, 1);
   EXPECT_EQ(fx->files.syncs() - syncs, 1);
 
   // Expected bytes: the file before, each placed record with its place and
@@ -246,7 +246,7 @@ TEST(RankClass, FailedWriteLeavesTheSlotForTheNextRanking) {
   fx->add_entry(1, finished(cls, at(10, 0), mins(30)));
   fx->add_entry(2, finished(cls, at(10, 1), mins(31)));
   fx->open();
-  fx->files.fail_write_after(1);  // the second record write stores nothing
+  fx->files.fail_write_after(0, ENTRY_RECORD_SIZE);  // the write stores the first record only
   StatusCode status = ST_OK;
   EXPECT_EQ(rank_class(fx->event, *fx->run_data, cls, &status), 2);
   EXPECT_EQ(status, E_WRITE);

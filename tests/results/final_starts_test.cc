@@ -226,8 +226,9 @@ TEST(ComputeFinalStarts, SyncsOnceForTheWholeCalculation) {
   const int writes = fx->files.writes();
   compute_final_starts(fx->event, *fx->run_data, 2);
   EXPECT_EQ(fx->files.syncs() - syncs, 1);
-  // 20 new places, 10 of those entries into the final: each record once, with its last state.
-  EXPECT_EQ(fx->files.writes() - writes, 20);
+  // 20 new places, 10 of those entries into the final: each record once, with
+  // its last state, in one write.
+  EXPECT_EQ(fx->files.writes() - writes, 1);
   EXPECT_EQ(fx->event.cls(2).starter_count, 10);
 }
 

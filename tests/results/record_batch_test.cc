@@ -61,13 +61,13 @@ TEST(RecordBatch, RecordsReachTheFileOnlyAtTheEnd) {
 TEST(RecordBatch, RefusedRecordsPutSlotsAndCountersBack) {
   struct Case {
     const char* name;
-    int good_writes;  // records stored before the file refuses
-    bool sticky;      // every later write refused too
+    long stored_bytes;  // of the first write
+    bool sticky;        // every later write stores as little
   };
   const Case cases[] = {
       {"first record refused", 0, false},
-      {"one in the middle refused", 7, false},
-      {"all from the fourth refused", 3, true},
+      {"one in the middle refused, half written", ENTRY_RECORD_SIZE * 6 + 50, false},
+      {"all from the fourth refused", ENTRY_RECORD_SIZE * 3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,7 +84,7 @@ TEST(RecordBatch, RefusedRecordsPutSlotsAndCountersBack) {
     Event& event = fx->event;
     event.counters.latest_finish = at(11, 0);
 
-    fx->files.fail_write_after(c.good_writes, 0, c.sticky);
+    fx->files.fail_write_after(0, c.stored_bytes, c.sticky);
     EXPECT_EQ(compute_final_starts(event, *fx->run_data, 2), E_WRITE);
     fx->files.fail_write_after(-1);
     for (int i = 1; i <= 12; ++i) {
