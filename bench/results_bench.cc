@@ -2,7 +2,8 @@
 //
 //   rank_class on one class of N entries (random results, about one in six
 //   still out): nothing changed since the last ranking, and every place new
-//   (each placed record read and rewritten); with the run data file in memory
+//   (each placed record read and rewritten; `file_writes` counts the write
+//   calls, one per stretch of records); with the run data file in memory
 //   and on the disk.
 //   compute_final_starts for an event of 38 classes and 1198 entries: 30
 //   preliminary classes feeding four chains of two finals, run for each chain
@@ -124,7 +125,7 @@ void BM_RankClassUnchanged(benchmark::State& state) {
   const int writes = fs.writes();
   for (auto _ : state) benchmark::DoNotOptimize(rank_class(bench->event, *bench->run_data, 1));
   state.SetComplexityN(count);
-  state.counters["records_written"] = static_cast<double>(fs.writes() - writes) / static_cast<double>(state.iterations());
+  state.counters["file_writes"] = static_cast<double>(fs.writes() - writes) / static_cast<double>(state.iterations());
 }
 
 void BM_RankClassAllPlacesNew(benchmark::State& state) {
@@ -139,7 +140,7 @@ void BM_RankClassAllPlacesNew(benchmark::State& state) {
     benchmark::DoNotOptimize(rank_class(bench->event, *bench->run_data, 1));
   }
   state.SetComplexityN(count);
-  state.counters["records_written"] = static_cast<double>(fs.writes() - writes) / static_cast<double>(state.iterations());
+  state.counters["file_writes"] = static_cast<double>(fs.writes() - writes) / static_cast<double>(state.iterations());
 }
 
 void BM_RankClassAllPlacesNewOnDisk(benchmark::State& state) {
@@ -193,7 +194,7 @@ void BM_ComputeFinalStartsAtCapacity(benchmark::State& state) {
     }
   }
   state.counters["final_starters"] = bench->event.counters.starters[1];
-  state.counters["records_written"] = static_cast<double>(fs.writes() - writes) / static_cast<double>(state.iterations());
+  state.counters["file_writes"] = static_cast<double>(fs.writes() - writes) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_RankClassUnchanged)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1198)->Complexity();

@@ -19,6 +19,12 @@
 //   during the import leaves no file that a later start would take for a
 //   finished one: the next start builds it again.
 //
+// KEPT RECORDS
+//   Every record read or written through this object is kept in memory as
+//   the file holds it (a record whose write failed is read from the file
+//   again). A ranking or a final start-time calculation reads its records
+//   from there and writes them back with one write per stretch of pages.
+//
 // ONE PROGRAM PER FILE
 //   `open_run_data` first takes an exclusive advisory lock on "<name>.lock",
 //   held until the RunDataFile is destroyed. A second program on the same file
