@@ -1,8 +1,10 @@
 // The cost of one confirmed result on the finish screen, from the CR at the
-// confirmation prompt to the moment the redrawn screen waits for the next
-// entry code: the record write, the ranking of the runner's class (1198
-// entries, half of them finished), the ranking's record rewrites and the one
-// sync. Measured against the smallest durable change the disk allows, one
+// confirmation prompt to the moment the redrawn screen is shown (its output
+// flushed, waiting for the next entry code): the record write and its sync,
+// the ranking of the runner's class (1198 entries, half of them finished)
+// and the ranking's record rewrites. The places are synced after that, while
+// the screen waits: "ready_us" is the time until the next key is read, that
+// sync included. Measured against the smallest durable change the disk allows, one
 // bare 114-byte write followed by fdatasync on the same file system, taken
 // in the same run: one right after each commit, so both see the same disk.
 // A second reference, the floor of a commit whose ranking moves everybody
@@ -64,13 +66,15 @@ class TimedKeys final : public platform::ConsoleIo {
     bool commit;
   };
   std::deque<Press> presses;
-  std::vector<double> commit_seconds;
+  std::vector<double> commit_seconds;  // CR to the screen shown
+  std::vector<double> ready_seconds;   // CR to the next key read
   std::function<void()> after_commit;  // the reference writes, outside the timed span
 
   unsigned char read_byte() override {
     const Clock::time_point now = Clock::now();
     if (timing_) {
-      commit_seconds.push_back(std::chrono::duration<double>(now - started_).count());
+      commit_seconds.push_back(std::chrono::duration<double>(flushed_at_ - started_).count());
+      ready_seconds.push_back(std::chrono::duration<double>(now - started_).count());
       timing_ = false;
       if (after_commit) after_commit();
     }
@@ -86,7 +90,8 @@ class TimedKeys final : public platform::ConsoleIo {
   bool byte_ready() override { return false; }
   void discard_typeahead() override {}
   void write(std::string_view bytes) override { written_ += bytes.size(); }
-  void flush() override {}
+  // The last flush before a key is read shows the whole screen.
+  void flush() override { flushed_at_ = Clock::now(); }
 
   void type(const std::string& text, bool last_is_commit = false) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -97,6 +102,7 @@ class TimedKeys final : public platform::ConsoleIo {
  private:
   bool timing_ = false;
   Clock::time_point started_;
+  Clock::time_point flushed_at_;
   std::size_t written_ = 0;
 };
 
@@ -243,6 +249,7 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     }
     state.SetIterationTime(median(keys.commit_seconds));
     state.counters["commit_us"] = median(keys.commit_seconds) * 1e6;
+    state.counters["ready_us"] = median(keys.ready_seconds) * 1e6;
     state.counters["bare_us"] = median(bare_seconds) * 1e6;
     state.counters["ratio"] = median(keys.commit_seconds) / median(bare_seconds);
     state.counters["floor_us"] = median(floor_seconds) * 1e6;

@@ -12,9 +12,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/status_codes.h"
 #include "console/key_codes.h"
@@ -94,6 +96,9 @@ class Console {
   /// Reads one key: flushes output first; `flush` discards type-ahead before
   /// waiting; without `wait` returns KEY_NONE when nothing is waiting.
   KeyCode get_key(bool wait, bool flush);
+  /// Work done each time a key is waited for, after the output is flushed
+  /// (the screen is visible) and before the key is read; none when empty.
+  void set_idle_task(std::function<void()> task) { idle_task_ = std::move(task); }
   KeyCode read_key_fresh() { return get_key(true, true); }
   KeyCode read_key() { return get_key(true, false); }
   KeyCode poll_key() { return get_key(false, false); }
@@ -162,6 +167,7 @@ class Console {
   std::string title_;
   std::string time_text_;
   std::array<std::uint8_t, platform::KEY_TABLE_SIZE> saved_keys_{};
+  std::function<void()> idle_task_;
 };
 
 }  // namespace pivex

@@ -31,6 +31,7 @@ KeyCode Console::get_key(bool wait, bool flush) {
   unsigned char b;
   if (wait) {
     if (flush) io_.discard_typeahead();
+    if (idle_task_) idle_task_();
     b = io_.read_byte();
   } else {
     if (!io_.byte_ready()) return KEY_NONE;

@@ -2,10 +2,13 @@
 //
 // One pass draws the whole screen and runs entry cycles: entry code, runner
 // shown, finish time (with any number of visits to the result-status panel),
-// confirmation. A confirmed result is written with the class ranking that
-// follows it and synced once, before the ticket is printed and before the
-// screen is drawn again, so a result the operator has seen confirmed is on
-// the disk.
+// confirmation. A confirmed result is written and synced on its own, so
+// that the wait for the disk covers its one record; the class is ranked
+// next, and the places the ranking rewrote go into the file before the
+// ticket is printed and the screen drawn again. Those places are synced as soon as the
+// new screen waits for its first key: a result the operator has seen
+// confirmed is on the disk, and so are the places before anything else is
+// done.
 #include "finish/data_entry_screen.h"
 
 #include <string>
@@ -78,7 +81,8 @@ void draw_screen(Context& ctx) {
   if (ctx.printer != nullptr) ctx.printer->printer_setup(SETUP_TICKETS);
 }
 
-// The confirmed commit: record, ranking of the class, one sync, ticket.
+// The confirmed commit: record and its sync, ranking of the class, its
+// records written (synced when the new screen waits), ticket.
 // Returns E_WRITE when the record itself could not be written (nothing has
 // changed then); later file errors are kept in `pending_error`.
 StatusCode confirm_result(Context& ctx, DataEntryState& state) {
@@ -90,17 +94,17 @@ StatusCode confirm_result(Context& ctx, DataEntryState& state) {
   if (const StatusCode r = commit_result(ctx, state, slot_index, part, stage); r != 0) return r;
   state.committed = true;
   event.counters.last_entry_number = state.entry_number;
-
-  // The ranking reads and writes records through `current_record`; the
-  // committed record comes back afterwards for the ticket.
+  // The result is synced alone: places written earlier are already on the
+  // disk (synced at the last wait), so the sync waits for one record's
+  // pages. The ranking then puts its records into the file; they reach the
+  // disk when the screen next waits for a key.
   EntryRecord committed = event.current_record;
   const std::uint8_t class_index = committed.stage[k].class_index;
   RecordBatch batch(*ctx.run_data);
-  if (class_index >= 1 && class_index <= MAX_CLASSES) rank_class(event, batch, class_index);
-  // The ranking's records go into the file now; the one sync covers them and
-  // the committed record alike.
-  batch.flush();
   const StatusCode synced = ctx.run_data->sync();
+  if (class_index >= 1 && class_index <= MAX_CLASSES) rank_class(event, batch, class_index);
+  batch.flush();
+  if (batch.written() > 0) ctx.run_data->sync_when_idle();
   const EntrySlot& slot = event.slot(slot_index);
   committed.stage[k].place = slot.place[k];
   committed.stage[k].status = slot.status[k];
@@ -116,6 +120,25 @@ StatusCode confirm_result(Context& ctx, DataEntryState& state) {
   return 0;
 }
 
+// While the screen is active the console syncs, each time it waits for a
+// key, what a commit left to be synced; leaving the screen syncs the rest.
+class IdleSync {
+ public:
+  IdleSync(Console& con, RunDataFile& run_data) : con_(con), run_data_(run_data) {
+    con_.set_idle_task([&run_data] { run_data.sync_deferred(); });
+  }
+  ~IdleSync() {
+    con_.set_idle_task(nullptr);
+    run_data_.sync_deferred();
+  }
+  IdleSync(const IdleSync&) = delete;
+  IdleSync& operator=(const IdleSync&) = delete;
+
+ private:
+  Console& con_;
+  RunDataFile& run_data_;
+};
+
 }  // namespace
 
 StatusCode data_entry_screen(Context& ctx) {
@@ -124,6 +147,8 @@ StatusCode data_entry_screen(Context& ctx) {
   con.set_function_key(1, kCancelLabel);
   con.write("\033[>1l");
   DataEntryState state;
+  // The places a commit rewrote are synced while the new screen waits.
+  const IdleSync idle_sync(con, *ctx.run_data);
   for (;;) {
     if (data_entry_pass(ctx, state) == ST_LEAVE_SCREEN && con.confirm_return() == ST_END) break;
   }
@@ -218,11 +243,18 @@ StatusCode read_entry(Context& ctx, DataEntryState& state) {
   blank_field_of(con, FIELD_NAME);
   blank_field_of(con, FIELD_CLASS);
   blank_field_of(con, FIELD_CLUB);
+  // The places of the last commit did not reach the disk while the screen
+  // waited: the operator sees it before anything else; the key is asked
+  // again.
+  if (const StatusCode lost = ctx.run_data->take_deferred_error(); lost != 0) {
+    con.show_error(lost);
+    return lost;
+  }
+  if (r == KEY_ESC || r == KEY_F1) return ST_LEAVE_SCREEN;
   if (is_error_code(r)) {
     con.show_error(r);
     return r;
   }
-  if (r == KEY_ESC || r == KEY_F1) return ST_LEAVE_SCREEN;
   if (r != 0) return r;
   if (state.entry_number == 0) {
     edit_processed_time(ctx);

@@ -144,11 +144,7 @@ StatusCode assign_places(Event& event, RecordBatch& batch, int class_index, int 
                                     : static_cast<std::uint8_t>(s.status[k] & ~STATUS_PLACE_FIXED);
     // The slot mirrors the record: nothing to write when neither changes.
     if (s.place[k] == place && s.status[k] == status) continue;
-    if (!batch.read(i)) continue;
-    StageResult& r = event.current_record.stage[k];
-    r.place = place;
-    r.status = status;
-    if (!batch.write()) continue;
+    if (!batch.set_place(i, stage, place, status)) continue;
     s.place[k] = place;
     s.status[k] = status;
   }

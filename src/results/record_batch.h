@@ -43,6 +43,13 @@ class RecordBatch {
   /// False (E_WRITE kept) for a slot the file has no place for.
   bool write();
 
+  /// Sets the place and status of stage `stage` in the record of `slot`, to
+  /// be written at the end: a ranking's change, which leaves every other byte
+  /// of the record as it is and `current_record` alone. The slot is the
+  /// caller's to change once this returns true. False (the error kept) when
+  /// the record could not be read or the slot has no place in the file.
+  bool set_place(int slot, int stage, std::uint16_t place, std::uint8_t status);
+
   /// Writes every record taken and not yet written, in one write of the
   /// stretch of the file they lie in where the file allows (no sync); a
   /// record the file refuses puts its slot back. `current_record` is left as
@@ -58,7 +65,7 @@ class RecordBatch {
   /// Records put into the file so far.
   int written() const { return written_; }
   /// Records taken and not yet written.
-  int pending() const { return static_cast<int>(pending_.size()); }
+  int pending() const { return static_cast<int>(pending_.size() + patched_.size()); }
   /// The first error met so far, or ST_OK.
   StatusCode error() const { return error_; }
 
@@ -67,16 +74,27 @@ class RecordBatch {
     EntryRecord record;
     EntrySlot before;  // the slot before the batch changed it
   };
+  // A record whose only change is the place and status of a stage or two.
+  struct Patched {
+    std::array<bool, STAGES> set{};
+    std::array<std::uint16_t, STAGES> place{};
+    std::array<std::uint8_t, STAGES> status{};
+    EntrySlot before;  // the slot before the batch changed it
+  };
 
   void keep(StatusCode status) {
     if (error_ == ST_OK) error_ = status;
   }
   void put_back(int slot, const EntrySlot& before);
+  void flush_records();
+  void flush_patches();
 
   RunDataFile& run_data_;
   Recount recount_;
   std::vector<Pending> pending_;
   std::array<std::uint16_t, END_SLOT> pending_at_{};  // index + 1 into pending_, 0 = none
+  std::vector<Patched> patched_;
+  std::array<std::uint16_t, END_SLOT> patched_at_{};  // index + 1 into patched_, 0 = none
   StatusCode error_ = ST_OK;
   int written_ = 0;
   bool unsynced_ = false;

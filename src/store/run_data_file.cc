@@ -55,7 +55,11 @@ RunDataFile::RunDataFile(Event& event, const Settings& settings, platform::FileS
       records_(static_cast<std::size_t>(END_SLOT) * ENTRY_RECORD_SIZE),
       kept_(END_SLOT, 0) {}
 
-RunDataFile::~RunDataFile() = default;
+RunDataFile::~RunDataFile() {
+  // Places a commit left to be synced at the next wait reach the disk even
+  // when the program ends first.
+  sync_deferred();
+}
 
 std::string RunDataFile::last_error_text() const { return files_.error_text(last_error_); }
 
@@ -319,9 +323,112 @@ void RunDataFile::fill_slot_from(const EntryRecord& r) {
   }
 }
 
-StatusCode RunDataFile::write_entry_records(std::span<const EntryRecord> records, std::size_t& stored) {
+// The stretch: the next record (at a higher slot) begins in a page the
+// stretch already dirties or the page after it (writing the records between
+// costs less than a write of its own; a page more to sync costs more), and
+// every slot between is kept.
+bool RunDataFile::joins_stretch(int last, int next) const {
   // The unit in which the operating system writes a file to the disk.
   constexpr std::uint32_t kPageSize = 4096;
+  if (next >= END_SLOT) return false;
+  const std::uint32_t last_end = entry_record_offset(last) + ENTRY_RECORD_SIZE - 1;
+  if (entry_record_offset(next) / kPageSize > last_end / kPageSize + 1) return false;
+  for (int g = last + 1; g < next; ++g) {
+    if (kept_[static_cast<std::size_t>(g)] == 0) return false;
+  }
+  return true;
+}
+
+bool RunDataFile::keep_entry_record(int slot) {
+  if (!file_ || slot < 0 || slot >= END_SLOT) return false;
+  if (kept_[static_cast<std::size_t>(slot)] != 0) return true;
+  EntryRecordBytes bytes{};
+  const long got = file_->read_at(entry_record_offset(slot), bytes.data(), bytes.size());
+  if (got != ENTRY_RECORD_SIZE) {
+    if (got < 0) last_error_ = file_->error_number();
+    return false;
+  }
+  keep_record(slot, bytes.data());
+  return true;
+}
+
+StatusCode RunDataFile::write_place_patches(std::span<const PlacePatch> patches, std::size_t& stored) {
+  stored = 0;
+  // The bytes of a stage's status and place inside its record.
+  const auto status_at = [](const PlacePatch& p) {
+    return static_cast<std::size_t>(p.slot_index) * ENTRY_RECORD_SIZE + RECORD_STAGE +
+           static_cast<std::size_t>(p.stage) * STAGE_RESULT_SIZE + STAGE_STATUS;
+  };
+  const auto place_at = [](const PlacePatch& p) {
+    return static_cast<std::size_t>(p.slot_index) * ENTRY_RECORD_SIZE + RECORD_STAGE +
+           static_cast<std::size_t>(p.stage) * STAGE_RESULT_SIZE + STAGE_PLACE;
+  };
+  struct OldBytes {
+    std::uint8_t status, place_low, place_high;
+  };
+  std::vector<OldBytes> old(patches.size());
+  while (stored < patches.size()) {
+    const int first = patches[stored].slot_index;
+    if (first >= END_SLOT || patches[stored].stage >= STAGES ||
+        kept_[static_cast<std::size_t>(first)] == 0) {
+      return E_WRITE;
+    }
+    std::size_t end = stored + 1;
+    int last = first;
+    while (end < patches.size()) {
+      const int next = patches[end].slot_index;
+      if (next < last || patches[end].stage >= STAGES) break;
+      if (next != last && (kept_[static_cast<std::size_t>(next)] == 0 || !joins_stretch(last, next))) break;
+      last = next;
+      ++end;
+    }
+    // The kept records become the new ones, then go into the file as they
+    // lie in memory.
+    for (std::size_t j = stored; j < end; ++j) {
+      const PlacePatch& p = patches[j];
+      std::uint8_t* status = &records_[status_at(p)];
+      std::uint8_t* place = &records_[place_at(p)];
+      old[j] = OldBytes{*status, place[0], place[1]};
+      *status = p.status;
+      place[0] = static_cast<std::uint8_t>(p.place & 0xFF);
+      place[1] = static_cast<std::uint8_t>(p.place >> 8);
+    }
+    const std::uint8_t* from = records_.data() + static_cast<std::size_t>(first) * ENTRY_RECORD_SIZE;
+    const std::size_t length = static_cast<std::size_t>(last - first + 1) * ENTRY_RECORD_SIZE;
+    long written = -1;
+    if (!file_) {
+      last_error_ = EBADF;
+    } else {
+      written = file_->write_at(entry_record_offset(first), from, length);
+      if (written != static_cast<long>(length)) last_error_ = file_->error_number();
+    }
+    if (written == static_cast<long>(length)) {
+      stored = end;
+      continue;
+    }
+    // Cut short: the records wholly written stay; from the first one that is
+    // not, every patched record takes its old bytes again, and the torn one
+    // is covered with them in the file too.
+    std::size_t failed = stored;
+    while (failed < end &&
+           written >= static_cast<long>(patches[failed].slot_index - first + 1) * ENTRY_RECORD_SIZE) {
+      ++failed;
+    }
+    for (std::size_t j = end; j-- > failed;) {
+      const PlacePatch& p = patches[j];
+      records_[status_at(p)] = old[j].status;
+      records_[place_at(p)] = old[j].place_low;
+      records_[place_at(p) + 1] = old[j].place_high;
+    }
+    const int torn_slot = patches[failed].slot_index;
+    put_back_torn_record(torn_slot, written - static_cast<long>(torn_slot - first) * ENTRY_RECORD_SIZE);
+    stored = failed;
+    return E_WRITE;
+  }
+  return ST_OK;
+}
+
+StatusCode RunDataFile::write_entry_records(std::span<const EntryRecord> records, std::size_t& stored) {
   stored = 0;
   std::vector<std::uint8_t> stretch;
   while (stored < records.size()) {
@@ -335,12 +442,7 @@ StatusCode RunDataFile::write_entry_records(std::span<const EntryRecord> records
     int last = first;
     while (end < records.size()) {
       const int next = records[end].slot_index;
-      if (next <= last || next >= END_SLOT) break;
-      const std::uint32_t last_end = entry_record_offset(last) + ENTRY_RECORD_SIZE - 1;
-      if (entry_record_offset(next) / kPageSize > last_end / kPageSize + 1) break;
-      bool gap_kept = true;
-      for (int g = last + 1; g < next && gap_kept; ++g) gap_kept = kept_[static_cast<std::size_t>(g)] != 0;
-      if (!gap_kept) break;
+      if (next <= last || !joins_stretch(last, next)) break;
       last = next;
       ++end;
     }
@@ -435,7 +537,16 @@ StatusCode RunDataFile::sync() {
     last_error_ = file_->error_number();
     return E_WRITE;
   }
+  sync_deferred_ = false;
   return ST_OK;
+}
+
+StatusCode RunDataFile::sync_deferred() {
+  if (!sync_deferred_) return ST_OK;
+  sync_deferred_ = false;
+  const StatusCode status = sync();
+  if (status != ST_OK) deferred_error_ = status;
+  return status;
 }
 
 int RunDataFile::reopen_run_data() {

@@ -11,6 +11,11 @@
 //   the last record for a ranking or a final start-time calculation that
 //   writes many. `sync()` returns E_WRITE when the disk did not take the data;
 //   the caller shows it like a failed write.
+//   A commit on the finish screen syncs its result alone first; the places
+//   its ranking rewrote follow in a sync of their own, taken when the program
+//   next waits for the operator (`sync_when_idle`, `sync_deferred`): the
+//   result is on the disk before the screen is drawn again, the places
+//   before the next key is read.
 //
 // CREATION
 //   A new file is built under the temporary name "<name>.new" in the same
@@ -56,6 +61,14 @@ class FileSystem;
 inline constexpr int EXIT_OPEN_FAILED = 253;    // cannot create/open, or in use
 inline constexpr int EXIT_WRITE_FAILED = 2;     // class area not written
 inline constexpr int EXIT_BAD_FILE = 3;         // class area short or keyword differs
+
+/// A ranking's change to one record: the place and status of one stage.
+struct PlacePatch {
+  std::uint16_t slot_index = 0;
+  std::uint8_t stage = 0;
+  std::uint8_t status = 0;
+  std::uint16_t place = 0;
+};
 
 class RunDataFile {
  public:
@@ -104,6 +117,21 @@ class RunDataFile {
   /// with `records[stored]` the first one not written (its slot unchanged).
   StatusCode write_entry_records(std::span<const EntryRecord> records, std::size_t& stored);
 
+  /// Makes sure the record of `slot` is kept in memory (reads it from the
+  /// file when not; `current_record` is left alone). False when it could not
+  /// be read.
+  bool keep_entry_record(int slot);
+
+  /// Sets the place and status of the kept records named by `patches`
+  /// (ascending slot order, each record kept, see `keep_entry_record`) and
+  /// writes them as `write_entry_records` does, straight from the kept
+  /// copies: one write per stretch of pages, no sync. `stored` receives how
+  /// many patches, from the first on, are wholly in the file: all of them,
+  /// or E_WRITE with the record of `patches[stored]` the first one not
+  /// written; it and every record after it keep their old bytes, in memory
+  /// and in the file.
+  StatusCode write_place_patches(std::span<const PlacePatch> patches, std::size_t& stored);
+
   /// Writes `current_record` at its `slot_index` (no sync). E_WRITE when
   /// fewer than 114 bytes were written: neither slot nor counters change,
   /// and the bytes of the new record that did reach the file are covered
@@ -132,6 +160,24 @@ class RunDataFile {
   /// Commits every write made so far to the disk. 0 or E_WRITE.
   StatusCode sync();
 
+  /// The writes made since the last sync are to be synced when the program
+  /// next waits for the operator: `sync_deferred` does it (the finish
+  /// screen's console calls it before it reads a key); a `sync` before then
+  /// covers them, and so does the end of this object.
+  void sync_when_idle() { sync_deferred_ = true; }
+  bool has_deferred_sync() const { return sync_deferred_; }
+
+  /// Syncs when `sync_when_idle` asked for it and no sync has happened since;
+  /// a failure is kept for `take_deferred_error`. 0 or E_WRITE.
+  StatusCode sync_deferred();
+
+  /// The error of the last failed deferred sync, once; 0 when none.
+  StatusCode take_deferred_error() {
+    const StatusCode e = deferred_error_;
+    deferred_error_ = ST_OK;
+    return e;
+  }
+
   /// Closes and opens the file again. 0, or -3 after printing the reopen
   /// message (later reads then give E_NO_SUCH_CODE, writes E_WRITE).
   int reopen_run_data();
@@ -152,6 +198,7 @@ class RunDataFile {
   void keep_record(int slot, const std::uint8_t* bytes);
   void forget_record(int slot);
   void put_back_torn_record(int slot, long torn);
+  bool joins_stretch(int last, int next) const;
   long write_record_bytes(int slot, const std::uint8_t* data);
 
   Event& event_;
@@ -166,6 +213,8 @@ class RunDataFile {
   // slots whose bytes are known.
   std::vector<std::uint8_t> records_;
   std::vector<std::uint8_t> kept_;
+  bool sync_deferred_ = false;
+  StatusCode deferred_error_ = ST_OK;
 };
 
 }  // namespace pivex

@@ -85,6 +85,24 @@ TEST(KeyReader, OutputIsFlushedBeforeWaiting) {
   EXPECT_EQ(t.io.flushed_size(), 5u);
 }
 
+// The idle task runs at each wait for a key, once the drawn screen is
+// visible, and never when the console only polls.
+TEST(KeyReader, IdleTaskRunsAtEachWaitAfterTheFlush) {
+  testing::TestConsole t;
+  std::vector<std::size_t> visible_at_task;
+  t.console.set_idle_task([&] { visible_at_task.push_back(t.io.flushed_size()); });
+  t.console.write("drawn");
+  t.keys("ab");
+  EXPECT_EQ(t.console.read_key(), 'a');
+  EXPECT_EQ(t.console.read_key_fresh(), 'b');
+  t.keys("c");  // typed later: not there when polled
+  EXPECT_EQ(t.console.poll_key(), KEY_NONE);
+  EXPECT_EQ(visible_at_task, (std::vector<std::size_t>{5, 5}));
+  t.console.set_idle_task(nullptr);
+  EXPECT_EQ(t.console.read_key(), 'c');
+  EXPECT_EQ(visible_at_task.size(), 2u);
+}
+
 // What a terminal key delivers depends on the machine and, on a PC-98, on
 // the key-definition table of the moment.
 TEST(KeyReader, TerminalKeysThroughTheMachine) {

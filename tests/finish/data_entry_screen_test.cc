@@ -21,7 +21,9 @@ TEST_F(DataEntryScreenTest, CommittedFinishIsSyncedCountedAndRankedBeforeTheRedr
   t.keys("140<cr>10:50:00<cr><cr>120<cr>10:45:30<cr><cr>");
   run_until_script_ends(data_entry_screen);
 
-  EXPECT_EQ(fx->files.syncs(), syncs + 2);  // one per commit, ranking included
+  // Per commit: the result alone, then the places while the new screen
+  // waits for its first key (the script ends at that wait).
+  EXPECT_EQ(fx->files.syncs(), syncs + 4);
   const EntrySlot& s = slot(12);
   EXPECT_EQ(s.finish[STAGE_PRE], at(10, 45, 30));
   EXPECT_EQ(s.elapsed[STAGE_PRE], at(10, 45, 30) - at(10, 0));
@@ -40,8 +42,55 @@ TEST_F(DataEntryScreenTest, CommittedFinishIsSyncedCountedAndRankedBeforeTheRedr
   std::snprintf(count_text, sizeof count_text, "%4d ", remaining - 2);
   EXPECT_EQ(screen.text_utf8(24, 35, 7), "残" + std::string(count_text));
   EXPECT_EQ(screen.text_utf8(6, 24, 7), "0      ");
+  // What was synced is all there is after a power cut at that wait.
+  fx->files.power_loss();
   expect_file_matches_memory();
   EXPECT_EQ(slot(12).place[STAGE_PRE], 1);
+  EXPECT_EQ(slot(14).place[STAGE_PRE], 2);
+}
+
+TEST_F(DataEntryScreenTest, ResultIsOnTheDiskBeforeTheRankingWritesAnything) {
+  t.keys("140<cr>10:50:00<cr><cr>");
+  run_until_script_ends(data_entry_screen);
+  const int syncs = fx->files.syncs();
+  // The disk takes two more operations, the record and its sync, then stops
+  // before the ranking's write of the new places.
+  fx->files.stop_after(2);
+  t.keys("120<cr>10:45:30<cr><cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(fx->files.syncs(), syncs + 1);
+  EXPECT_EQ(t.screen().text_utf8(22, 27, 22), "書込みファイルのエラー");
+  EXPECT_EQ(t.screen().text_utf8(24, 9, 5), "No.12");
+  // The slots keep the places the file holds.
+  EXPECT_EQ(slot(12).place[STAGE_PRE], 0);
+  EXPECT_EQ(slot(14).place[STAGE_PRE], 1);
+
+  fx->files.power_loss();
+  expect_file_matches_memory();
+  EXPECT_EQ(slot(12).finish[STAGE_PRE], at(10, 45, 30));
+  EXPECT_EQ(slot(12).status[STAGE_PRE] & STATUS_RECORDED, STATUS_RECORDED);
+  EXPECT_EQ(slot(14).place[STAGE_PRE], 1);
+}
+
+TEST_F(DataEntryScreenTest, PlacesThatMissTheDiskAtTheWaitAreShownBeforeTheNextRunner) {
+  t.keys("140<cr>10:50:00<cr><cr>");
+  run_until_script_ends(data_entry_screen);
+  // The result's sync succeeds; the one for the places, at the wait, fails.
+  fx->files.fail_sync_after(1);
+  t.keys("120<cr>10:45:30<cr><cr>130<cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.screen().text_utf8(22, 27, 22), "書込みファイルのエラー");
+  // The code keyed is asked again, not looked up.
+  EXPECT_EQ(t.screen().text_utf8(6, 24, 7), "130    ");
+  EXPECT_EQ(t.screen().text_utf8(6, 48, 8), "        ");
+  // The screen goes on as usual; the next sync takes the places along.
+  t.keys("130<cr>13:00:00<cr><cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.screen().text_utf8(24, 9, 5), "No.13");
+  fx->files.power_loss();
+  expect_file_matches_memory();
+  EXPECT_EQ(slot(12).place[STAGE_PRE], 1);
+  EXPECT_EQ(slot(14).place[STAGE_PRE], 2);
 }
 
 TEST_F(DataEntryScreenTest, EntryCodeNamesEntryAndStage) {

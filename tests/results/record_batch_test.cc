@@ -105,5 +105,125 @@ TEST(RecordBatch, RefusedRecordsPutSlotsAndCountersBack) {
   }
 }
 
+// Places set through the batch change only the place and status bytes of
+// their records: the file ends as a rewrite of whole records would leave it,
+// in as few writes. A write cut short anywhere leaves each slot mirroring its
+// record, and the records from the cut on as they were.
+TEST(RecordBatch, PlacesSetChangeOnlyTheirBytes) {
+  const auto make = [] {
+    auto fx = std::make_unique<ResultsEvent>();
+    const int cls = fx->add_class({.name = "M21"});
+    for (std::uint16_t n = 1; n <= 90; ++n) {
+      fx->add_entry(n, finished(cls, at(10, 0) + n, mins(30) + static_cast<TimeValue>(n % 7)));
+    }
+    fx->open();
+    return fx;
+  };
+  // Every third slot from 2 on: a new place, and the fixed mark on odd places.
+  const auto changes = [](int i) { return i >= 2 && i % 3 == 2; };
+  const auto place_of = [](int i) { return static_cast<std::uint16_t>(100 + i); };
+  const auto status_of = [](const Event& event, int i) {
+    return static_cast<std::uint8_t>(event.slot(i).status[0] | (i % 2 != 0 ? STATUS_PLACE_FIXED : 0));
+  };
+  const auto set_places = [&](ResultsEvent& fx, bool whole_records) {
+    RecordBatch batch(*fx.run_data);
+    for (int i = 1; i <= 90; ++i) {
+      if (!changes(i)) continue;
+      const std::uint8_t status = status_of(fx.event, i);
+      if (whole_records) {
+        EXPECT_TRUE(batch.read(i));
+        fx.event.current_record.stage[0].place = place_of(i);
+        fx.event.current_record.stage[0].status = status;
+        EXPECT_TRUE(batch.write());
+      } else {
+        EXPECT_TRUE(batch.set_place(i, 0, place_of(i), status));
+      }
+      fx.event.slot(i).place[0] = place_of(i);
+      fx.event.slot(i).status[0] = status;
+    }
+    return batch.finish();
+  };
+
+  auto reference = make();
+  const int reference_writes = reference->files.writes();
+  ASSERT_EQ(set_places(*reference, true), ST_OK);
+  const std::string expected = reference->files.contents(reference->settings.run_data_name);
+
+  auto fx = make();
+  const int writes = fx->files.writes();
+  const EntryRecord current = fx->event.current_record;
+  ASSERT_EQ(set_places(*fx, false), ST_OK);
+  EXPECT_EQ(fx->files.contents(fx->settings.run_data_name), expected);
+  EXPECT_EQ(fx->files.writes() - writes, reference->files.writes() - reference_writes);
+  EXPECT_EQ(fx->event.current_record.entry_number, current.entry_number);  // left alone
+
+  struct Cut {
+    const char* name;
+    long stored_bytes;
+  };
+  const Cut cuts[] = {
+      {"nothing written", 0},
+      {"inside a changed record, between the bytes of its place", ENTRY_RECORD_SIZE * 6 + 57},
+      {"at the end of a changed record", ENTRY_RECORD_SIZE * 4},
+      {"inside an unchanged record", ENTRY_RECORD_SIZE * 7 + 3},
+  };
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.name);
+    auto cut = make();
+    const std::string before = cut->files.contents(cut->settings.run_data_name);
+    cut->files.fail_write_after(0, c.stored_bytes);
+    EXPECT_EQ(set_places(*cut, false), E_WRITE);
+    const std::string image = cut->files.contents(cut->settings.run_data_name);
+    for (int i = 1; i <= 90; ++i) {
+      SCOPED_TRACE("slot " + std::to_string(i));
+      const EntryRecord r = cut->record(i);
+      EXPECT_EQ(cut->event.slot(i).place[0], r.stage[0].place);
+      EXPECT_EQ(cut->event.slot(i).status[0], r.stage[0].status);
+      // A record is either wholly new or wholly as it was.
+      const auto at = static_cast<long>(entry_record_offset(i));
+      const std::string_view now(image.data() + at, ENTRY_RECORD_SIZE);
+      EXPECT_TRUE(now == std::string_view(expected.data() + at, ENTRY_RECORD_SIZE) ||
+                  now == std::string_view(before.data() + at, ENTRY_RECORD_SIZE));
+      // The record kept in memory is the one in the file.
+      ASSERT_EQ(cut->run_data->read_kept_entry_record(i), ST_FOUND);
+      EXPECT_EQ(cut->event.current_record.stage[0].place, r.stage[0].place);
+    }
+    // The next ranking's batch completes the work.
+    EXPECT_EQ(set_places(*cut, false), ST_OK);
+    EXPECT_EQ(cut->files.contents(cut->settings.run_data_name), expected);
+  }
+}
+
+// A record whose places were set and which is then taken whole goes into the
+// file once, with both changes, in the one write of the batch.
+TEST(RecordBatch, PlacesAndWholeRecordsGoTogether) {
+  auto fx = std::make_unique<ResultsEvent>();
+  const int cls = fx->add_class({.name = "M21"});
+  for (std::uint16_t n = 1; n <= 4; ++n) fx->add_entry(n, finished(cls, at(10, n), mins(30 + n)));
+  fx->open();
+  Event& event = fx->event;
+  const int writes = fx->files.writes();
+  RecordBatch batch(*fx->run_data);
+  ASSERT_TRUE(batch.set_place(1, 0, 9, STATUS_RECORDED | STATUS_PLACE_FIXED));
+  ASSERT_TRUE(batch.set_place(2, 0, 8, STATUS_RECORDED));
+  ASSERT_TRUE(batch.read(2));
+  EXPECT_EQ(event.current_record.stage[0].place, 8);  // the place set shows
+  event.current_record.stage[1].start = at(12, 0);
+  ASSERT_TRUE(batch.write());
+  ASSERT_TRUE(batch.set_place(2, 0, 7, STATUS_RECORDED));  // onto the whole record
+  ASSERT_TRUE(batch.read(4));
+  event.current_record.age = 33;
+  ASSERT_TRUE(batch.write());
+  EXPECT_EQ(batch.finish(), ST_OK);
+  EXPECT_EQ(fx->files.writes() - writes, 1);
+  EXPECT_EQ(batch.written(), 3);
+  EXPECT_EQ(fx->record(1).stage[0].place, 9);
+  EXPECT_EQ(fx->record(1).stage[0].status, STATUS_RECORDED | STATUS_PLACE_FIXED);
+  EXPECT_EQ(fx->record(2).stage[0].place, 7);
+  EXPECT_EQ(fx->record(2).stage[1].start, at(12, 0));
+  EXPECT_EQ(fx->record(3).stage[0].place, 0);
+  EXPECT_EQ(fx->record(4).age, 33);
+}
+
 }  // namespace
 }  // namespace pivex

@@ -256,6 +256,51 @@ TEST(RunDataFile, RecordWritesWaitForTheSync) {
   EXPECT_EQ(fx->files.syncs(), syncs + 1);
 }
 
+// Writes left to be synced at the next wait: synced once by the deferred
+// sync, covered by any sync before it, and by the end of the object; a
+// failure is kept for the screen to show, once.
+TEST(RunDataFile, DeferredSyncHappensOnceWhenAskedFor) {
+  auto fx = small_event();
+  const int syncs = fx->files.syncs();
+  EXPECT_EQ(fx->run_data->sync_deferred(), ST_OK);  // nothing asked for
+  EXPECT_EQ(fx->files.syncs(), syncs);
+
+  ASSERT_TRUE(fx->read(101));
+  ASSERT_EQ(fx->run_data->write_entry_record(), ST_OK);
+  fx->run_data->sync_when_idle();
+  EXPECT_TRUE(fx->run_data->has_deferred_sync());
+  EXPECT_EQ(fx->run_data->sync_deferred(), ST_OK);
+  EXPECT_EQ(fx->run_data->sync_deferred(), ST_OK);
+  EXPECT_EQ(fx->files.syncs(), syncs + 1);
+
+  fx->run_data->sync_when_idle();
+  ASSERT_EQ(fx->run_data->sync(), ST_OK);  // covers what was left
+  EXPECT_FALSE(fx->run_data->has_deferred_sync());
+  EXPECT_EQ(fx->run_data->sync_deferred(), ST_OK);
+  EXPECT_EQ(fx->files.syncs(), syncs + 2);
+
+  fx->files.fail_sync_after(0);
+  fx->run_data->sync_when_idle();
+  EXPECT_EQ(fx->run_data->sync_deferred(), E_WRITE);
+  EXPECT_EQ(fx->run_data->take_deferred_error(), E_WRITE);
+  EXPECT_EQ(fx->run_data->take_deferred_error(), ST_OK);
+
+  // Left to the end of the object: the record survives a power cut after it.
+  ASSERT_TRUE(fx->read(101));
+  fx->event.current_record.age = 77;
+  ASSERT_EQ(fx->run_data->write_entry_record(), ST_OK);
+  fx->run_data->sync_when_idle();
+  fx->run_data.reset();
+  fx->files.power_loss();
+  const std::string image = fx->files.contents(fx->settings.run_data_name);
+  EntryRecordBytes bytes{};
+  std::copy_n(image.begin() + static_cast<long>(entry_record_offset(fx->slot_of(101))), bytes.size(),
+              bytes.begin());
+  EntryRecord r;
+  decode_entry_record(bytes, r);
+  EXPECT_EQ(r.age, 77);
+}
+
 TEST(RunDataFile, EditedEntriesKeepTheCountersOfTheLoader) {
   auto fx = small_event();
   RunDataFile& file = *fx->run_data;
