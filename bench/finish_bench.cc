@@ -4,7 +4,8 @@
 // the ranking of the runner's class (1198 entries, half of them finished)
 // and the ranking's record rewrites. The places are synced after that, while
 // the screen waits: "ready_us" is the time until the next key is read, that
-// sync included. Measured against the smallest durable change the disk allows, one
+// sync included. The screen's bytes go through the real terminal layer, as
+// they do in a UTF-8 terminal. Measured against the smallest durable change the disk allows, one
 // bare 114-byte write followed by fdatasync on the same file system, taken
 // in the same run: one right after each commit, so both see the same disk.
 // A second reference, the floor of a commit whose ranking moves everybody
@@ -42,6 +43,7 @@
 #include "platform/file_io.h"
 #include "platform/key_definitions.h"
 #include "platform/sjis_text.h"
+#include "platform/terminal.h"
 #include "results/class_ranking.h"
 #include "results/record_batch.h"
 #include "store/event_store.h"
@@ -89,9 +91,15 @@ class TimedKeys final : public platform::ConsoleIo {
   }
   bool byte_ready() override { return false; }
   void discard_typeahead() override {}
-  void write(std::string_view bytes) override { written_ += bytes.size(); }
+  // The screen goes out through the real terminal layer (translation,
+  // picture, UTF-8), to /dev/null.
+  void write(std::string_view bytes) override { screen_->write(bytes); }
   // The last flush before a key is read shows the whole screen.
-  void flush() override { flushed_at_ = Clock::now(); }
+  void flush() override {
+    screen_->flush();
+    flushed_at_ = Clock::now();
+  }
+  void set_screen(platform::ConsoleIo* screen) { screen_ = screen; }
 
   void type(const std::string& text, bool last_is_commit = false) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -103,7 +111,7 @@ class TimedKeys final : public platform::ConsoleIo {
   bool timing_ = false;
   Clock::time_point started_;
   Clock::time_point flushed_at_;
-  std::size_t written_ = 0;
+  platform::ConsoleIo* screen_ = nullptr;
 };
 
 std::string clock_text(TimeValue t, int base_hour) {
@@ -206,9 +214,12 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     ::close(run_data);
   }
 
+  const int null_fd = ::open("/dev/null", O_RDWR);
   for (auto _ : state) {
     TimedKeys keys;
     platform::KeyDefinitionTable table;
+    platform::Terminal terminal(table, true, null_fd, null_fd, true);
+    keys.set_screen(&terminal);
     platform::FixedClock clock;
     Console console(keys, table, clock, false);
     Context ctx;
@@ -268,6 +279,7 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     state.counters["rank_only_us"] = median(rank_seconds) * 1e6;
   }
   ::close(bare);
+  ::close(null_fd);
   race.reset();
   for (const char* f : {"/BARE", "/RUN_DATA", "/RUN_DATA.lock", "/CLASS.IN", "/ENTRY.IN"}) {
     ::unlink((dir + f).c_str());

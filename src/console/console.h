@@ -55,6 +55,10 @@ class Console {
   void cursor_left(int columns);        // "\033[%dD"
   void bell();                          // 0x07
   void flush();
+  /// Until the next key is read, `flush` and `blank_field` leave the output
+  /// in the stream, so that a screen drawn in one go reaches the terminal in
+  /// one write when the key is awaited; the picture is the same.
+  void hold_flushes_until_key() { flushes_held_ = true; }
 
   // ---- Screen output --------------------------------------------------------
   /// "\033[%d;%dH\033[%dm%s\033[0m": text in the label's attribute, then normal.
@@ -159,6 +163,7 @@ class Console {
 
  private:
   void writef(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void flush_output();
 
   platform::ConsoleIo& io_;
   platform::KeyDefinitionTable& keys_;
@@ -168,6 +173,7 @@ class Console {
   std::string time_text_;
   std::array<std::uint8_t, platform::KEY_TABLE_SIZE> saved_keys_{};
   std::function<void()> idle_task_;
+  bool flushes_held_ = false;
 };
 
 }  // namespace pivex

@@ -37,7 +37,11 @@ void Console::erase_to_line_end() { io_.write("\033[K"); }
 void Console::erase_row(int row) { writef("\033[%dH\033[2K", row); }
 void Console::cursor_left(int columns) { writef("\033[%dD", columns); }
 void Console::bell() { io_.write("\a"); }
-void Console::flush() { io_.flush(); }
+void Console::flush() { flush_output(); }
+
+void Console::flush_output() {
+  if (!flushes_held_) io_.flush();
+}
 
 void Console::draw_label(const ScreenLabel& label) {
   writef("\033[%d;%dH\033[%dm", label.row, label.column, label.attribute);
@@ -69,7 +73,7 @@ void Console::blank_field(int width) {
     io_.write(std::string(static_cast<std::size_t>(width), ' '));
     cursor_left(width);
   }
-  io_.flush();
+  flush_output();
 }
 
 void Console::blank_at(int row, int column, int width) {

@@ -27,6 +27,7 @@ KeyCode scan_code_key(unsigned char scan) {
 }  // namespace
 
 KeyCode Console::get_key(bool wait, bool flush) {
+  flushes_held_ = false;
   io_.flush();
   unsigned char b;
   if (wait) {

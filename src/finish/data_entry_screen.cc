@@ -2,15 +2,16 @@
 //
 // One pass draws the whole screen and runs entry cycles: entry code, runner
 // shown, finish time (with any number of visits to the result-status panel),
-// confirmation. A confirmed result is written and synced on its own, so
-// that the wait for the disk covers its one record; the class is ranked
-// next, and the places the ranking rewrote go into the file before the
-// ticket is printed and the screen drawn again. Those places are synced as soon as the
-// new screen waits for its first key: a result the operator has seen
-// confirmed is on the disk, and so are the places before anything else is
-// done.
+// confirmation. A confirmed result is written and the disk starts taking it
+// at once; the class is ranked and the next screen drawn meanwhile, held
+// back from the terminal. Before anything of it is shown (or a ticket
+// printed) the result is synced on its own and the ranking's places go into
+// the file; they are synced as soon as the new screen waits for its first
+// key. A result the operator has seen confirmed is on the disk, and so are
+// the places before anything else is done.
 #include "finish/data_entry_screen.h"
 
+#include <memory>
 #include <string>
 
 #include "app/context.h"
@@ -81,12 +82,31 @@ void draw_screen(Context& ctx) {
   if (ctx.printer != nullptr) ctx.printer->printer_setup(SETUP_TICKETS);
 }
 
-// The confirmed commit: record and its sync, ranking of the class, its
-// records written (synced when the new screen waits), ticket.
+// The second half of a commit: the sync that makes the result durable, then
+// the ranking's records into the file (synced when the screen waits for its
+// next key). Done before anything of the next screen is shown: before the
+// ticket, or once the new screen is drawn and before its first key is read.
+void finish_commit(Context& ctx, DataEntryState& state) {
+  if (!state.unfinished) return;
+  RecordBatch& batch = *state.unfinished;
+  const StatusCode synced = ctx.run_data->sync();
+  batch.flush();
+  if (batch.written() > 0) ctx.run_data->sync_when_idle();
+  const StatusCode batch_error = batch.error();
+  if (synced != 0 || batch_error != 0) state.pending_error = synced != 0 ? synced : batch_error;
+  state.unfinished.reset();
+}
+
+// The confirmed commit: the record is written and the disk starts taking it;
+// the class is ranked meanwhile (places in memory). The sync and the
+// ranking's records follow in `finish_commit`, before the ticket when one is
+// printed, else while the new screen is drawn but not yet shown, so that the
+// disk works while the screen is built.
 // Returns E_WRITE when the record itself could not be written (nothing has
 // changed then); later file errors are kept in `pending_error`.
 StatusCode confirm_result(Context& ctx, DataEntryState& state) {
   Event& event = *ctx.event;
+  Console& con = *ctx.console;
   const int stage = state.stage;
   const auto k = static_cast<std::size_t>(stage);
   const std::uint16_t slot_index = event.current_record.slot_index;
@@ -94,28 +114,30 @@ StatusCode confirm_result(Context& ctx, DataEntryState& state) {
   if (const StatusCode r = commit_result(ctx, state, slot_index, part, stage); r != 0) return r;
   state.committed = true;
   event.counters.last_entry_number = state.entry_number;
-  // The result is synced alone: places written earlier are already on the
-  // disk (synced at the last wait), so the sync waits for one record's
-  // pages. The ranking then puts its records into the file; they reach the
-  // disk when the screen next waits for a key.
+  // Nothing of this commit is shown before the result is on the disk.
+  con.hold_flushes_until_key();
+  // The places written by the last commit are already on the disk (synced
+  // at the last wait), so the disk has this one record to take.
+  ctx.run_data->start_writeback(slot_index);
+
   EntryRecord committed = event.current_record;
   const std::uint8_t class_index = committed.stage[k].class_index;
-  RecordBatch batch(*ctx.run_data);
-  const StatusCode synced = ctx.run_data->sync();
-  if (class_index >= 1 && class_index <= MAX_CLASSES) rank_class(event, batch, class_index);
-  batch.flush();
-  if (batch.written() > 0) ctx.run_data->sync_when_idle();
+  state.unfinished = std::make_unique<RecordBatch>(*ctx.run_data);
+  if (class_index >= 1 && class_index <= MAX_CLASSES) {
+    rank_class_places(event, *state.unfinished, class_index);
+  }
   const EntrySlot& slot = event.slot(slot_index);
   committed.stage[k].place = slot.place[k];
   committed.stage[k].status = slot.status[k];
   event.current_record = committed;
-  const StatusCode batch_error = batch.error();
-  state.pending_error = synced != 0 ? synced : batch_error;
 
   if (state.print_on) {
-    if (ctx.printer != nullptr) print_flash_ticket(ctx, event.current_record.stage[k]);
+    if (ctx.printer != nullptr && ctx.printer->printer_settings().printer_type != PrinterType::None) {
+      finish_commit(ctx, state);  // a ticket can wait on the printer; the result cannot
+      print_flash_ticket(ctx, event.current_record.stage[k]);
+    }
   } else {
-    ctx.console->blank_at(P_OFF_ROW, P_OFF_COLUMN, P_OFF_WIDTH);
+    con.blank_at(P_OFF_ROW, P_OFF_COLUMN, P_OFF_WIDTH);
   }
   return 0;
 }
@@ -152,6 +174,7 @@ StatusCode data_entry_screen(Context& ctx) {
   for (;;) {
     if (data_entry_pass(ctx, state) == ST_LEAVE_SCREEN && con.confirm_return() == ST_END) break;
   }
+  finish_commit(ctx, state);  // every pass ends its commit; nothing can be left
   con.write("\033[>1h");
   con.set_function_key(1, "");
   return 0;
@@ -160,6 +183,9 @@ StatusCode data_entry_screen(Context& ctx) {
 StatusCode data_entry_pass(Context& ctx, DataEntryState& state) {
   Console& con = *ctx.console;
   Event& event = *ctx.event;
+  // The new screen goes to the terminal in one write, when it waits for the
+  // entry code.
+  con.hold_flushes_until_key();
   draw_screen(ctx);
   state.entry_number = 0;
   state.stage = 0;
@@ -177,6 +203,9 @@ StatusCode data_entry_pass(Context& ctx, DataEntryState& state) {
     p_off_shown = false;
     reset_status_display(ctx);
     con.clear_message_line();
+    // The screen is drawn but not yet shown: the commit that led to it ends
+    // now, and any error of its file work shows with the screen.
+    finish_commit(ctx, state);
     if (state.pending_error != 0) {
       con.show_error(state.pending_error);
       state.pending_error = 0;

@@ -1,13 +1,16 @@
 // The finish-time entry screen ("データ入力"): the operator keys an entry
 // code, sees the runner, keys the finish time or opens the result-status
-// panel, and confirms. A confirmed result is written and synced to RUN_DATA
-// (with the class ranking that follows it) before the screen is drawn again.
+// panel, and confirms. A confirmed result is written and synced to RUN_DATA,
+// and the class ranking that follows it written, before the screen is shown
+// again; the ranking's records are synced before the next key is read.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "app/status_codes.h"
+#include "results/record_batch.h"
 #include "store/event.h"
 
 namespace pivex {
@@ -23,6 +26,8 @@ struct DataEntryState {
   bool committed = false;
   std::uint8_t status_at_lookup = 0;  // stage status when the entry was looked up
   StatusCode pending_error = 0;  // a file error to show once the screen is drawn again
+  // The ranking's records of a commit whose sync is still to come.
+  std::unique_ptr<RecordBatch> unfinished;
 };
 
 /// The field table of the runner part of the screen (ids 0x0601..0x0607),

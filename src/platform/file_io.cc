@@ -61,6 +61,10 @@ class PosixFile final : public File {
     return true;
   }
 
+  void start_writeback(std::uint64_t offset, std::size_t n) override {
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+  }
+
   int error_number() const override { return error_; }
 
  private:

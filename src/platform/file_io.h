@@ -31,6 +31,14 @@ class File {
   virtual long write_at(std::uint64_t offset, const std::uint8_t* data, std::size_t n) = 0;
   /// Commits the data written so far to the disk (fdatasync). False on error.
   virtual bool sync() = 0;
+  /// Starts writing the `n` bytes at `offset` out to the disk and returns
+  /// without waiting, so that the disk works while the program goes on; the
+  /// next `sync` still makes them durable. A hint: nothing is promised, and
+  /// an error shows at that sync.
+  virtual void start_writeback(std::uint64_t offset, std::size_t n) {
+    (void)offset;
+    (void)n;
+  }
   /// The operating system's error number of the last failed call.
   virtual int error_number() const = 0;
 };

@@ -1,29 +1,41 @@
 #include "platform/screen_picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
-#include <vector>
 
 namespace pivex::platform {
 namespace {
 
-std::vector<int> parameters(std::string_view text) {
-  std::vector<int> values;
+// The numbers of a sequence, -1 for one left out. A sequence is taken at 33
+// bytes at the most, so it never holds more than 32 of them.
+struct Parameters {
+  std::array<int, 32> value{};
+  std::size_t count = 0;
+  std::size_t size() const { return count; }
+  int operator[](std::size_t i) const { return value[i]; }
+};
+
+Parameters parameters(std::string_view text) {
+  Parameters p;
   int value = -1;
+  const auto keep = [&p](int v) {
+    if (p.count < p.value.size()) p.value[p.count++] = v;
+  };
   for (char c : text) {
     if (c >= '0' && c <= '9') {
       value = (value < 0 ? 0 : value * 10) + (c - '0');
       if (value > 9999) value = 9999;
     } else if (c == ';') {
-      values.push_back(value);
+      keep(value);
       value = -1;
     }
   }
-  values.push_back(value);
-  return values;
+  keep(value);
+  return p;
 }
 
-int param_or(const std::vector<int>& p, std::size_t i, int fallback) {
+int param_or(const Parameters& p, std::size_t i, int fallback) {
   return i < p.size() && p[i] >= 0 ? p[i] : fallback;
 }
 

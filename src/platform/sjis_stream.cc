@@ -80,35 +80,86 @@ bool SjisOutputEncoder::is_wide(unsigned char lead, unsigned char trail) {
 }
 
 std::string SjisOutputEncoder::encode(std::string_view sjis) {
-  if (!utf8_) return std::string(sjis);
+  std::string out;
+  encode_into(out, sjis);
+  return out;
+}
+
+void SjisOutputEncoder::encode_into(std::string& out, std::string_view sjis) {
+  if (!utf8_) {
+    out.append(sjis);
+    return;
+  }
+  if (held_.empty()) {
+    append_text(out, sjis);
+    return;
+  }
   std::string text = held_;
-  text.append(sjis);
   held_.clear();
-  // Find whether the text ends inside a double-byte character: walk it by
-  // characters, so a trail byte that looks like a lead byte is not mistaken.
+  text.append(sjis);
+  append_text(out, text);
+}
+
+std::uint32_t SjisOutputEncoder::character(std::size_t key, std::string_view sjis) {
+  std::uint32_t& known = characters_[key];
+  if (known != 0) return known;
+  const std::string utf8 = convert(sjis);
+  // One character converts to at most three bytes; anything else (an
+  // invalid pair converts to U+FFFD and a byte of its own) is taken apart
+  // by the caller.
+  const std::uint32_t invalid = 0xFFFFFFFF;
+  if (utf8.empty() || utf8.size() > 3 || utf8 == "\xEF\xBF\xBD") {
+    known = invalid;
+    return known;
+  }
+  std::uint32_t packed = static_cast<std::uint32_t>(utf8.size()) << 24;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    packed |= static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[i])) << (8 * i);
+  }
+  known = packed;
+  return known;
+}
+
+// Text walked by characters: ASCII runs as they are, every other character
+// from the kept conversions. A lead byte that ends the text is held back for
+// the next call. A byte that starts no character becomes U+FFFD, and a
+// lead byte whose pair is no character becomes U+FFFD on its own, the byte
+// after it read afresh (as the converter itself does).
+void SjisOutputEncoder::append_text(std::string& out, std::string_view text) {
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
   std::size_t i = 0;
   while (i < text.size()) {
+    std::size_t run = i;
+    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    if (run > i) {
+      out.append(text.substr(i, run - i));
+      i = run;
+      continue;
+    }
     const auto b = static_cast<unsigned char>(text[i]);
+    std::uint32_t code;
+    std::size_t used;
     if (is_sjis_lead(b)) {
       if (i + 1 == text.size()) {
-        held_ = text.substr(i);
-        text.resize(i);
-        break;
+        held_.assign(1, static_cast<char>(b));
+        return;
       }
-      i += 2;
+      const auto trail = static_cast<unsigned char>(text[i + 1]);
+      code = character(static_cast<std::size_t>(b - 0x80) * 256 + trail, text.substr(i, 2));
+      used = 2;
     } else {
+      code = character(0x8000 + b, text.substr(i, 1));
+      used = 1;
+    }
+    if (code == 0xFFFFFFFF) {
+      out.append(kReplacement, 3);
       ++i;
+      continue;
     }
+    const std::size_t n = code >> 24;
+    for (std::size_t k = 0; k < n; ++k) out.push_back(static_cast<char>((code >> (8 * k)) & 0xFF));
+    i += used;
   }
-  // Pure ASCII (escape sequences, digits) needs no conversion.
-  bool ascii = true;
-  for (unsigned char c : text) {
-    if (c >= 0x80) {
-      ascii = false;
-      break;
-    }
-  }
-  return ascii ? text : convert(text);
 }
 
 }  // namespace pivex::platform

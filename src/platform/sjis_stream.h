@@ -21,6 +21,8 @@ class SjisOutputEncoder {
   /// Converts `sjis` (plus any byte held back) and returns what goes to the
   /// terminal now.
   std::string encode(std::string_view sjis);
+  /// The same, appended to `out`.
+  void encode_into(std::string& out, std::string_view sjis);
 
   /// True when the double-byte character lead/trail shows two columns wide
   /// in every terminal (East Asian Wide or Fullwidth). Others (Greek,
@@ -34,11 +36,18 @@ class SjisOutputEncoder {
 
  private:
   std::string convert(std::string_view sjis);
+  void append_text(std::string& out, std::string_view sjis);
+  // The UTF-8 bytes of one character (up to three, the count in the top
+  // byte), converted once and then kept; 0 = not yet known.
+  std::uint32_t character(std::size_t key, std::string_view sjis);
 
   bool utf8_;
   void* converter_ = nullptr;  // iconv descriptor, opened once
   std::string held_;
   std::array<std::int8_t, 0x8000> wide_{};  // by (lead - 0x80) * 256 + trail: 0 unknown, 1 wide, -1 not
+  // By (lead - 0x80) * 256 + trail for a double-byte character, by the byte
+  // itself (0x80..0xFF) at 0x8000 + byte for a single one.
+  std::array<std::uint32_t, 0x8100> characters_{};
 };
 
 }  // namespace pivex::platform

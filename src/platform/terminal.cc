@@ -153,7 +153,7 @@ void Terminal::discard_typeahead() {
 
 void Terminal::emit(std::string_view sjis) {
   if (screen_mode_ && too_small_) return;
-  out_ += encoder_.encode(sjis);
+  encoder_.encode_into(out_, sjis);
 }
 
 // Sequences go through the encoder too, so that they keep their place
@@ -207,27 +207,55 @@ std::string Terminal::row_bytes(int row) {
   return out + "\033[0m";
 }
 
-void Terminal::write(std::string_view bytes) {
-  std::size_t plain_from = 0;
-  auto pass_plain = [&](std::size_t end) {
-    if (end > plain_from) emit_text(bytes.substr(plain_from, end - plain_from));
-  };
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (sequence_.empty() && c != '\x1B') continue;
-    if (sequence_.empty()) pass_plain(i);
-    sequence_.push_back(c);
-    plain_from = i + 1;
-    const auto b = static_cast<unsigned char>(c);
-    const bool csi = sequence_.size() >= 2 && sequence_[1] == '[';
-    const bool complete = sequence_.size() >= 2 && (!csi || (sequence_.size() > 2 && b >= 0x40 && b <= 0x7E));
-    if (complete || sequence_.size() > 32) {
-      const std::string seq = std::move(sequence_);
-      sequence_.clear();
-      write_translated(seq);
-    }
+namespace {
+
+// Where the escape sequence that starts at `text[0]` ends (one past its last
+// byte): after ESC and one byte, or for ESC [ after the first byte from 0x40
+// to 0x7E; a sequence that has not ended after 33 bytes is taken as it is.
+// 0 when `text` ends first.
+std::size_t sequence_end(std::string_view text) {
+  constexpr std::size_t kLongest = 33;
+  if (text.size() < 2) return 0;
+  if (text[1] != '[') return 2;
+  for (std::size_t k = 2; k < text.size(); ++k) {
+    const auto b = static_cast<unsigned char>(text[k]);
+    if ((b >= 0x40 && b <= 0x7E) || k + 1 >= kLongest) return k + 1;
   }
-  pass_plain(bytes.size());
+  return 0;
+}
+
+}  // namespace
+
+void Terminal::write(std::string_view bytes) {
+  std::size_t i = 0;
+  // A sequence begun by an earlier write is completed first.
+  if (!sequence_.empty()) {
+    const std::size_t had = sequence_.size();
+    sequence_.append(bytes.substr(0, std::min<std::size_t>(bytes.size(), 40)));
+    const std::size_t end = sequence_end(sequence_);
+    if (end == 0) return;  // all of it taken, still not ended
+    const std::string seq = sequence_.substr(0, end);
+    sequence_.clear();
+    i = end - had;
+    write_translated(seq);
+  }
+  std::size_t plain_from = i;
+  while (i < bytes.size()) {
+    if (bytes[i] != '\x1B') {
+      ++i;
+      continue;
+    }
+    if (i > plain_from) emit_text(bytes.substr(plain_from, i - plain_from));
+    const std::size_t end = sequence_end(bytes.substr(i));
+    if (end == 0) {
+      sequence_.assign(bytes.substr(i));  // ends in a later write
+      return;
+    }
+    write_translated(bytes.substr(i, end));
+    i += end;
+    plain_from = i;
+  }
+  if (i > plain_from) emit_text(bytes.substr(plain_from, i - plain_from));
 }
 
 void Terminal::write_translated(std::string_view seq) {

@@ -2,6 +2,7 @@
 #include "results/class_ranking.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "results/list_links.h"
@@ -65,46 +66,121 @@ TimeValue still_out_margin(const Event& event, int class_index) {
   return margin;
 }
 
+namespace {
+
+// What the ranking of a class needs to know of its entries: those with a
+// result, in slot order (the order of insertion), and the margin of those
+// still out.
+struct ClassScan {
+  std::vector<int> with_result;
+  TimeValue margin = MARGIN_NOBODY_OUT;
+  bool anyone_out = false;
+};
+
+ClassScan scan_class(const Event& event, int class_index, std::size_t k) {
+  ClassScan scan;
+  scan.with_result.reserve(event.cls(class_index).starter_count);
+  const TimeValue latest = event.counters.latest_finish;
+  lists::for_each_entry(event, [&](int i) {
+    const EntrySlot& s = event.slot(i);
+    if (s.class_index[k] != class_index) return;
+    if ((s.status[k] & STATUS_ANY_RESULT) != 0) {
+      scan.with_result.push_back(i);
+      return;
+    }
+    if (is_mark(s.start[k])) return;
+    scan.margin = std::min(scan.margin, running_time(latest, s.start[k]));
+    scan.anyone_out = true;
+  });
+  return scan;
+}
+
+void set_class_flags(ClassRecord& cls, const ClassScan& scan) {
+  if (scan.anyone_out) {
+    cls.flags = static_cast<std::uint8_t>(cls.flags & ~CLASS_COMPLETE);
+    // Everybody still out has already run longer than the limit: their
+    // results can never be ranked, so the class's ranking is final.
+    if (scan.margin > cls.time_limit) cls.flags |= CLASS_OUT_OF_LIMIT;
+  } else {
+    cls.flags |= CLASS_COMPLETE;
+  }
+}
+
+// Gives a placed entry its place and fixed mark. No runner still out can
+// finish below the margin, so a result below it keeps its place whatever
+// comes in. The slot mirrors the record: nothing is written when neither
+// changes; a record that cannot be written keeps its old place in the slot.
+void place_entry(Event& event, RecordBatch& batch, int slot, int stage, std::uint16_t place,
+                 TimeValue margin) {
+  const auto k = static_cast<std::size_t>(stage);
+  EntrySlot& s = event.slot(slot);
+  const std::uint8_t status = margin > s.elapsed[k]
+                                  ? static_cast<std::uint8_t>(s.status[k] | STATUS_PLACE_FIXED)
+                                  : static_cast<std::uint8_t>(s.status[k] & ~STATUS_PLACE_FIXED);
+  if (s.place[k] == place && s.status[k] == status) return;
+  if (!batch.set_place(slot, stage, place, status)) return;
+  s.place[k] = place;
+  s.status[k] = status;
+}
+
+}  // namespace
+
 std::uint16_t rank_class(Event& event, RecordBatch& batch, int class_index) {
   if (!is_class_index(class_index)) return 0;
   ClassRecord& cls = event.cls(class_index);
   if (cls.starter_count == 0) return 0;
 
   const int stage = class_stage(cls);
-  const auto k = static_cast<std::size_t>(stage);
-  const int sentinel = TAIL_BASE + class_index;
-  TimeValue margin = MARGIN_NOBODY_OUT;
-  bool anyone_out = false;
-  const TimeValue latest = event.counters.latest_finish;
-
-  // The entries with a result, in slot order: the order of insertion.
-  std::vector<int> with_result;
-  with_result.reserve(cls.starter_count);
-  lists::for_each_entry(event, [&](int i) {
-    const EntrySlot& s = event.slot(i);
-    if (s.class_index[k] != class_index) return;
-    if ((s.status[k] & STATUS_ANY_RESULT) != 0) {
-      with_result.push_back(i);
-      return;
-    }
-    if (is_mark(s.start[k])) return;
-    margin = std::min(margin, running_time(latest, s.start[k]));
-    anyone_out = true;
-  });
+  const ClassScan scan = scan_class(event, class_index, static_cast<std::size_t>(stage));
   cls.list_head = LIST_HEAD;
-  link_ranked(event, with_result, sentinel, stage);
-
-  if (anyone_out) {
-    cls.flags = static_cast<std::uint8_t>(cls.flags & ~CLASS_COMPLETE);
-    // Everybody still out has already run longer than the limit: their
-    // results can never be ranked, so the class's ranking is final.
-    if (margin > cls.time_limit) cls.flags |= CLASS_OUT_OF_LIMIT;
-  } else {
-    cls.flags |= CLASS_COMPLETE;
-  }
+  link_ranked(event, scan.with_result, TAIL_BASE + class_index, stage);
+  set_class_flags(cls, scan);
   cls.list_head = event.slot(LIST_HEAD).next;
-  assign_places(event, batch, class_index, stage, margin);
+  assign_places(event, batch, class_index, stage, scan.margin);
   return cls.ranked_count;
+}
+
+std::uint16_t rank_class_places(Event& event, RecordBatch& batch, int class_index) {
+  if (!is_class_index(class_index)) return 0;
+  ClassRecord& cls = event.cls(class_index);
+  if (cls.starter_count == 0) return 0;
+
+  const int stage = class_stage(cls);
+  const auto k = static_cast<std::size_t>(stage);
+  const ClassScan scan = scan_class(event, class_index, k);
+  set_class_flags(cls, scan);
+
+  // The placed entries are those a ranking list holds before its first mark
+  // or result over the limit: ordered by result (a stable sort by the low,
+  // then the high byte of the result), they take the same places.
+  std::vector<std::uint32_t> keyed;
+  keyed.reserve(scan.with_result.size());
+  for (const int slot : scan.with_result) {
+    const TimeValue e = event.slot(slot).elapsed[k];
+    if (is_mark(e) || e > cls.time_limit) continue;
+    keyed.push_back(static_cast<std::uint32_t>(e) << 16 | static_cast<std::uint32_t>(slot));
+  }
+  std::vector<std::uint32_t> sorted(keyed.size());
+  for (const int shift : {16, 24}) {
+    std::array<std::uint32_t, 257> first{};
+    for (const std::uint32_t key : keyed) ++first[((key >> shift) & 0xFF) + 1];
+    for (std::size_t b = 1; b < first.size(); ++b) first[b] += first[b - 1];
+    for (const std::uint32_t key : keyed) sorted[first[(key >> shift) & 0xFF]++] = key;
+    keyed.swap(sorted);
+  }
+
+  std::uint16_t counter = 0;
+  std::uint16_t place = 0;
+  TimeValue previous = 0;
+  for (const std::uint32_t key : keyed) {
+    const auto e = static_cast<TimeValue>(key >> 16);
+    ++counter;
+    if (counter == 1 || e != previous) place = counter;  // 1, 2, 2, 4
+    previous = e;
+    place_entry(event, batch, static_cast<int>(key & 0xFFFF), stage, place, scan.margin);
+  }
+  cls.ranked_count = counter;
+  return counter;
 }
 
 std::uint16_t rank_class(Event& event, RunDataFile& run_data, int class_index, StatusCode* status) {
@@ -136,17 +212,7 @@ StatusCode assign_places(Event& event, RecordBatch& batch, int class_index, int 
     // count: 1, 2, 2, 4.
     if (counter == 1 || e != previous) place = counter;
     previous = e;
-
-    // No runner still out can finish below the margin, so a result below it
-    // keeps its place whatever comes in.
-    const std::uint8_t status = margin > e
-                                    ? static_cast<std::uint8_t>(s.status[k] | STATUS_PLACE_FIXED)
-                                    : static_cast<std::uint8_t>(s.status[k] & ~STATUS_PLACE_FIXED);
-    // The slot mirrors the record: nothing to write when neither changes.
-    if (s.place[k] == place && s.status[k] == status) continue;
-    if (!batch.set_place(i, stage, place, status)) continue;
-    s.place[k] = place;
-    s.status[k] = status;
+    place_entry(event, batch, i, stage, place, margin);
   }
   cls.ranked_count = counter;
   return batch.error();

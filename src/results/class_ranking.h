@@ -80,6 +80,13 @@ std::uint16_t rank_class(Event& event, RunDataFile& run_data, int class_index,
 /// ranks as one step of a larger change and syncs once at its end.
 std::uint16_t rank_class(Event& event, RecordBatch& batch, int class_index);
 
+/// As the overload above (the same places, fixed marks, class flags,
+/// `ranked_count` and records written) without building the ranking list:
+/// for a caller that does not walk the list afterwards, such as the finish
+/// screen after a commit. The class's `list_head` and every link are left
+/// as they are; whoever walks a ranking list builds it with `rank_class`.
+std::uint16_t rank_class_places(Event& event, RecordBatch& batch, int class_index);
+
 /// Numbers the places of the ranking list of `class_index` in stage `stage`
 /// from its `list_head`: stops at a mark or at a result above `time_limit`;
 /// equal results share a place; STATUS_PLACE_FIXED where `margin` is larger

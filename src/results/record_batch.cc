@@ -48,8 +48,8 @@ bool RecordBatch::write() {
     // through this batch); it is written whole now, and the slot goes back
     // to what it was before the batch first touched it.
     std::uint16_t& patched = patched_at_[static_cast<std::size_t>(slot)];
-    const EntrySlot& before =
-        patched != 0 ? patched_[static_cast<std::size_t>(patched - 1)].before : event.slot(slot);
+    const EntrySlot before = patched != 0 ? patched_[static_cast<std::size_t>(patched - 1)].before(event.slot(slot))
+                                          : event.slot(slot);
     pending_.push_back(Pending{event.current_record, before});
     patched = 0;
     at = static_cast<std::uint16_t>(pending_.size());
@@ -78,7 +78,8 @@ bool RecordBatch::set_place(int slot, int stage, std::uint16_t place, std::uint8
       return false;
     }
     if (patched_.empty()) patched_.reserve(256);
-    patched_.push_back(Patched{{}, {}, {}, run_data_.event().slot(slot)});
+    const EntrySlot& now = run_data_.event().slot(slot);
+    patched_.push_back(Patched{{}, {}, {}, now.place, now.status});
     at = static_cast<std::uint16_t>(patched_.size());
   }
   Patched& p = patched_[static_cast<std::size_t>(at - 1)];
@@ -117,7 +118,7 @@ void RecordBatch::flush_records() {
           event.current_record.stage[k].place = p.place[k];
           event.current_record.stage[k].status = p.status[k];
         }
-        pending_.push_back(Pending{event.current_record, p.before});
+        pending_.push_back(Pending{event.current_record, p.before(event.slot(static_cast<int>(slot)))});
         pending_at_[slot] = static_cast<std::uint16_t>(pending_.size());
         at = 0;
       }
@@ -155,11 +156,11 @@ void RecordBatch::flush_records() {
 
 void RecordBatch::flush_patches() {
   if (patched_.empty()) return;
-  // The changes in slot order, each with the slot's state before the batch.
+  // The changes in slot order, each with its record's share of the batch.
   std::vector<PlacePatch> patches;
-  std::vector<const EntrySlot*> before;
+  std::vector<const Patched*> of;
   patches.reserve(patched_.size());
-  before.reserve(patched_.size());
+  of.reserve(patched_.size());
   for (std::size_t slot = 0; slot < patched_at_.size(); ++slot) {
     std::uint16_t& at = patched_at_[slot];
     if (at == 0) continue;
@@ -168,7 +169,7 @@ void RecordBatch::flush_patches() {
       if (!p.set[k]) continue;
       patches.push_back(PlacePatch{static_cast<std::uint16_t>(slot), static_cast<std::uint8_t>(k),
                                    p.status[k], p.place[k]});
-      before.push_back(&p.before);
+      of.push_back(&p);
     }
     at = 0;
   }
@@ -192,7 +193,8 @@ void RecordBatch::flush_patches() {
     // The record refused goes back with its slot; the ones after it are
     // written all the same.
     const std::size_t failed = done + stored;
-    put_back(patches[failed].slot_index, *before[failed]);
+    const int slot = patches[failed].slot_index;
+    put_back(slot, of[failed]->before(run_data_.event().slot(slot)));
     done = failed + 1;
     while (done < patches.size() && patches[done].slot_index == patches[failed].slot_index) ++done;
   }

@@ -75,11 +75,20 @@ class RecordBatch {
     EntrySlot before;  // the slot before the batch changed it
   };
   // A record whose only change is the place and status of a stage or two.
+  // Those are all the caller changes of its slot, so the slot before the
+  // batch is the slot with the old place and status.
   struct Patched {
     std::array<bool, STAGES> set{};
     std::array<std::uint16_t, STAGES> place{};
     std::array<std::uint8_t, STAGES> status{};
-    EntrySlot before;  // the slot before the batch changed it
+    std::array<std::uint16_t, STAGES> old_place{};
+    std::array<std::uint8_t, STAGES> old_status{};
+    EntrySlot before(const EntrySlot& now) const {
+      EntrySlot s = now;
+      s.place = old_place;
+      s.status = old_status;
+      return s;
+    }
   };
 
   void keep(StatusCode status) {

@@ -541,6 +541,10 @@ StatusCode RunDataFile::sync() {
   return ST_OK;
 }
 
+void RunDataFile::start_writeback(int slot) {
+  if (file_ && slot >= 0 && slot < END_SLOT) file_->start_writeback(entry_record_offset(slot), ENTRY_RECORD_SIZE);
+}
+
 StatusCode RunDataFile::sync_deferred() {
   if (!sync_deferred_) return ST_OK;
   sync_deferred_ = false;

@@ -160,6 +160,10 @@ class RunDataFile {
   /// Commits every write made so far to the disk. 0 or E_WRITE.
   StatusCode sync();
 
+  /// Starts writing the record of `slot` out to the disk without waiting:
+  /// work done before the next `sync` then overlaps the disk's.
+  void start_writeback(int slot);
+
   /// The writes made since the last sync are to be synced when the program
   /// next waits for the operator: `sync_deferred` does it (the finish
   /// screen's console calls it before it reads a key); a `sync` before then

@@ -9,6 +9,7 @@
 
 #include "results/class_ranking.h"
 #include "results/final_starts.h"
+#include "results/record_batch.h"
 #include "results_event.h"
 
 namespace pivex {
@@ -56,29 +57,48 @@ StageResult random_stage(Dice& dice, int cls) {
   return r;
 }
 
+/// A random class (preliminary or final, with a random time limit) among
+/// another one, loaded from its file.
+struct RandomClass {
+  std::unique_ptr<ResultsEvent> fx;
+  int cls = 0;
+  int k = 0;
+  int count = 0;
+};
+
+RandomClass random_class(unsigned seed) {
+  Dice dice(seed);
+  RandomClass rc;
+  rc.fx = std::make_unique<ResultsEvent>();
+  ResultsEvent& fx = *rc.fx;
+  const bool final_class = dice.chance(30);
+  const std::uint16_t limits[] = {0, mins(25), mins(32), 0xEFFF};
+  const int pre = fx.add_class({.name = "P"});
+  rc.cls = final_class ? fx.add_class({.name = "F", .final = true, .time_limit = limits[dice.below(4)]}) : pre;
+  if (!final_class) fx.event.cls(rc.cls).time_limit = limits[dice.below(4)];
+  const int other = fx.add_class({.name = "Q", .final = final_class});
+  rc.k = final_class ? 1 : 0;
+  rc.count = 1 + dice.below(90);
+  for (int n = 1; n <= rc.count; ++n) {
+    const int c = dice.chance(15) ? other : rc.cls;
+    StageResult staged = random_stage(dice, c);
+    StageResult pre_stage = final_class ? finished(pre, at(9, 0), mins(30)) : staged;
+    fx.add_entry(static_cast<std::uint16_t>(n), pre_stage, final_class ? staged : no_final());
+  }
+  fx.open();
+  fx.event.counters.latest_finish = at(9, 30) + static_cast<TimeValue>(dice.below(120) * 60);
+  return rc;
+}
+
 TEST(RankingProperty, RandomClasses) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    Dice dice(seed);
-    auto fx = std::make_unique<ResultsEvent>();
-    const bool final_class = dice.chance(30);
-    const std::uint16_t limits[] = {0, mins(25), mins(32), 0xEFFF};
-    const int pre = fx->add_class({.name = "P"});
-    const int cls = final_class ? fx->add_class({.name = "F", .final = true, .time_limit = limits[dice.below(4)]})
-                                : pre;
-    if (!final_class) fx->event.cls(cls).time_limit = limits[dice.below(4)];
-    const int other = fx->add_class({.name = "Q", .final = final_class});
-    const int k = final_class ? 1 : 0;
-    const int count = 1 + dice.below(90);
-    for (int n = 1; n <= count; ++n) {
-      const int c = dice.chance(15) ? other : cls;
-      StageResult staged = random_stage(dice, c);
-      StageResult pre_stage = final_class ? finished(pre, at(9, 0), mins(30)) : staged;
-      fx->add_entry(static_cast<std::uint16_t>(n), pre_stage, final_class ? staged : no_final());
-    }
-    fx->open();
+    RandomClass rc = random_class(seed);
+    auto& fx = rc.fx;
+    const int cls = rc.cls;
+    const int k = rc.k;
+    const int count = rc.count;
     Event& event = fx->event;
-    event.counters.latest_finish = at(9, 30) + static_cast<TimeValue>(dice.below(120) * 60);
     const std::uint8_t old_flags = event.cls(cls).flags;
     const std::string file_before = fx->files.contents(fx->settings.run_data_name);
     const Event before = event;
@@ -171,6 +191,35 @@ TEST(RankingProperty, RandomClasses) {
     const int writes = fx->files.writes();
     rank_class(event, *fx->run_data, cls);
     EXPECT_EQ(fx->files.writes(), writes);
+  }
+}
+
+// The ranking without its list gives what the full ranking gives: places,
+// fixed marks, class flags, the count placed and the file, byte for byte.
+TEST(RankingProperty, PlacesWithoutTheListAreThoseOfTheFullRanking) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RandomClass full = random_class(seed);
+    RandomClass places = random_class(seed);
+    const std::uint16_t ranked = rank_class(full.fx->event, *full.fx->run_data, full.cls);
+    std::uint16_t placed = 0;
+    {
+      RecordBatch batch(*places.fx->run_data);
+      placed = rank_class_places(places.fx->event, batch, places.cls);
+      EXPECT_EQ(batch.finish(), ST_OK);
+    }
+    EXPECT_EQ(placed, ranked);
+    const ClassRecord& a = full.fx->event.cls(full.cls);
+    const ClassRecord& b = places.fx->event.cls(places.cls);
+    EXPECT_EQ(b.flags, a.flags);
+    EXPECT_EQ(b.ranked_count, a.ranked_count);
+    for (int i = 1; i <= full.count; ++i) {
+      SCOPED_TRACE("slot " + std::to_string(i));
+      EXPECT_EQ(places.fx->event.slot(i).place, full.fx->event.slot(i).place);
+      EXPECT_EQ(places.fx->event.slot(i).status, full.fx->event.slot(i).status);
+    }
+    EXPECT_EQ(places.fx->files.contents(places.fx->settings.run_data_name),
+              full.fx->files.contents(full.fx->settings.run_data_name));
   }
 }
 
