@@ -28,14 +28,48 @@ void Console::writef(const char* format, ...) {
   if (n > 0) io_.write(std::string_view(buffer, static_cast<std::size_t>(n) < sizeof buffer ? n : sizeof buffer - 1));
 }
 
+namespace {
+
+// The control sequences drawn most, built without a format: ESC [, the
+// numbers in decimal separated by ";", the final byte. Same bytes as
+// "\033[%d;%dH" and the like.
+class Sequence {
+ public:
+  Sequence& number(int n) {
+    if (count_ > 2) text_[length_++] = ';';
+    char digits[12];
+    int d = 0;
+    unsigned u = n < 0 ? 0U - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+    do {
+      digits[d++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u != 0);
+    if (n < 0) digits[d++] = '-';
+    while (d > 0) text_[length_++] = digits[--d];
+    count_ = 3;
+    return *this;
+  }
+  std::string_view end(char final) {
+    text_[length_++] = final;
+    return {text_, length_};
+  }
+
+ private:
+  char text_[32] = {'\033', '['};
+  std::size_t length_ = 2;
+  int count_ = 2;  // 3 once a number is in
+};
+
+}  // namespace
+
 void Console::write(std::string_view bytes) { io_.write(bytes); }
-void Console::move_to(int row, int column) { writef("\033[%d;%dH", row, column); }
-void Console::move_to_row(int row) { writef("\033[%dH", row); }
-void Console::set_attribute(int sgr) { writef("\033[%dm", sgr); }
+void Console::move_to(int row, int column) { io_.write(Sequence().number(row).number(column).end('H')); }
+void Console::move_to_row(int row) { io_.write(Sequence().number(row).end('H')); }
+void Console::set_attribute(int sgr) { io_.write(Sequence().number(sgr).end('m')); }
 void Console::clear_screen() { io_.write("\033[2J"); }
 void Console::erase_to_line_end() { io_.write("\033[K"); }
 void Console::erase_row(int row) { writef("\033[%dH\033[2K", row); }
-void Console::cursor_left(int columns) { writef("\033[%dD", columns); }
+void Console::cursor_left(int columns) { io_.write(Sequence().number(columns).end('D')); }
 void Console::bell() { io_.write("\a"); }
 void Console::flush() { flush_output(); }
 
@@ -44,7 +78,8 @@ void Console::flush_output() {
 }
 
 void Console::draw_label(const ScreenLabel& label) {
-  writef("\033[%d;%dH\033[%dm", label.row, label.column, label.attribute);
+  move_to(label.row, label.column);
+  set_attribute(label.attribute);
   io_.write(label.text);
   io_.write("\033[0m");
 }

@@ -10,7 +10,7 @@ namespace {
 // The numbers of a sequence, -1 for one left out. A sequence is taken at 33
 // bytes at the most, so it never holds more than 32 of them.
 struct Parameters {
-  std::array<int, 32> value{};
+  std::array<int, 32> value;  // the first `count` are set
   std::size_t count = 0;
   std::size_t size() const { return count; }
   int operator[](std::size_t i) const { return value[i]; }
