@@ -99,9 +99,9 @@ void finish_commit(Context& ctx, DataEntryState& state) {
 
 // The confirmed commit: the record is written and the disk starts taking it;
 // the class is ranked meanwhile (places in memory). The sync and the
-// ranking's records follow in `finish_commit`, before the ticket when one is
-// printed, else while the new screen is drawn but not yet shown, so that the
-// disk works while the screen is built.
+// ranking's records follow in `finish_commit`: at once when a printer is
+// set, else once the new screen is drawn but not yet shown, so that the disk
+// works while the screen is built.
 // Returns E_WRITE when the record itself could not be written (nothing has
 // changed then); later file errors are kept in `pending_error`.
 StatusCode confirm_result(Context& ctx, DataEntryState& state) {
@@ -131,11 +131,13 @@ StatusCode confirm_result(Context& ctx, DataEntryState& state) {
   committed.stage[k].status = slot.status[k];
   event.current_record = committed;
 
+  // With a printer the commit ends now: a ticket, or the printer set-up of
+  // the next drawing, can wait on the printer (and show the screen while it
+  // waits); the result cannot.
+  const bool printer = ctx.printer != nullptr && ctx.printer->printer_settings().printer_type != PrinterType::None;
+  if (printer) finish_commit(ctx, state);
   if (state.print_on) {
-    if (ctx.printer != nullptr && ctx.printer->printer_settings().printer_type != PrinterType::None) {
-      finish_commit(ctx, state);  // a ticket can wait on the printer; the result cannot
-      print_flash_ticket(ctx, event.current_record.stage[k]);
-    }
+    if (printer) print_flash_ticket(ctx, event.current_record.stage[k]);
   } else {
     con.blank_at(P_OFF_ROW, P_OFF_COLUMN, P_OFF_WIDTH);
   }

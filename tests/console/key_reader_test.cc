@@ -85,6 +85,25 @@ TEST(KeyReader, OutputIsFlushedBeforeWaiting) {
   EXPECT_EQ(t.io.flushed_size(), 5u);
 }
 
+// Held flushes leave a screen drawn in one go in the stream until the next
+// key is awaited; then it goes out whole, and flushes work again.
+TEST(KeyReader, HeldFlushesGoOutAtTheNextKey) {
+  testing::TestConsole t;
+  t.console.hold_flushes_until_key();
+  t.console.write("abc");
+  t.console.blank_at(3, 4, 5);
+  t.console.flush();
+  EXPECT_EQ(t.io.flush_count(), 0);
+  EXPECT_EQ(t.io.flushed_size(), 0u);
+  t.keys("x");
+  EXPECT_EQ(t.console.read_key(), 'x');
+  EXPECT_EQ(t.io.flush_count(), 1);
+  EXPECT_EQ(t.io.flushed_size(), t.output().size());
+  t.console.blank_at(3, 4, 5);  // no longer held
+  EXPECT_EQ(t.io.flush_count(), 2);
+  EXPECT_EQ(t.io.flushed_size(), t.output().size());
+}
+
 // The idle task runs at each wait for a key, once the drawn screen is
 // visible, and never when the console only polls.
 TEST(KeyReader, IdleTaskRunsAtEachWaitAfterTheFlush) {

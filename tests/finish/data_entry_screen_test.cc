@@ -49,6 +49,49 @@ TEST_F(DataEntryScreenTest, CommittedFinishIsSyncedCountedAndRankedBeforeTheRedr
   EXPECT_EQ(slot(14).place[STAGE_PRE], 2);
 }
 
+// Nothing drawn after the confirming CR reaches the terminal before the
+// result is on the disk: with no printer the next screen is built while the
+// disk takes the record, and shown once it is synced; with a printer the
+// commit ends before the ticket.
+class CommitOrderTest : public FinishTest, public ::testing::WithParamInterface<PrinterType> {};
+
+TEST_P(CommitOrderTest, NothingIsShownAfterTheCommitBeforeTheResultIsSynced) {
+  fx->settings.printer.printer_type = GetParam();
+  t.keys("140<cr>10:50:00<cr><cr>");
+  run_until_script_ends(data_entry_screen);
+  const int syncs = fx->files.syncs();
+  struct Shown {
+    std::size_t output;  // bytes visible
+    int syncs;           // syncs done by then
+  };
+  std::vector<Shown> shown;  // at each flush after the last key
+  t.io.on_flush = [&] {
+    if (t.io.presses_left() == 0) shown.push_back({t.io.output().size(), fx->files.syncs()});
+  };
+  t.keys("120<cr>10:45:30<cr><cr>");
+  run_until_script_ends(data_entry_screen);
+  t.io.on_flush = nullptr;
+  // The new screen begins with its clear; every flush that shows any of it
+  // comes after the result's sync.
+  const std::size_t new_screen = t.io.output().rfind("\033[2J");
+  ASSERT_NE(new_screen, std::string::npos);
+  int checked = 0;
+  for (const Shown& s : shown) {
+    if (s.output <= new_screen) continue;
+    EXPECT_GE(s.syncs, syncs + 1);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  EXPECT_EQ(t.screen().text_utf8(24, 9, 5), "No.12");
+  fx->files.power_loss();
+  expect_file_matches_memory();
+  EXPECT_EQ(slot(12).place[STAGE_PRE], 1);
+  EXPECT_EQ(slot(14).place[STAGE_PRE], 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutPrinter, CommitOrderTest,
+                         ::testing::Values(PrinterType::None, PrinterType::EscP));
+
 TEST_F(DataEntryScreenTest, ResultIsOnTheDiskBeforeTheRankingWritesAnything) {
   t.keys("140<cr>10:50:00<cr><cr>");
   run_until_script_ends(data_entry_screen);

@@ -125,6 +125,29 @@ TEST(Terminal, OutputIsConvertedAndPrivateSequencesTranslated) {
   EXPECT_EQ(pty.screen_bytes(), "\033[?25l予選\033[?25h");
 }
 
+// A sequence or a character cut anywhere by the writes reaches the terminal
+// whole; a byte that starts no character becomes U+FFFD, the characters
+// around it stay.
+TEST(Terminal, SequencesAndCharactersCutByTheWritesArriveWhole) {
+  const std::string text = "\033[12;34H" + to_sjis("予") + "\033[>5h" + to_sjis("選") + "A";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    Pty pty;
+    KeyDefinitionTable keys;
+    Terminal terminal(keys, true, pty.slave(), pty.slave(), true);
+    terminal.write(text.substr(0, cut));
+    terminal.write(text.substr(cut));
+    terminal.flush();
+    EXPECT_EQ(pty.screen_bytes(), "\033[12;34H予\033[?25l選A");
+  }
+  Pty pty;
+  KeyDefinitionTable keys;
+  Terminal terminal(keys, true, pty.slave(), pty.slave(), true);
+  terminal.write("A\xFF" + to_sjis("予") + "\xA0" "B");
+  terminal.flush();
+  EXPECT_EQ(pty.screen_bytes(), "A\xEF\xBF\xBD" "予\xEF\xBF\xBD" "B");
+}
+
 TEST(Terminal, CharactersOfAmbiguousWidthKeepTheColumnsBehindThem) {
   Pty pty;
   KeyDefinitionTable keys;

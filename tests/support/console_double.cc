@@ -56,6 +56,7 @@ void ConsoleDouble::write(std::string_view bytes) { output_.append(bytes); }
 void ConsoleDouble::flush() {
   flushed_ = output_.size();
   ++flushes_;
+  if (on_flush) on_flush();
 }
 
 TestConsole::TestConsole(bool machine_is_pc98, platform::TimeOfDay time)

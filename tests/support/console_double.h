@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -60,6 +61,9 @@ class ConsoleDouble final : public platform::ConsoleIo {
   void clear_output() { output_.clear(); flushed_ = 0; }
 
   void set_machine_pc98(bool pc98) { pc98_ = pc98; }
+
+  /// Called at every flush, when the output written so far becomes visible.
+  std::function<void()> on_flush;
 
   unsigned char read_byte() override;
   bool byte_ready() override;
