@@ -147,8 +147,23 @@ void ScreenPicture::apply_sequence() {
 }
 
 void ScreenPicture::feed(std::string_view bytes) {
-  for (char ch : bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char ch = bytes[i];
     const auto b = static_cast<unsigned char>(ch);
+    // A run of text within the row: straight into the cells.
+    if (sequence_.empty() && b >= 0x20 && b != 0x7F && cursor_column_ <= SCREEN_COLUMNS) {
+      auto& row = cells_[static_cast<std::size_t>(cursor_row_ - 1)];
+      std::size_t j = i;
+      while (j < bytes.size() && cursor_column_ <= SCREEN_COLUMNS) {
+        const auto c = static_cast<unsigned char>(bytes[j]);
+        if (c < 0x20 || c == 0x7F) break;
+        row[static_cast<std::size_t>(cursor_column_ - 1)] = ScreenCell{c, attribute_};
+        ++cursor_column_;
+        ++j;
+      }
+      i = j - 1;
+      continue;
+    }
     if (!sequence_.empty()) {
       sequence_.push_back(ch);
       const bool csi = sequence_.size() >= 2 && sequence_[1] == '[';
