@@ -156,30 +156,28 @@ void RecordBatch::flush_records() {
 
 void RecordBatch::flush_patches() {
   if (patched_.empty()) return;
-  // The changes in slot order, each with its record's share of the batch.
-  std::vector<PlacePatch> patches;
-  std::vector<const Patched*> of;
-  patches.reserve(patched_.size());
-  of.reserve(patched_.size());
+  // The changes in slot order (a record whose two stages changed gives two).
+  std::vector<PlacePatch> patches(patched_.size() * STAGES);
+  std::size_t n = 0;
   for (std::size_t slot = 0; slot < patched_at_.size(); ++slot) {
-    std::uint16_t& at = patched_at_[slot];
+    const std::uint16_t at = patched_at_[slot];
     if (at == 0) continue;
     const Patched& p = patched_[static_cast<std::size_t>(at - 1)];
     for (std::size_t k = 0; k < STAGES; ++k) {
-      if (!p.set[k]) continue;
-      patches.push_back(PlacePatch{static_cast<std::uint16_t>(slot), static_cast<std::uint8_t>(k),
-                                   p.status[k], p.place[k]});
-      of.push_back(&p);
+      if (p.set[k]) {
+        patches[n++] = PlacePatch{static_cast<std::uint16_t>(slot), static_cast<std::uint8_t>(k), p.status[k],
+                                  p.place[k]};
+      }
     }
-    at = 0;
   }
+  patches.resize(n);
   // Records counted once however many of their stages changed.
   const auto records_in = [&](std::size_t from, std::size_t to) {
-    int n = 0;
+    int count = 0;
     for (std::size_t j = from; j < to; ++j) {
-      if (j == from || patches[j].slot_index != patches[j - 1].slot_index) ++n;
+      if (j == from || patches[j].slot_index != patches[j - 1].slot_index) ++count;
     }
-    return n;
+    return count;
   };
   std::size_t done = 0;
   while (done < patches.size()) {
@@ -194,10 +192,12 @@ void RecordBatch::flush_patches() {
     // written all the same.
     const std::size_t failed = done + stored;
     const int slot = patches[failed].slot_index;
-    put_back(slot, of[failed]->before(run_data_.event().slot(slot)));
+    const Patched& p = patched_[static_cast<std::size_t>(patched_at_[static_cast<std::size_t>(slot)] - 1)];
+    put_back(slot, p.before(run_data_.event().slot(slot)));
     done = failed + 1;
     while (done < patches.size() && patches[done].slot_index == patches[failed].slot_index) ++done;
   }
+  for (const PlacePatch& p : patches) patched_at_[p.slot_index] = 0;
   patched_.clear();
 }
 
