@@ -1,13 +1,14 @@
 // The cost of one confirmed result on the finish screen, from the CR at the
 // confirmation prompt to the moment the redrawn screen is shown (its output
 // flushed, waiting for the next entry code): the record write and its sync,
-// the ranking of the runner's class (1198 entries, half of them finished)
-// and the ranking's record rewrites. The places are synced after that, while
-// the screen waits: "ready_us" is the time until the next key is read, that
-// sync included. The screen's bytes go through the real terminal layer, as
-// they do in a UTF-8 terminal. Measured against the smallest durable change the disk allows, one
-// bare 114-byte write followed by fdatasync on the same file system, taken
-// in the same run: one right after each commit, so both see the same disk.
+// the ranking of the runner's class (1198 entries, half of them finished),
+// the ranking's record rewrites and the drawing of the screen, whose bytes
+// go through the real terminal layer as in a UTF-8 terminal. The places are
+// synced after that, while the screen waits: "ready_us" is the time until
+// the next key is read, that sync included. Measured against the smallest
+// durable change the disk allows, one bare 114-byte write followed by
+// fdatasync on the same file system, taken in the same run: one right after
+// each commit, so both see the same disk.
 // A second reference, the floor of a commit whose ranking moves everybody
 // behind the new place: one write of the records of all finished runners
 // (their places change) followed by fdatasync, also once per commit.
@@ -268,12 +269,13 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     state.counters["commits"] = static_cast<double>(keys.commit_seconds.size());
 
     // The ranking's own computation in the commit: ranking the class again
-    // once nothing has changed (no record is rewritten, nothing is synced).
+    // (as the commit does, without its list) once nothing has changed (no
+    // record is rewritten, nothing is synced).
     std::vector<double> rank_seconds;
     for (int i = 0; i < 50; ++i) {
       RecordBatch batch(*race->run_data);
       const auto t0 = Clock::now();
-      rank_class(race->event, batch, 1);
+      rank_class_places(race->event, batch, 1);
       rank_seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     state.counters["rank_only_us"] = median(rank_seconds) * 1e6;

@@ -60,7 +60,7 @@ value() {
     }' "$scratch/$1.json"
 }
 num() { awk -v v="$1" -v d="${2:-1}" 'BEGIN { if (v == "") print "?"; else printf "%.*f", d, v }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b + 0 == 0) print "?"; else printf "%.1f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b + 0 == 0) print "?"; else printf "%.2f", a / b }'; }
 
 # ---- A race day of the real program, for its peak memory ----------------------
 race="$scratch/race"
@@ -198,6 +198,7 @@ bare_r="$(value finish_bench BM_CommitAgainstBareDurableWrite/0 bare_us)"
 commit_l="$(value finish_bench BM_CommitAgainstBareDurableWrite/1 commit_us)"
 bare_l="$(value finish_bench BM_CommitAgainstBareDurableWrite/1 bare_us)"
 rank_only="$(value finish_bench BM_CommitAgainstBareDurableWrite/0 rank_only_us)"
+ready_r="$(value finish_bench BM_CommitAgainstBareDurableWrite/0 ready_us)"
 rank_same="$(value results_bench BM_RankClassUnchanged/1198 real_time us)"
 rank_new="$(value results_bench BM_RankClassAllPlacesNew/1198 real_time us)"
 rank_disk="$(value results_bench BM_RankClassAllPlacesNewOnDisk/1198 real_time us)"
@@ -227,6 +228,7 @@ printf '%s\n' "-----------------------------------------------------------------
 row "Commit of a result, random places" "$(num "$commit_r" 0) us" "$(ratio "$commit_r" "$bare_r") x a bare durable write ($(num "$bare_r" 0) us)"
 row "Commit of a result, last place" "$(num "$commit_l" 0) us" "$(ratio "$commit_l" "$bare_l") x a bare durable write ($(num "$bare_l" 0) us)"
 row "  ranking's own share of a commit" "$(num "$rank_only" 0) us" "class of 1198 ranked again, nothing rewritten"
+row "  until the next key is read" "$(num "$ready_r" 0) us" "random places, the places' own sync included"
 row "Rank a class of 1198, nothing changed" "$(num "$rank_same" 0) us" "in memory"
 row "Rank a class of 1198, every place new" "$(num "$rank_new" 0) us" "in memory; $(num "$rank_disk" 0) us on disk with its sync"
 row "Final start times at capacity" "$(num "$finals" 0) us" "30 preliminaries into 8 finals"
