@@ -134,7 +134,8 @@ StatusCode confirm_result(Context& ctx, DataEntryState& state) {
   // With a printer the commit ends now: a ticket, or the printer set-up of
   // the next drawing, can wait on the printer (and show the screen while it
   // waits); the result cannot.
-  const bool printer = ctx.printer != nullptr && ctx.printer->printer_settings().printer_type != PrinterType::None;
+  const bool printer =
+      ctx.printer != nullptr && ctx.printer->printer_settings().printer_type != PrinterType::None;
   if (printer) finish_commit(ctx, state);
   if (state.print_on) {
     if (printer) print_flash_ticket(ctx, event.current_record.stage[k]);

@@ -2,12 +2,12 @@
 #include "results/class_ranking.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "results/list_links.h"
 #include "results/ranked_list.h"
 #include "results/record_batch.h"
+#include "results/sort_keys.h"
 
 namespace pivex {
 
@@ -151,8 +151,7 @@ std::uint16_t rank_class_places(Event& event, RecordBatch& batch, int class_inde
   set_class_flags(cls, scan);
 
   // The placed entries are those a ranking list holds before its first mark
-  // or result over the limit: ordered by result (a stable sort by the low,
-  // then the high byte of the result), they take the same places.
+  // or result over the limit: ordered by result they take the same places.
   std::vector<std::uint32_t> keyed;
   keyed.reserve(scan.with_result.size());
   for (const int slot : scan.with_result) {
@@ -160,14 +159,7 @@ std::uint16_t rank_class_places(Event& event, RecordBatch& batch, int class_inde
     if (is_mark(e) || e > cls.time_limit) continue;
     keyed.push_back(static_cast<std::uint32_t>(e) << 16 | static_cast<std::uint32_t>(slot));
   }
-  std::vector<std::uint32_t> sorted(keyed.size());
-  for (const int shift : {16, 24}) {
-    std::array<std::uint32_t, 257> first{};
-    for (const std::uint32_t key : keyed) ++first[((key >> shift) & 0xFF) + 1];
-    for (std::size_t b = 1; b < first.size(); ++b) first[b] += first[b - 1];
-    for (const std::uint32_t key : keyed) sorted[first[(key >> shift) & 0xFF]++] = key;
-    keyed.swap(sorted);
-  }
+  sort_by_result(keyed);
 
   std::uint16_t counter = 0;
   std::uint16_t place = 0;

@@ -1,12 +1,12 @@
 #include "results/ranked_list.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "results/class_ranking.h"
 #include "results/list_links.h"
+#include "results/sort_keys.h"
 
 namespace pivex {
 
@@ -37,24 +37,13 @@ void link_ranked(Event& event, std::span<const int> slots, int sentinel, int sta
 
   // The runs: one per distinct result, ascending, each given room for all of
   // its members in one array. The entries are ordered by result, equal
-  // results in their order of insertion (a stable sort, by the low and then
-  // the high byte of the result).
+  // results in their order of insertion.
   std::vector<std::uint32_t> by_result(n);
-  {
-    std::vector<std::uint32_t> keyed(n);
-    for (std::size_t j = 0; j < n; ++j) {
-      keyed[j] = static_cast<std::uint32_t>(event.slot(slots[j]).elapsed[k]) << 16 |
-                 static_cast<std::uint32_t>(j);
-    }
-    for (const int shift : {16, 24}) {
-      std::array<std::uint32_t, 257> first{};
-      for (const std::uint32_t key : keyed) ++first[((key >> shift) & 0xFF) + 1];
-      for (std::size_t b = 1; b < first.size(); ++b) first[b] += first[b - 1];
-      for (const std::uint32_t key : keyed) by_result[first[(key >> shift) & 0xFF]++] = key;
-      keyed.swap(by_result);
-    }
-    by_result.swap(keyed);
+  for (std::size_t j = 0; j < n; ++j) {
+    by_result[j] = static_cast<std::uint32_t>(event.slot(slots[j]).elapsed[k]) << 16 |
+                   static_cast<std::uint32_t>(j);
   }
+  sort_by_result(by_result);
   std::vector<std::uint32_t> run_of(n);
   std::vector<std::size_t> run_base;
   run_base.reserve(n);

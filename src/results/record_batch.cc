@@ -48,8 +48,8 @@ bool RecordBatch::write() {
     // through this batch); it is written whole now, and the slot goes back
     // to what it was before the batch first touched it.
     std::uint16_t& patched = patched_at_[static_cast<std::size_t>(slot)];
-    const EntrySlot before = patched != 0 ? patched_[static_cast<std::size_t>(patched - 1)].before(event.slot(slot))
-                                          : event.slot(slot);
+    const EntrySlot before =
+        patched != 0 ? patched_[static_cast<std::size_t>(patched - 1)].before(event.slot(slot)) : event.slot(slot);
     pending_.push_back(Pending{event.current_record, before});
     patched = 0;
     at = static_cast<std::uint16_t>(pending_.size());
