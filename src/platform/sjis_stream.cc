@@ -1,46 +1,10 @@
 #include "platform/sjis_stream.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-
 #include "platform/sjis_text.h"
 
 namespace pivex::platform {
 
-SjisOutputEncoder::SjisOutputEncoder(bool utf8) : utf8_(utf8) {
-  if (!utf8_) return;
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd != reinterpret_cast<iconv_t>(-1)) converter_ = cd;
-}
-
-SjisOutputEncoder::~SjisOutputEncoder() {
-  if (converter_ != nullptr) iconv_close(static_cast<iconv_t>(converter_));
-}
-
-// Whole characters only (encode holds back a cut one). An invalid byte
-// becomes U+FFFD, as `to_utf8` does.
-std::string SjisOutputEncoder::convert(std::string_view sjis) {
-  if (converter_ == nullptr) return to_utf8(sjis);
-  auto cd = static_cast<iconv_t>(converter_);
-  std::string out;
-  out.reserve(sjis.size() * 3 / 2 + 8);
-  char* src = const_cast<char*>(sjis.data());
-  std::size_t left = sjis.size();
-  char buffer[512];
-  while (left > 0) {
-    char* dst = buffer;
-    std::size_t room = sizeof buffer;
-    const std::size_t rc = iconv(cd, &src, &left, &dst, &room);
-    out.append(buffer, static_cast<std::size_t>(dst - buffer));
-    if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-    out.append("\xEF\xBF\xBD");
-    ++src;
-    --left;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  return out;
-}
+SjisOutputEncoder::SjisOutputEncoder(bool utf8) : utf8_(utf8) {}
 
 namespace {
 
@@ -74,7 +38,7 @@ bool SjisOutputEncoder::is_wide(unsigned char lead, unsigned char trail) {
   std::int8_t& known = wide_[static_cast<std::size_t>(lead - 0x80) * 256 + trail];
   if (known == 0) {
     const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    known = wide_code_point(first_code_point(convert(std::string_view(pair, 2)))) ? 1 : -1;
+    known = wide_code_point(first_code_point(to_utf8(std::string_view(pair, 2)))) ? 1 : -1;
   }
   return known > 0;
 }
@@ -103,7 +67,7 @@ void SjisOutputEncoder::encode_into(std::string& out, std::string_view sjis) {
 std::uint32_t SjisOutputEncoder::character(std::size_t key, std::string_view sjis) {
   std::uint32_t& known = characters_[key];
   if (known != 0) return known;
-  const std::string utf8 = convert(sjis);
+  const std::string utf8 = to_utf8(sjis);
   // One character converts to at most three bytes; anything else (an
   // invalid pair converts to U+FFFD and a byte of its own) is taken apart
   // by the caller.

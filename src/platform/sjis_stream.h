@@ -14,7 +14,6 @@ namespace pivex::platform {
 class SjisOutputEncoder {
  public:
   explicit SjisOutputEncoder(bool utf8);
-  ~SjisOutputEncoder();
   SjisOutputEncoder(const SjisOutputEncoder&) = delete;
   SjisOutputEncoder& operator=(const SjisOutputEncoder&) = delete;
 
@@ -35,14 +34,12 @@ class SjisOutputEncoder {
   bool holding() const { return !held_.empty(); }
 
  private:
-  std::string convert(std::string_view sjis);
   void append_text(std::string& out, std::string_view sjis);
   // The UTF-8 bytes of one character (up to three, the count in the top
   // byte), converted once and then kept; 0 = not yet known.
   std::uint32_t character(std::size_t key, std::string_view sjis);
 
   bool utf8_;
-  void* converter_ = nullptr;  // iconv descriptor, opened once
   std::string held_;
   std::array<std::int8_t, 0x8000> wide_{};  // by (lead - 0x80) * 256 + trail: 0 unknown, 1 wide, -1 not
   // By (lead - 0x80) * 256 + trail for a double-byte character, by the byte

@@ -52,20 +52,6 @@ int insert_ranked(Event& event, int slot, int cursor, int stage) {
   return cursor;
 }
 
-TimeValue still_out_margin(const Event& event, int class_index) {
-  TimeValue margin = MARGIN_NOBODY_OUT;
-  if (!is_class_index(class_index)) return margin;
-  const auto k = static_cast<std::size_t>(class_stage(event.cls(class_index)));
-  const TimeValue latest = event.counters.latest_finish;
-  lists::for_each_entry(event, [&](int i) {
-    const EntrySlot& s = event.slot(i);
-    if (s.class_index[k] != class_index || (s.status[k] & STATUS_ANY_RESULT) != 0) return;
-    if (is_mark(s.start[k])) return;
-    margin = std::min(margin, running_time(latest, s.start[k]));
-  });
-  return margin;
-}
-
 namespace {
 
 // What the ranking of a class needs to know of its entries: those with a
@@ -124,6 +110,12 @@ void place_entry(Event& event, RecordBatch& batch, int slot, int stage, std::uin
 }
 
 }  // namespace
+
+TimeValue still_out_margin(const Event& event, int class_index) {
+  if (!is_class_index(class_index)) return MARGIN_NOBODY_OUT;
+  const auto k = static_cast<std::size_t>(class_stage(event.cls(class_index)));
+  return scan_class(event, class_index, k).margin;
+}
 
 std::uint16_t rank_class(Event& event, RecordBatch& batch, int class_index) {
   if (!is_class_index(class_index)) return 0;

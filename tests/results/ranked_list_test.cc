@@ -8,42 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "results/class_ranking.h"
 #include "results/list_links.h"
 #include "results/ranked_list.h"
 #include "store/event.h"
 
 namespace pivex {
 namespace {
-
-// The running-cursor insertion as the ranking has always done it: back while
-// the result is smaller than the cursor's, on while it is larger, then among
-// equal results the later starter first. This is the definition of the order.
-int insert_by_walk(Event& event, int slot, int cursor, int stage) {
-  const auto k = static_cast<std::size_t>(stage);
-  const TimeValue e = event.slot(slot).elapsed[k];
-  const TimeValue s = event.slot(slot).start[k];
-  const auto elapsed = [&](int i) { return lists::elapsed_key(event, i, stage); };
-  const auto start = [&](int i) { return lists::start_key(event, i, stage); };
-  while (cursor != LIST_HEAD && e < elapsed(cursor)) cursor = event.slot(cursor).prev;
-  while (cursor == LIST_HEAD || (cursor < TAIL_BASE && e > elapsed(cursor))) {
-    cursor = event.slot(cursor).next;
-  }
-  if (elapsed(cursor) == e) {
-    if (s < start(cursor)) {
-      while (cursor < TAIL_BASE && elapsed(cursor) == e && s < start(cursor)) {
-        cursor = event.slot(cursor).next;
-      }
-    } else if (s > start(cursor)) {
-      for (int before = event.slot(cursor).prev;
-           before != LIST_HEAD && elapsed(before) == e && start(before) < s;
-           before = event.slot(cursor).prev) {
-        cursor = before;
-      }
-    }
-  }
-  lists::link_before(event, slot, cursor);
-  return cursor;
-}
 
 struct Links {
   std::vector<int> order;      // HEAD.next ... up to the sentinel
@@ -137,7 +108,7 @@ TEST(LinkRanked, SameListAsTheRunningCursor) {
       link_ranked(*event, slots, sentinel, stage);
       lists::start_list(*walked, sentinel);
       int cursor = sentinel;
-      for (const int i : slots) cursor = insert_by_walk(*walked, i, cursor, stage);
+      for (const int i : slots) cursor = insert_ranked(*walked, i, cursor, stage);
 
       const Links expected = links_of(*walked, sentinel);
       ASSERT_EQ(links_of(*event, sentinel), expected) << describe(*walked, slots, static_cast<int>(k));
