@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
-#include "app/settings.h"
+#include "core/context.h"
+#include "core/settings.h"
 #include "console/console.h"
 #include "finish/data_entry_screen.h"
 #include "platform/clock.h"

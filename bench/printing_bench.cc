@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/context.h"
-#include "app/settings.h"
+#include "core/context.h"
+#include "core/settings.h"
 #include "platform/file_io.h"
 #include "platform/printer_port.h"
 #include "platform/sjis_text.h"

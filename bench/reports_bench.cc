@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
-#include "app/settings.h"
+#include "core/context.h"
+#include "core/settings.h"
 #include "console/console.h"
 #include "platform/clock.h"
 #include "platform/console_io.h"
@@ -29,7 +29,7 @@
 #include "store/event_store.h"
 #include "store/run_data_file.h"
 #include "store/startup_output.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 
 namespace pivex {
 namespace {

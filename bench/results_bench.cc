@@ -16,7 +16,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/file_io.h"
 #include "results/class_ranking.h"
 #include "results/final_starts.h"

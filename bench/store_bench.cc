@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
 #include "store/event_store.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
-#include "app/status_codes.h"
-#include "app/terminal_text.h"
+#include "core/settings.h"
+#include "core/status_codes.h"
+#include "core/terminal_text.h"
 
 namespace pivex {
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "app/loaded_classes.h"
 #include "app/options.h"
-#include "app/settings.h"
-#include "app/terminal_text.h"
+#include "core/settings.h"
+#include "core/terminal_text.h"
 #include "console/console.h"
 #include "menu/menu.h"
 #include "platform/clock.h"

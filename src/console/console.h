@@ -18,7 +18,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "console/key_codes.h"
 #include "console/screen_label.h"
 #include "platform/clock.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "console/console.h"
 #include "editors/class_tables.h"
 #include "editors/number_field.h"
@@ -13,7 +13,7 @@
 #include "store/class_import.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 #include "timeutil/text_routines.h"
 #include "timeutil/time_format.h"
 

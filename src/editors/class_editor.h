@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "console/screen_label.h"
 #include "store/event.h"
 

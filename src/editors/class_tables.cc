@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 
 namespace pivex {
 

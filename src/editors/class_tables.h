@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "store/event.h"
 
 namespace pivex {

@@ -1,11 +1,11 @@
 // Storing an entry edited in the participant form.
 #include <array>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "editors/participant_editor.h"
 #include "results/class_ranking.h"
 #include "store/run_data_file.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 
 namespace pivex {
 

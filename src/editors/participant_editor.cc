@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "console/console.h"
 #include "editors/class_tables.h"
 #include "editors/number_field.h"
@@ -11,7 +11,7 @@
 #include "platform/sjis_text.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 #include "timeutil/text_routines.h"
 #include "timeutil/time_format.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "console/screen_label.h"
 
 namespace pivex {

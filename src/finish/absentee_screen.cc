@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "console/console.h"
 #include "finish/finish_fields.h"
 #include "finish/stage_counting.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "console/console.h"
 #include "finish/finish_fields.h"
 #include "finish/result_status.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "results/record_batch.h"
 #include "store/event.h"
 

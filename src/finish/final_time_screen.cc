@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "console/console.h"
 #include "platform/sjis_text.h"
 #include "results/final_starts.h"

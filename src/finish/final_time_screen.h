@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 
 namespace pivex {
 

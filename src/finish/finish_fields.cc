@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "console/console.h"
 #include "store/event.h"
 #include "store/event_store.h"

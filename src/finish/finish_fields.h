@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "timeutil/time_value.h"
 
 namespace pivex {

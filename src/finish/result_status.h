@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "store/event.h"
 
 namespace pivex {

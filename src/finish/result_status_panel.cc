@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "console/console.h"
 #include "finish/result_status.h"
 #include "platform/sjis_text.h"

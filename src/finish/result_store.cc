@@ -4,7 +4,7 @@
 // is in the file, so memory never holds a result the file does not.
 #include "finish/stage_counting.h"
 
-#include "app/context.h"
+#include "core/context.h"
 #include "finish/absentee_screen.h"
 #include "finish/data_entry_screen.h"
 #include "finish/result_status.h"

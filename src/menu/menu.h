@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <span>
 
-#include "app/context.h"
-#include "app/status_codes.h"
+#include "core/context.h"
+#include "core/status_codes.h"
 #include "console/key_codes.h"
 #include "console/screen_label.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "store/event.h"
 
 namespace pivex {

@@ -2,8 +2,8 @@
 // blank and filled-in flash tickets.
 #include "printing/control_cards.h"
 
-#include "app/context.h"
-#include "app/settings.h"
+#include "core/context.h"
+#include "core/settings.h"
 #include "printing/card_layouts.h"
 #include "printing/printer.h"
 #include "store/run_data_file.h"

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "printing/printer.h"
 #include "store/event.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
-#include "app/status_codes.h"
+#include "core/settings.h"
+#include "core/status_codes.h"
 
 namespace pivex {
 

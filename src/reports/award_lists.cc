@@ -7,7 +7,7 @@
 #include "reports/result_pieces.h"
 #include "results/class_ranking.h"
 #include "store/event_store.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 #include "timeutil/text_routines.h"
 #include "timeutil/time_format.h"
 

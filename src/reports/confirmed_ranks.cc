@@ -15,7 +15,7 @@
 #include "reports/report_text.h"
 #include "results/class_ranking.h"
 #include "store/event_store.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 
 namespace pivex {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <filesystem>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "platform/file_io.h"

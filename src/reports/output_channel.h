@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
-#include "app/status_codes.h"
+#include "core/context.h"
+#include "core/status_codes.h"
 
 namespace pivex {
 

@@ -10,7 +10,7 @@
 #include "reports/report_prompts.h"
 #include "results/class_ranking.h"
 #include "store/event.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 
 namespace pivex {
 namespace {

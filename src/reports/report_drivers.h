@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/context.h"
-#include "app/status_codes.h"
+#include "core/context.h"
+#include "core/status_codes.h"
 #include "reports/report_run.h"
 
 namespace pivex {

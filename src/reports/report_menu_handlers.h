@@ -8,8 +8,8 @@
 // set; the printer handlers and the printer destination also need ctx.printer.
 #pragma once
 
-#include "app/context.h"
-#include "app/status_codes.h"
+#include "core/context.h"
+#include "core/status_codes.h"
 
 namespace pivex {
 

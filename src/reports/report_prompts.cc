@@ -8,7 +8,7 @@
 #include "reports/report_drivers.h"
 #include "reports/report_prompts.h"
 #include "store/event.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 #include "timeutil/text_routines.h"
 
 namespace pivex {

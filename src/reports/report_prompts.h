@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 
 namespace pivex {
 

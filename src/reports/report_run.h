@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "app/context.h"
-#include "app/status_codes.h"
+#include "core/context.h"
+#include "core/status_codes.h"
 #include "reports/output_channel.h"
 
 namespace pivex {

@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "store/event.h"
 
 namespace pivex {

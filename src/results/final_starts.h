@@ -33,7 +33,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "store/event.h"
 
 namespace pivex {

@@ -1,7 +1,7 @@
 // Start order and finish order of a class or a whole stage.
 #include "results/class_ranking.h"
 #include "results/list_links.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 
 namespace pivex {
 

@@ -17,7 +17,7 @@
 #include <array>
 #include <vector>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "store/event.h"
 
 namespace pivex {

@@ -3,14 +3,14 @@
 #include <cctype>
 #include <string>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
 #include "store/event_store.h"
 #include "store/import_lines.h"
 #include "store/run_data_file.h"
 #include "store/startup_output.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 #include "timeutil/text_routines.h"
 #include "timeutil/time_format.h"
 

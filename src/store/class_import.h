@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 
 namespace pivex {
 

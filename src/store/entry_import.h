@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 
 namespace pivex {
 

@@ -44,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "store/event.h"
 
 namespace pivex {

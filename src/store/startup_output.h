@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 
 namespace pivex {
 

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "timeutil/fixed_text.h"
 #include "timeutil/time_value.h"
 

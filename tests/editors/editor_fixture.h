@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "console/console.h"
 #include "platform/sjis_text.h"
 #include "store/event_store.h"
 #include "support/console_double.h"
 #include "support/event_fixture.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 
 namespace pivex::testing {
 

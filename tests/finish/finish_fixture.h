@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "console/console.h"
 #include "platform/printer_port.h"
 #include "printing/printer.h"

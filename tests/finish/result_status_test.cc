@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "store/event.h"
 #include "support/console_double.h"
 

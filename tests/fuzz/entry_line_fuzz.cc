@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/file_io.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
 #include "store/startup_output.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pivex;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/file_io.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "platform/sjis_text.h"
 #include "printer_rig.h"
 #include "store/run_data_file.h"

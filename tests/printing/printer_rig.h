@@ -21,7 +21,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/printer_port.h"
 #include "printing/printer.h"
 

@@ -6,7 +6,7 @@
 #include "reports/report_drivers.h"
 #include "reports/report_menu_handlers.h"
 #include "report_fixture.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 
 namespace pivex {
 namespace {

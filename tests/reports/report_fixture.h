@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/context.h"
+#include "core/context.h"
 #include "printing/printer.h"
 #include "platform/printer_port.h"
 #include "reports/report_prompts.h"

@@ -6,7 +6,7 @@
 
 #include "results/record_batch.h"
 #include "results_event.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 
 namespace pivex {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/file_io.h"
 #include "store/event.h"
 #include "store/event_store.h"

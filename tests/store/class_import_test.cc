@@ -8,7 +8,7 @@
 #include "platform/sjis_text.h"
 #include "store/event_store.h"
 #include "support/event_fixture.h"
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 
 namespace pivex {
 namespace {

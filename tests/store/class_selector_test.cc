@@ -1,5 +1,5 @@
 // Class selectors: names, patterns, stage keywords and filters.
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/file_io.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.h"
-#include "app/settings.h"
+#include "core/context.h"
+#include "core/settings.h"
 #include "platform/file_io.h"
 #include "store/event.h"
 #include "store/run_data_file.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "store/event.h"
 
 namespace pivex::iof {

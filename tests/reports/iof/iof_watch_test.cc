@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/file_io.h"
 #include "reports/iof/iof_export.h"
 #include "store/event_store.h"

@@ -1,4 +1,4 @@
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 
 #include <array>
 #include <cstdio>

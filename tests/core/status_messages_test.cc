@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/status_codes.h"
+#include "core/status_codes.h"
 #include "platform/sjis_text.h"
 
 namespace pivex {

@@ -1,4 +1,4 @@
-#include "timeutil/class_selector.h"
+#include "store/class_selector.h"
 
 #include <vector>
 

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Refuses an #include against the layer order: a folder of src/ may include
+# itself and the folders before it in the list below, nothing after it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+layers=(platform core timeutil store results printing console finish editors reports menu app)
+rank() { local i; for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done; echo -1; }
+bad=0
+for dir in src/*/; do
+  from=$(basename "$dir")
+  from_rank=$(rank "$from")
+  if [ "$from_rank" -lt 0 ]; then echo "check-layers: src/$from is not in the layer order" >&2; bad=1; continue; fi
+  while IFS=: read -r file line text; do
+    to=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([a-z_]+)\/.*/\1/' <<<"$text")
+    [ "$to" = "$from" ] && continue
+    to_rank=$(rank "$to")
+    if [ "$to_rank" -lt 0 ] || [ "$to_rank" -gt "$from_rank" ]; then
+      echo "check-layers: $file:$line includes $to/ against the layer order" >&2
+      bad=1
+    fi
+  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z_]+/' "$dir" || true)
+done
+[ "$bad" = 0 ] && echo "layers: every include runs one way"
+exit "$bad"
