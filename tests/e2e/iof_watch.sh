@@ -16,7 +16,9 @@ command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed (scripts/
 
 work=$(mktemp -d)
 sock="pivex-iof-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
+# The server stays up between sessions (lib/tmux.conf); cleanup ends it.
+tmux_conf=$(cd "$(dirname "$0")" && pwd)/lib/tmux.conf
+tm() { tmux -L "$sock" -f "$tmux_conf" "$@"; }
 watcher=
 cleanup() {
   [ -n "$watcher" ] && kill "$watcher" 2>/dev/null

@@ -14,7 +14,9 @@ fi
 
 work=$(mktemp -d)
 sock="pivex-print-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
+# The server stays up between sessions (lib/tmux.conf); cleanup ends it.
+tmux_conf=$(cd "$(dirname "$0")" && pwd)/lib/tmux.conf
+tm() { tmux -L "$sock" -f "$tmux_conf" "$@"; }
 cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
 trap cleanup EXIT
 failures=0
