@@ -164,10 +164,13 @@ StatusCode read_absentee_line(Context& ctx, int row, AbsenteeItem& item) {
       if (item.entry_number == 0) return ST_END;
       const StageResult& part = ctx.event->current_record.stage[item.stage];
       StatusCode refused = 0;
-      if (is_mark(part.start)) {
+      // No start in this stage (0, or imported without one): never counted
+      // as a starter, so never an absentee either; said as the data entry
+      // screen says it. The participant editor gives it a start.
+      if (part.start == 0 || part.start == MARK_NONE || (part.status & STATUS_NO_START) != 0) {
+        refused = E_NO_START_TIME;
+      } else if (is_mark(part.start)) {
         refused = E_FINAL_START_OPEN;
-      } else if (part.start == 0) {
-        refused = E_NO_START_TIME;  // no start in this stage: never counted as a starter
       } else if (!still_out(part.status)) {
         refused = E_ALREADY_DONE;
       }

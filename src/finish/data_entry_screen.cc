@@ -40,6 +40,15 @@ constexpr std::uint16_t FIELD_FINISH = 0x0605;
 constexpr std::uint16_t FIELD_START = 0x0606;
 constexpr std::uint16_t FIELD_ELAPSED = 0x0607;
 
+// The label of the processed-time edit: where the finish step's hint goes,
+// in the colour of the status panel's "処理済" caption; the width of the hint
+// is cleared around it.
+constexpr int PROCESSED_LABEL_WIDTH = 16;
+ScreenLabel processed_time_label() {
+  static const std::string kText = platform::to_sjis("処理済");
+  return ScreenLabel{28, 10, kText, ATTR_GREEN};
+}
+
 constexpr int P_OFF_ROW = 24;
 constexpr int P_OFF_COLUMN = 1;
 constexpr int P_OFF_WIDTH = 5;
@@ -307,7 +316,11 @@ StatusCode read_entry(Context& ctx, DataEntryState& state) {
     con.show_error(E_FINAL_START_OPEN);
     return E_FINAL_START_OPEN;
   }
-  if (part.start == 0) {
+  // A stage without a start time (a start of 0, or an entry imported
+  // without one) has nothing to count a finish from, and its status would
+  // drop the typed time: refused here, before a time is keyed. The
+  // participant editor gives it a start.
+  if (part.start == 0 || part.start == MARK_NONE || (part.status & STATUS_NO_START) != 0) {
     con.show_error(E_NO_START_TIME);
     return E_NO_START_TIME;
   }
@@ -366,16 +379,25 @@ StatusCode enter_finish_time(Context& ctx, StageResult& part) {
 StatusCode edit_processed_time(Context& ctx) {
   Console& con = *ctx.console;
   Event& event = *ctx.event;
+  // The edit borrows the finish field: the label above it says which time
+  // is edited while it is open, however it was opened (0, a stray letter or
+  // a bare CR in the entry code), and goes with it.
+  const ScreenLabel label = processed_time_label();
+  con.blank_at(label.row, label.column, PROCESSED_LABEL_WIDTH);
+  con.draw_label(label);
   TimeValue t = event.counters.latest_finish;
   const StatusCode r = edit_clock_time(ctx, entry_field(FIELD_FINISH), t, event.base_hour());
+  StatusCode result = 0;
   if (is_error_code(r)) {
     con.show_error(r);
-    return r;
+    result = r;
+  } else {
+    con.clear_message_line();
+    result = r;
+    if (r == 0 && con.prompt_confirm_key() == KEY_CR) event.counters.latest_finish = t;
   }
-  con.clear_message_line();
-  if (r != 0) return r;
-  if (con.prompt_confirm_key() == KEY_CR) event.counters.latest_finish = t;
-  return 0;
+  con.blank_at(label.row, label.column, PROCESSED_LABEL_WIDTH);
+  return result;
 }
 
 }  // namespace pivex

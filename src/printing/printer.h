@@ -45,7 +45,7 @@ using KeyPoll = std::function<std::uint16_t()>;
 
 /// Parses the value of -P into `settings`:
 ///   a value starting with "-"      type None (kanji codes kept)
-///   ESCP, ESCPA4 (any case)        type EscP, kanji codes FS & / FS .
+///   ESCP, ESCPA4, ESC, ESCA4 (any case)  type EscP, kanji codes FS & / FS .
 ///   PR201, PR201A4 (any case)      type Pr201, kanji codes ESC K / ESC H
 /// "A4" behind the type sets `a4_layout`. Anything else gives E_ARGUMENT; a
 /// known type with a wrong suffix stays chosen but still gives E_ARGUMENT.

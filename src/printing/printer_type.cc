@@ -29,11 +29,12 @@ StatusCode set_printer_type(PrinterSettings& settings, std::string_view value) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   std::string_view rest;
-  if (starts_with(upper, "ESCP")) {
+  // ESC/P goes by two names: ESCP, and ESC as the usage text spells it.
+  if (starts_with(upper, "ESC")) {
     settings.printer_type = PrinterType::EscP;
     settings.kanji_on_code = kEscpOn;
     settings.kanji_off_code = kEscpOff;
-    rest = std::string_view(upper).substr(4);
+    rest = std::string_view(upper).substr(starts_with(upper, "ESCP") ? 4 : 3);
   } else if (starts_with(upper, "PR201")) {
     settings.printer_type = PrinterType::Pr201;
     settings.kanji_on_code = kPr201On;

@@ -123,16 +123,30 @@ TEST(ParseOptions, PrinterType) {
     bool a4;
     const char* kanji_on;
   } cases[] = {
+      // Every spelling the usage text and the guide give, and their
+      // variants; the ESC/P rows start from PR201 so that the change shows.
       {{"-P-"}, ST_OK, PrinterType::None, false, "\x1C\x26"},
+      {{"-P-ESCP"}, ST_OK, PrinterType::None, false, "\x1C\x26"},
       {{"-P", "-"}, E_ARGUMENT, PrinterType::EscP, false, "\x1C\x26"},  // "-" is never a value
-      {{"-PESCPA4"}, ST_OK, PrinterType::EscP, true, "\x1C\x26"},
+      {{"-PPR201", "-PESCP"}, ST_OK, PrinterType::EscP, false, "\x1C\x26"},
+      {{"-PPR201", "-PESCPA4"}, ST_OK, PrinterType::EscP, true, "\x1C\x26"},
+      {{"-PPR201", "-PESC"}, ST_OK, PrinterType::EscP, false, "\x1C\x26"},
+      {{"-PPR201", "-PESCA4"}, ST_OK, PrinterType::EscP, true, "\x1C\x26"},
+      {{"-PPR201", "-pesca4"}, ST_OK, PrinterType::EscP, true, "\x1C\x26"},
+      {{"-PPR201", "-P", "esc"}, ST_OK, PrinterType::EscP, false, "\x1C\x26"},
       {{"-p", "escp"}, ST_OK, PrinterType::EscP, false, "\x1C\x26"},
       {{"-PPR201"}, ST_OK, PrinterType::Pr201, false, "\x1B\x4B"},
       {{"-Ppr201a4"}, ST_OK, PrinterType::Pr201, true, "\x1B\x4B"},
+      {{"-P", "PR201A4"}, ST_OK, PrinterType::Pr201, true, "\x1B\x4B"},
       {{"-PPR201", "-P-"}, ST_OK, PrinterType::None, false, "\x1B\x4B"},  // codes kept
-      {{"-PESC"}, E_ARGUMENT, PrinterType::EscP, false, "\x1C\x26"},
+      // Refused: a known type with a wrong ending stays chosen.
+      {{"-PPR201", "-PESCA"}, E_ARGUMENT, PrinterType::EscP, false, "\x1C\x26"},
+      {{"-PPR201", "-PESCPB5"}, E_ARGUMENT, PrinterType::EscP, false, "\x1C\x26"},
       {{"-PPR201B5"}, E_ARGUMENT, PrinterType::Pr201, false, "\x1B\x4B"},
+      {{"-PPR201", "-PES"}, E_ARGUMENT, PrinterType::Pr201, false, "\x1B\x4B"},
       {{"-PLASER"}, E_ARGUMENT, PrinterType::EscP, false, "\x1C\x26"},
+      {{"-PA4"}, E_ARGUMENT, PrinterType::EscP, false, "\x1C\x26"},
+      {{"-P"}, E_ARGUMENT, PrinterType::EscP, false, "\x1C\x26"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -58,7 +58,7 @@ TEST_F(AbsenteeScreenTest, RefusedCodes) {
       {"140<cr>", "既に処理済みエントリです"},
       {"121<cr>", "決勝スタート時刻が未確定です"},
       {"122<cr>", "指定コードはありません"},
-      {"220<cr>", "決勝スタート時刻が未確定です"},      // imported without a start
+      {"220<cr>", "スタート時刻の指定がありません"},  // imported without a start
       {"221<cr>", "スタート時刻の指定がありません"},  // no final stage at all
       {"120<cr>131<cr>130<cr>", "指定コードが重複しています"},
   };

@@ -202,6 +202,28 @@ TEST_F(DataEntryScreenTest, ElapsedTimeShowsFullWidthInRed) {
   EXPECT_EQ(screen.text_utf8(20, 10, 34), " 確認　（確認=[CR]  取消=[ESC]）　");
 }
 
+TEST_F(DataEntryScreenTest, ProcessedTimeEditIsLabelledWhileOpen) {
+  // However the edit is opened, "処理済" stands above the field it borrows
+  // (where the finish step's hint goes, which it replaces), and goes with it.
+  const char* const openers[] = {"0<cr>", "x<cr>", "<cr>", "120<cr><up><c-k>0<cr>"};
+  for (const char* keys : openers) {
+    SCOPED_TRACE(keys);
+    t.clear_output();
+    t.keys(keys);
+    run_until_script_ends(data_entry_screen);
+    ScreenModel screen = t.screen();
+    EXPECT_EQ(screen.text_utf8(10, 28, 16), "処理済          ");
+    EXPECT_EQ(screen.attribute(10, 28), 32);
+    EXPECT_EQ(screen.cursor_row(), 11);  // in the finish field
+    t.clear_output();
+    t.keys(std::string(keys) + "<esc>");  // leaves the edit: the label goes
+    run_until_script_ends(data_entry_screen);
+    screen = t.screen();
+    EXPECT_EQ(screen.text_utf8(10, 28, 16), std::string(16, ' '));
+    EXPECT_EQ(screen.cursor_row(), 6);
+  }
+}
+
 TEST_F(DataEntryScreenTest, CodeZeroEditsTheProcessedTime) {
   // ESC at the prompt keeps the time.
   t.keys("0<cr>11:00:00<cr><esc><esc>n<cr>");
@@ -263,14 +285,33 @@ TEST_F(DataEntryScreenTest, LookingUpAStageWithAResultRingsTheBell) {
   EXPECT_EQ(t.screen().text_utf8(11, 26, 8), "10:45:30");
 }
 
-TEST_F(DataEntryScreenTest, CancelOfAStageWithoutStartKeepsTheLoaderCount) {
-  // Entry 22 came without a start time: the loader never counts it.
+TEST_F(DataEntryScreenTest, StageWithoutStartIsRefusedAtLookup) {
+  // Entry 22 came without a start time: the lookup refuses it as a start of
+  // 0 is refused, so no finish time is taken and the status panel (cancel
+  // included) cannot be reached; whatever is typed next goes to the entry
+  // code again. Nothing changes, in memory or in the file.
   const EventCounters before = counters();
-  t.keys("220<cr><help><up><cr>y<cr>");
-  run_until_script_ends(data_entry_screen);
-  EXPECT_EQ(counters().remaining[STAGE_PRE], before.remaining[STAGE_PRE]);
-  EXPECT_EQ(counters().absent[STAGE_PRE], before.absent[STAGE_PRE]);
-  EXPECT_EQ(slot(22).status[STAGE_PRE], STATUS_NO_START);
+  const EntrySlot slot_before = slot(22);
+  const char* const scripts[] = {"220<cr>", "220<cr>10:45:30<cr><cr>", "220<cr><help><up><cr>y<cr>"};
+  for (const char* keys : scripts) {
+    SCOPED_TRACE(keys);
+    t.clear_output();
+    t.keys(keys);
+    run_until_script_ends(data_entry_screen);
+    if (std::string(keys) == "220<cr>") {
+      const ScreenModel screen = t.screen();
+      EXPECT_EQ(screen.text_utf8(22, 27, 30), "スタート時刻の指定がありません");
+      EXPECT_EQ(screen.text_utf8(8, 18, 9), "吉田 十郎");  // the runner stays shown
+      EXPECT_EQ(screen.cursor_row(), 6);                  // the entry code is asked again
+    }
+    EXPECT_EQ(slot(22).status[STAGE_PRE], STATUS_NO_START);
+    EXPECT_EQ(slot(22).finish[STAGE_PRE], slot_before.finish[STAGE_PRE]);
+    EXPECT_EQ(slot(22).elapsed[STAGE_PRE], slot_before.elapsed[STAGE_PRE]);
+    EXPECT_EQ(counters().remaining[STAGE_PRE], before.remaining[STAGE_PRE]);
+    EXPECT_EQ(counters().absent[STAGE_PRE], before.absent[STAGE_PRE]);
+    EXPECT_EQ(counters().latest_finish, before.latest_finish);
+    EXPECT_EQ(counters().last_entry_number, before.last_entry_number);
+  }
   expect_file_matches_memory();
 }
 

@@ -29,7 +29,11 @@ TEST(SetPrinterType, AcceptedAndRefusedValues) {
       {"PR201A4", ST_OK, PrinterType::Pr201, true, "\x1B\x4B"},
       {"PR201X", E_ARGUMENT, PrinterType::Pr201, false, "\x1B\x4B"},  // type stays chosen
       {"ESCPA", E_ARGUMENT, PrinterType::EscP, false, "\x1C\x26"},
-      {"ESC", E_ARGUMENT, PrinterType::EscP, false, "\x1C\x26"},      // nothing changes
+      {"ESC", ST_OK, PrinterType::EscP, false, "\x1C\x26"},  // the usage text's spelling
+      {"esca4", ST_OK, PrinterType::EscP, true, "\x1C\x26"},
+      {"ESCA", E_ARGUMENT, PrinterType::EscP, false, "\x1C\x26"},
+      {"ESCPESC", E_ARGUMENT, PrinterType::EscP, false, "\x1C\x26"},
+      {"ES", E_ARGUMENT, PrinterType::EscP, false, "\x1C\x26"},
       {"A4", E_ARGUMENT, PrinterType::EscP, false, "\x1C\x26"},
       {"", E_ARGUMENT, PrinterType::EscP, false, "\x1C\x26"},
       {"-", ST_OK, PrinterType::None, false, "\x1C\x26"},
