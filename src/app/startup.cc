@@ -14,6 +14,7 @@
 #include "platform/file_io.h"
 #include "platform/key_definitions.h"
 #include "platform/printer_port.h"
+#include "platform/sjis_text.h"
 #include "platform/terminal.h"
 #include "printing/printer.h"
 #include "reports/report_prompts.h"
@@ -23,6 +24,22 @@
 #include "store/startup_output.h"
 
 namespace pivex {
+
+namespace {
+
+// Why flash tickets start off: no printer destination is there at start-up
+// (empty when one is). One message line, Shift-JIS; the named device itself
+// is not shown, since a name from the environment is not written to the
+// terminal.
+std::string missing_printer_reason(const platform::PrinterTarget& target) {
+  if (platform::printer_destination_exists(target)) return {};
+  if (target.kind == platform::PrinterTarget::Kind::Defaults) {
+    return platform::to_sjis("プリンタがありません(/dev/usb/lp0・/dev/lp0)　速報はP-offで始めます");
+  }
+  return platform::to_sjis("PIVEX_PRINTER の装置がありません　速報はP-offで始めます");
+}
+
+}  // namespace
 
 int run_program(int argc, char** argv) {
   const TerminalEncoding encoding = locale_encoding();
@@ -61,8 +78,11 @@ int run_program(int argc, char** argv) {
   Console console(terminal, keys, clock, settings.machine_is_pc98);
   if (!settings.title_text.empty()) console.set_title(settings.title_text);
 
-  const std::unique_ptr<platform::PrinterPort> printer_port = platform::open_printer_port(std::getenv("PIVEX_PRINTER"));
+  const char* printer_value = std::getenv("PIVEX_PRINTER");
+  const std::unique_ptr<platform::PrinterPort> printer_port = platform::open_printer_port(printer_value);
   Printer printer(settings, *printer_port, [&console] { return console.poll_key(); });
+  printer.set_wait_notice([&console](bool waiting) { console.show_printer_wait(waiting); });
+  printer.set_destination_missing(missing_printer_reason(platform::parse_printer_target(printer_value)));
   ReportPrompts report_prompts;
 
   Context ctx;

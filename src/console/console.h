@@ -86,6 +86,12 @@ class Console {
   void draw_processed_time(const Event& event);
   void draw_stage_counts(const Event& event);
   void draw_clock();
+  /// A wait for a printer that is not ready, as the operator sees it
+  /// (`Printer::set_wait_notice`): while `waiting`, the message line says
+  /// "プリンタが印字可能でありません　ESCで中止" (drawn once, with the bell)
+  /// and the clock, when the screen shows one, goes on; false removes the
+  /// message. Cursor and attribute stay as they were; shown at once.
+  void show_printer_wait(bool waiting);
   /// "hh:mm:ss" of the clock; the text lives until the next call.
   const std::string& current_time_text();
 
@@ -174,6 +180,9 @@ class Console {
   std::array<std::uint8_t, platform::KEY_TABLE_SIZE> saved_keys_{};
   std::function<void()> idle_task_;
   bool flushes_held_ = false;
+  bool clock_shown_ = false;           // the screen shows the clock (draw_clock since the last clear)
+  bool printer_wait_shown_ = false;    // the message of a printer wait is on the message line
+  std::string wait_clock_text_;        // the clock as that wait last drew it
 };
 
 }  // namespace pivex

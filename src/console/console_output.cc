@@ -66,7 +66,11 @@ void Console::write(std::string_view bytes) { io_.write(bytes); }
 void Console::move_to(int row, int column) { io_.write(Sequence().number(row).number(column).end('H')); }
 void Console::move_to_row(int row) { io_.write(Sequence().number(row).end('H')); }
 void Console::set_attribute(int sgr) { io_.write(Sequence().number(sgr).end('m')); }
-void Console::clear_screen() { io_.write("\033[2J"); }
+void Console::clear_screen() {
+  clock_shown_ = false;
+  printer_wait_shown_ = false;
+  io_.write("\033[2J");
+}
 void Console::erase_to_line_end() { io_.write("\033[K"); }
 void Console::erase_row(int row) { writef("\033[%dH\033[2K", row); }
 void Console::cursor_left(int columns) { io_.write(Sequence().number(columns).end('D')); }
@@ -130,6 +134,8 @@ void Console::show_number_field(int row, int column, std::int16_t value, int wid
 }
 
 void Console::screen_reset() {
+  clock_shown_ = false;
+  printer_wait_shown_ = false;
   io_.write("\033[>3l");
   io_.write("\033[0m\033[2J");
   io_.flush();

@@ -70,6 +70,7 @@ void Console::draw_clock() {
   static const std::string kCaption = platform::to_sjis("現在時刻");
   draw_label({70, ROW_STATUS_CAPTIONS, kCaption, ATTR_CYAN});
   draw_label({70, ROW_STATUS_VALUES, current_time_text(), ATTR_CYAN});
+  clock_shown_ = true;
 }
 
 }  // namespace pivex

@@ -71,6 +71,12 @@ void show_p_off(Console& con) {
   con.draw_label(ScreenLabel{P_OFF_COLUMN, P_OFF_ROW, kPOff, ATTR_RED_FIELD});
 }
 
+// No printer destination was there at start-up: each runner starts with the
+// flash ticket off ("P-off"); HOME/CLR turns it on as for any runner.
+bool tickets_start_off(const Context& ctx) {
+  return ctx.printer != nullptr && ctx.printer->destination_missing();
+}
+
 // Keys at the confirmation that drop the runner without storing anything.
 bool drops_runner(KeyCode k) {
   return k == KEY_ESC || k == KEY_F1 || k == KEY_HELP || k == KEY_UP || k == KEY_CTRL_E;
@@ -88,7 +94,11 @@ void draw_screen(Context& ctx) {
   con.draw_stage_counts(event);
   con.draw_field_captions(entry_field_table());
   con.draw_field_captions(status_field_table());
-  if (ctx.printer != nullptr) ctx.printer->printer_setup(SETUP_TICKETS);
+  // The clock shows from the start, so that it goes on while the set-up
+  // below waits for a printer. With no printer at start-up the set-up waits
+  // until a ticket is asked for.
+  con.draw_clock();
+  if (ctx.printer != nullptr && !tickets_start_off(ctx)) ctx.printer->printer_setup(SETUP_TICKETS);
 }
 
 // The second half of a commit: the sync that makes the result durable, then
@@ -205,14 +215,15 @@ StatusCode data_entry_pass(Context& ctx, DataEntryState& state) {
 
   for (;;) {  // one runner
     state.committed = false;
-    state.print_on = true;
     con.set_attribute(ATTR_NORMAL);
     for (const FieldDescriptor& f : entry_field_table().subspan(1)) {
       if (f.id == 0) break;
       con.blank_at(f.field_row, f.field_column, f.width);
     }
     if (p_off_shown) con.blank_at(P_OFF_ROW, P_OFF_COLUMN, P_OFF_WIDTH);
-    p_off_shown = false;
+    state.print_on = !tickets_start_off(ctx);
+    if (!state.print_on) show_p_off(con);
+    p_off_shown = !state.print_on;
     reset_status_display(ctx);
     con.clear_message_line();
     // The screen is drawn but not yet shown: the commit that led to it ends
@@ -221,6 +232,13 @@ StatusCode data_entry_pass(Context& ctx, DataEntryState& state) {
     if (state.pending_error != 0) {
       con.show_error(state.pending_error);
       state.pending_error = 0;
+    } else if (ctx.printer != nullptr) {
+      // Why the tickets start off, said once on the first runner's screen.
+      const std::string why = ctx.printer->take_missing_notice();
+      if (!why.empty()) {
+        con.clear_message_line();
+        con.draw_label(ScreenLabel{COLUMN_MESSAGE, ROW_MESSAGE, why, ATTR_MAGENTA_FIELD});
+      }
     }
 
     StatusCode r;
@@ -260,6 +278,9 @@ StatusCode data_entry_pass(Context& ctx, DataEntryState& state) {
         state.print_on = !state.print_on;
         if (state.print_on) {
           con.blank_at(P_OFF_ROW, P_OFF_COLUMN, P_OFF_WIDTH);
+          // The set-up left out at the drawing goes first (a printer that
+          // is still missing is waited for, ESC stops it).
+          if (tickets_start_off(ctx)) ctx.printer->printer_setup(SETUP_TICKETS);
         } else {
           show_p_off(con);
         }

@@ -270,6 +270,20 @@ PrinterTarget parse_printer_target(const char* value) {
   return target;
 }
 
+bool printer_destination_exists(const PrinterTarget& target) {
+  struct stat st {};
+  switch (target.kind) {
+    case PrinterTarget::Kind::Defaults:
+      return stat("/dev/usb/lp0", &st) == 0 || stat("/dev/lp0", &st) == 0;
+    case PrinterTarget::Kind::Device:
+      return stat(target.name.c_str(), &st) == 0;
+    case PrinterTarget::Kind::File:
+    case PrinterTarget::Kind::Pipe:
+      return true;
+  }
+  return true;
+}
+
 std::unique_ptr<PrinterPort> open_printer_port(const char* value) {
   PrinterTarget target = parse_printer_target(value);
   switch (target.kind) {

@@ -50,6 +50,11 @@ struct PrinterTarget {
 /// Reads a value of PIVEX_PRINTER (nullptr or empty: unset).
 PrinterTarget parse_printer_target(const char* value);
 
+/// Whether the destination a value of PIVEX_PRINTER names is there now: for
+/// the defaults one of the two devices, for a device its node; a file (made
+/// at the first byte) and a print command always are.
+bool printer_destination_exists(const PrinterTarget& target);
+
 /// The real port for a value of PIVEX_PRINTER (nullptr: unset).
 std::unique_ptr<PrinterPort> open_printer_port(const char* value);
 

@@ -141,6 +141,16 @@ void ScreenPicture::apply_sequence() {
     case 'B':
       cursor_row_ = std::min(SCREEN_ROWS, cursor_row_ + std::max(1, param_or(p, 0, 1)));
       break;
+    case 's':  // save the cursor and the attribute
+      saved_row_ = cursor_row_;
+      saved_column_ = cursor_column_;
+      saved_attribute_ = attribute_;
+      break;
+    case 'u':  // and bring them back
+      cursor_row_ = saved_row_;
+      cursor_column_ = saved_column_;
+      attribute_ = saved_attribute_;
+      break;
     default:
       break;
   }

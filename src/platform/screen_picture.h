@@ -1,8 +1,8 @@
 // An 80x25 picture of the screen, built from the bytes written to the console:
 // text cells with their attribute, the cursor, the cursor's visibility and
 // whether the function-key line is shown. It understands the escape sequences
-// the screens use (cursor positioning, SGR, erase, cursor left, the PC-98
-// private sequences), backspace, CR, LF and the bell.
+// the screens use (cursor positioning, SGR, erase, cursor left, cursor save
+// and restore, the PC-98 private sequences), backspace, CR, LF and the bell.
 //
 // The terminal keeps one to repaint the screen after a resize; the screen
 // tests render captured output with it.
@@ -58,6 +58,9 @@ class ScreenPicture {
   bool cursor_visible_ = true;
   bool function_key_line_shown_ = true;
   int bells_ = 0;
+  int saved_row_ = 1;       // ESC [ s and ESC [ u
+  int saved_column_ = 1;
+  int saved_attribute_ = 0;
   std::string sequence_;  // an escape sequence being collected
 };
 

@@ -271,6 +271,16 @@ void Terminal::write_translated(std::string_view seq) {
     }
     return;  // the 25-line mode and every other private sequence: dropped
   }
+  // The console's cursor save and restore (position and attribute) in the
+  // form every terminal knows.
+  if (seq == "\033[s") {
+    emit_raw("\0337");
+    return;
+  }
+  if (seq == "\033[u") {
+    emit_raw("\0338");
+    return;
+  }
   if (seq == "\033[2J") {
     if (!screen_mode_) {
       screen_mode_ = true;

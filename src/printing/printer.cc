@@ -46,12 +46,33 @@ StatusCode Printer::printer_put_byte(std::uint8_t byte) {
   // on an AT compatible the status call (not busy) then the print call (no
   // time-out). The keyboard is polled before each call, so ESC ends the
   // wait whatever the machine; the wait itself has no time limit.
+  int turns = 0;
+  StatusCode result = ST_OK;
   for (;;) {
-    if (escape_pressed()) return ST_PRINT_CANCELLED;
-    if (!port_.is_ready()) continue;
-    if (escape_pressed()) return ST_PRINT_CANCELLED;
-    if (port_.put_byte(byte)) return ST_OK;
+    if (escape_pressed()) {
+      result = ST_PRINT_CANCELLED;
+      break;
+    }
+    if (!port_.is_ready()) {
+      note_wait_turn(turns);
+      continue;
+    }
+    if (escape_pressed()) {
+      result = ST_PRINT_CANCELLED;
+      break;
+    }
+    if (port_.put_byte(byte)) break;
+    note_wait_turn(turns);
   }
+  if (turns >= PRINTER_NOTICE_TURNS && wait_notice_) wait_notice_(false);
+  return result;
+}
+
+// One more turn of the wait for the current byte; from the turn that makes
+// the wait long enough on, the operator is shown it (and the clock moves).
+void Printer::note_wait_turn(int& turns) {
+  if (turns < PRINTER_NOTICE_TURNS) ++turns;
+  if (turns >= PRINTER_NOTICE_TURNS && wait_notice_) wait_notice_(true);
 }
 
 StatusCode Printer::printer_send(std::string_view text) {

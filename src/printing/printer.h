@@ -6,7 +6,8 @@
 // (platform/printer_port.h). Every byte waits until the printer takes it;
 // the keyboard is polled inside the wait, and ESC ends it with
 // ST_PRINT_CANCELLED. There is no time limit: a switched-off printer is
-// waited for until it comes back or the operator presses ESC.
+// waited for until it comes back or the operator presses ESC; a wait that
+// lasts is shown through the wait notice.
 #pragma once
 
 #include <array>
@@ -42,6 +43,13 @@ inline constexpr int KANJI_ON = 1;   // two-byte (kanji) mode
 /// The keyboard poll of the printer wait: the key waiting, consumed, or
 /// KEY_NONE (0x1FE) at once when there is none. The console's `poll_key`.
 using KeyPoll = std::function<std::uint16_t()>;
+
+/// What the operator sees of a wait for a printer that is not ready: called
+/// with true at every turn of a wait once it has lasted PRINTER_NOTICE_TURNS
+/// turns (with the real ports about half a second), and once with false
+/// when that wait ends (the byte taken, or ESC).
+using PrinterWaitNotice = std::function<void(bool waiting)>;
+inline constexpr int PRINTER_NOTICE_TURNS = 25;
 
 /// Parses the value of -P into `settings`:
 ///   a value starting with "-"      type None (kanji codes kept)
@@ -105,6 +113,24 @@ class Printer {
   /// both ends) and sends it.
   StatusCode printer_send_text(std::string_view text);
 
+  /// Shows the waits for a printer that is not ready (none when empty).
+  void set_wait_notice(PrinterWaitNotice notice) { wait_notice_ = std::move(notice); }
+
+  /// No printer destination was there when the program started: flash
+  /// tickets start off, and `reason` (Shift-JIS, one message line) says
+  /// why, once. Printing still waits for a printer and can be cancelled.
+  void set_destination_missing(std::string reason) {
+    missing_reason_ = std::move(reason);
+    missing_notice_due_ = !missing_reason_.empty();
+  }
+  bool destination_missing() const { return !missing_reason_.empty(); }
+  /// The reason the first time it is asked for, then empty.
+  std::string take_missing_notice() {
+    if (!missing_notice_due_) return {};
+    missing_notice_due_ = false;
+    return missing_reason_;
+  }
+
   /// Ends one printout: a print command behind a pipe gets its job.
   /// Called at the end of each card job, flash ticket and printed report.
   void end_job();
@@ -117,10 +143,14 @@ class Printer {
 
  private:
   bool escape_pressed();
+  void note_wait_turn(int& turns);
 
   const Settings& settings_;
   platform::PrinterPort& port_;
   KeyPoll poll_key_;
+  PrinterWaitNotice wait_notice_;
+  std::string missing_reason_;
+  bool missing_notice_due_ = false;
   std::string buffer_;
   SheetRow sheet_row_;
 };

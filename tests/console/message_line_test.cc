@@ -29,6 +29,56 @@ TEST(MessageLine, ShowErrorWritesTheExactSequence) {
   EXPECT_EQ(s.bells(), 1);
 }
 
+TEST(MessageLine, PrinterWaitIsShownWithoutMovingTheCursorAndTheClockGoesOn) {
+  testing::TestConsole t(true, {10, 0, 0});
+  t.console.draw_clock();
+  t.console.move_to(6, 24);
+  t.console.set_attribute(31);
+  t.console.hold_flushes_until_key();  // a screen being drawn: shown all the same
+  t.console.show_printer_wait(true);
+  EXPECT_EQ(t.io.flushed_size(), t.output().size());
+  auto s = t.screen();
+  EXPECT_EQ(s.row_utf8(22), "            　エラー　：　プリンタが印字可能でありません　ESCで中止");
+  EXPECT_EQ(s.attribute(22, 13), 45);
+  EXPECT_EQ(s.bells(), 1);
+  EXPECT_EQ(s.cursor_row(), 6);
+  EXPECT_EQ(s.cursor_column(), 24);
+  EXPECT_EQ(s.current_attribute(), 31);
+
+  // Later turns: no second bell, the clock moves once a second.
+  const std::size_t before = t.output().size();
+  t.console.show_printer_wait(true);
+  EXPECT_EQ(t.output().size(), before + 6);  // only the cursor saved and restored
+  t.clock.set({10, 0, 1});
+  t.console.show_printer_wait(true);
+  s = t.screen();
+  EXPECT_EQ(s.text(24, 70, 8), "10:00:01");
+  EXPECT_EQ(s.bells(), 1);
+  EXPECT_EQ(s.cursor_row(), 6);
+
+  t.console.show_printer_wait(false);
+  s = t.screen();
+  EXPECT_EQ(s.row_utf8(22), "");
+  EXPECT_EQ(s.cursor_row(), 6);
+  EXPECT_EQ(s.cursor_column(), 24);
+  EXPECT_EQ(s.current_attribute(), 31);
+  // Over: a second end changes nothing.
+  const std::size_t after = t.output().size();
+  t.console.show_printer_wait(false);
+  EXPECT_EQ(t.output().size(), after);
+}
+
+TEST(MessageLine, PrinterWaitDrawsNoClockOnAScreenWithoutOne) {
+  testing::TestConsole t(true, {10, 0, 0});
+  t.console.draw_clock();
+  t.console.clear_screen();  // a new screen without the status panel
+  t.console.show_printer_wait(true);
+  const auto s = t.screen();
+  EXPECT_EQ(s.row_utf8(24), "");
+  EXPECT_EQ(s.row_utf8(23), "");
+  EXPECT_EQ(s.text_utf8(22, 27, 30), "プリンタが印字可能でありません");
+}
+
 TEST(MessageLine, MessagesOfCodes) {
   struct Row { StatusCode code; const char* argument; std::string text; };
   const Row rows[] = {

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "finish/finish_fixture.h"
 #include "platform/sjis_text.h"
 
 namespace pivex::testing {
 namespace {
+
+using namespace std::string_literals;
 
 using DataEntryScreenTest = FinishTest;
 
@@ -389,6 +393,92 @@ TEST_F(DataEntryScreenTest, HomeClearSwitchesTheFlashTicketOffForOneRunner) {
   run_until_script_ends(data_entry_screen);
   EXPECT_EQ(tickets(), 1);
   expect_file_matches_memory();
+}
+
+TEST_F(DataEntryScreenTest, WithoutAPrinterAtStartTicketsStartOffAndTheReasonIsSaidOnce) {
+  fx->settings.printer.printer_type = PrinterType::EscP;
+  printer.set_destination_missing(platform::to_sjis("プリンタがありません"));
+  // The first runner: "P-off" and the reason; no set-up was sent at the
+  // drawing, so nothing waits for the missing printer.
+  run_until_script_ends(data_entry_screen);
+  ScreenModel screen = t.screen();
+  EXPECT_EQ(screen.text_utf8(24, 1, 5), "P-off");
+  EXPECT_EQ(screen.attribute(24, 1), 41);
+  EXPECT_EQ(screen.text_utf8(22, 13, 20), "プリンタがありません");
+  EXPECT_EQ(port.bytes, "");
+  t.keys("120<cr>");  // the lookup clears the message line, "P-off" stays
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.screen().text_utf8(24, 1, 5), "P-off");
+
+  // Committed without a ticket; the next runner is off as well, and the
+  // reason is not said again (nor when the screen is opened again).
+  t.clear_output();
+  t.keys("120<cr>10:45:30<cr><cr>");
+  run_until_script_ends(data_entry_screen);
+  screen = t.screen();
+  EXPECT_EQ(slot(12).finish[STAGE_PRE], at(10, 45, 30));
+  EXPECT_EQ(port.bytes, "");
+  EXPECT_EQ(screen.text_utf8(24, 1, 5), "P-off");
+  EXPECT_EQ(screen.row_utf8(22), "");
+
+  // HOME/CLR turns this runner's ticket on: the set-up goes first, then
+  // the ticket; the runner after it starts off again.
+  t.clear_output();
+  t.keys("130<cr>10:50:00<cr><home><cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(port.bytes.substr(0, 16), "\x1B\x40\x1B\x50\x1C\x53\x01\x01\x1B\x20\x00\x1B\x44\x32\x4A\x00"s);
+  EXPECT_NE(port.bytes.find("----\t\t----\r\n\n"), std::string::npos);
+  EXPECT_EQ(t.screen().text_utf8(24, 1, 5), "P-off");
+  expect_file_matches_memory();
+}
+
+// A printer that is not ready for its first status calls; `on_status` sees
+// each call's number.
+struct LatePrinterPort : platform::PrinterPort {
+  int ready_after = 0;
+  int calls = 0;
+  std::function<void(int)> on_status;
+  std::string bytes;
+  bool is_ready() override {
+    ++calls;
+    if (on_status) on_status(calls);
+    return calls > ready_after;
+  }
+  bool put_byte(std::uint8_t byte) override {
+    if (calls <= ready_after) return false;
+    bytes.push_back(static_cast<char>(byte));
+    return true;
+  }
+};
+
+TEST_F(DataEntryScreenTest, AWaitForThePrinterIsShownAndTheClockGoesOn) {
+  fx->settings.printer.printer_type = PrinterType::EscP;
+  LatePrinterPort late;
+  late.ready_after = 200;
+  Printer waiting{fx->settings, late, [this] { return t.console.poll_key(); }};
+  waiting.set_wait_notice([this](bool w) { t.console.show_printer_wait(w); });
+  ctx.printer = &waiting;
+  // The first drawing sends the ticket set-up and waits; meanwhile the
+  // clock moves on and the message line says why nothing happens.
+  std::string message_during;
+  std::string clock_during;
+  late.on_status = [&](int call) {
+    if (call == 100) t.clock.set({10, 20, 30});
+    if (call == 150) {
+      const ScreenModel s = t.screen();
+      message_during = s.text_utf8(22, 27, 41);
+      clock_during = s.text(24, 70, 8);
+    }
+  };
+  t.keys("120<cr>10:45:30<cr><cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(message_during, "プリンタが印字可能でありません　ESCで中止");
+  EXPECT_EQ(clock_during, "10:20:30");
+  // The printer came back: the set-up and the ticket went out, the
+  // message went, the typed keys all reached the screen.
+  EXPECT_EQ(slot(12).finish[STAGE_PRE], at(10, 45, 30));
+  EXPECT_NE(late.bytes.find("----\t\t----\r\n\n"), std::string::npos);
+  EXPECT_EQ(t.screen().text_utf8(22, 27, 41).find("プリンタ"), std::string::npos);
 }
 
 TEST_F(DataEntryScreenTest, F1IsLabelledAndTheKeyLineShownWhileTheScreenIsOpen) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/console_double.h"
 #include "printer_rig.h"
@@ -48,6 +50,49 @@ TEST(PrinterPutByte, EscapeWhileNotReadyCancelsWithTheConsolesPoll) {
     EXPECT_EQ(port.bytes, "");
     EXPECT_GE(port.status_calls, 1u);
     EXPECT_TRUE(t.io.all_keys_used());
+  }
+}
+
+TEST(PrinterPutByte, ALongWaitIsShownUntilItEnds) {
+  struct Case {
+    const char* what;
+    long ready_at_poll;  // the printer takes bytes from this poll on (0: never)
+    long escape_at_poll; // ESC at this poll (0: none)
+    StatusCode status;
+    int first_notice_poll;  // the poll before the first "waiting" notice (0: none)
+  };
+  const Case cases[] = {
+      {"a short wait is not shown", PRINTER_NOTICE_TURNS - 5, 0, ST_OK, 0},
+      {"a long wait, the printer comes back", 80, 0, ST_OK, PRINTER_NOTICE_TURNS},
+      {"a long wait ended by ESC", 0, 80, ST_PRINT_CANCELLED, PRINTER_NOTICE_TURNS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrinterRig rig;
+    rig.port.set_ready(false);
+    rig.on_poll = [&rig, &c]() -> std::uint16_t {
+      if (rig.polls == c.ready_at_poll) rig.port.set_ready(true);
+      return rig.polls == c.escape_at_poll ? kEsc : kNoKey;
+    };
+    std::vector<std::pair<long, bool>> notices;  // (poll, waiting)
+    rig.printer.set_wait_notice([&](bool waiting) { notices.emplace_back(rig.polls, waiting); });
+    EXPECT_EQ(rig.printer.printer_put_byte('X'), c.status);
+    if (c.first_notice_poll == 0) {
+      EXPECT_TRUE(notices.empty());
+      continue;
+    }
+    ASSERT_GE(notices.size(), 2u);
+    EXPECT_EQ(notices.front(), std::make_pair(static_cast<long>(c.first_notice_poll), true));
+    // Every turn from then on is told (the clock goes on), then the end once.
+    for (std::size_t i = 0; i + 1 < notices.size(); ++i) EXPECT_TRUE(notices[i].second);
+    EXPECT_FALSE(notices.back().second);
+    EXPECT_EQ(notices.back().first, rig.polls);
+    // The next byte starts its own wait: a printer that is ready shows nothing.
+    notices.clear();
+    rig.port.set_ready(true);
+    rig.on_poll = nullptr;
+    EXPECT_EQ(rig.printer.printer_put_byte('Y'), ST_OK);
+    EXPECT_TRUE(notices.empty());
   }
 }
 

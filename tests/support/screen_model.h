@@ -29,6 +29,8 @@ class ScreenModel {
   std::string text_utf8(int row, int column, int width) const;
   int attribute(int row, int column) const { return picture_.cell(row, column).attribute; }
 
+  /// The attribute the next text would be written in.
+  int current_attribute() const { return picture_.attribute(); }
   int cursor_row() const { return picture_.cursor_row(); }
   int cursor_column() const { return picture_.cursor_column(); }
   bool cursor_visible() const { return picture_.cursor_visible(); }
