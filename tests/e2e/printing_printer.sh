@@ -115,8 +115,9 @@ start none "/dev/pivex-no-such-printer"
 if print_blank_tickets none; then
   # The set-up, then the first ticket of each of the two classes: each waits
   # (the printing notice stays) until its own ESC.
+  # The message line says why nothing is printed.
   for n in 1 2 3; do
-    sleep 0.5
+    wait_for none "プリンタが印字可能でありません　ESCで中止" || fail "none: no printer message before ESC $n"
     screen none | grep -qF "印刷を行ないます" || fail "none: not waiting for the printer before ESC $n"
     keys none Escape
   done
@@ -124,6 +125,39 @@ if print_blank_tickets none; then
   [ -e /dev/pivex-no-such-printer ] && fail "none: the missing device was created"
   quit_from_card_menu none
   [ "$(cat "$work/none/status" 2>/dev/null)" = 0 ] || fail "none: exit status '$(cat "$work/none/status" 2>/dev/null)'"
+fi
+
+# ---- No printer at all at start-up: flash tickets start off -----------------------
+if [ -e /dev/usb/lp0 ] || [ -e /dev/lp0 ]; then
+  echo "SKIP: no-printer start: this machine has /dev/usb/lp0 or /dev/lp0"
+else
+  mkdir -p "$work/unset"
+  cp "$work"/*.IN "$work/unset/"
+  tm new-session -d -s unset -x 80 -y 25 \
+    "cd '$work/unset' && env -u PIVEX_PRINTER LANG=C.UTF-8 LC_ALL=C.UTF-8 '$pivex'; echo \$? > status; sleep 60"
+  if wait_for unset "データ入力"; then
+    keys unset Enter
+    wait_for unset "プリンタがありません(/dev/usb/lp0・/dev/lp0)　速報はP-offで始めます" ||
+      fail "unset: the reason for P-off was not said"
+    screen unset | sed -n 24p | grep -q '^P-off' || fail "unset: P-off not shown"
+    # A result goes through without any wait: the next runner's screen comes.
+    keys unset 1 0 1 0 Enter
+    wait_for unset "山田 太郎" || fail "unset: runner 101 not shown"
+    keys unset 1 0 : 3 0 : 0 0 Enter
+    wait_for unset "確認" || fail "unset: no confirmation"
+    keys unset Enter
+    wait_for unset "No.101" || fail "unset: the result did not go through"
+    screen unset | sed -n 24p | grep -q '^P-off' || fail "unset: the next runner is not P-off"
+    screen unset | grep -qF "プリンタがありません" && fail "unset: the reason was said twice"
+    keys unset Escape y Enter
+    wait_for unset "データ入力" || fail "unset: no way back to the main menu"
+    keys unset Up Enter y Enter
+    for _ in $(seq 1 50); do [ -s "$work/unset/status" ] && break; sleep 0.1; done
+    [ "$(cat "$work/unset/status" 2>/dev/null)" = 0 ] || fail "unset: exit status '$(cat "$work/unset/status" 2>/dev/null)'"
+  else
+    fail "unset: no main menu"
+    screen unset
+  fi
 fi
 
 if [ "$failures" -ne 0 ]; then
