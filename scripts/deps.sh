@@ -1,13 +1,52 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages the build and the tests need are present.
-# As root it installs what is missing; otherwise it names what to install.
+# Makes sure the Debian packages Pivex needs are present. As root it installs
+# what is missing; otherwise it prints the apt-get line to run.
+#
+#   bash scripts/deps.sh          what building and running the programs needs
+#   bash scripts/deps.sh --test   that, and what the tests need as well
+#
+# The two lists below are the place to add a package: to BUILD_PACKAGES what
+# building or running any program needs (compilers, libraries and their -dev
+# packages, fonts a program uses), to TEST_PACKAGES what only the tests need.
+# Use package names that exist on every Debian release Pivex is built on; a
+# name that depends on the release is worked out below (see the clang runtime).
 set -euo pipefail
-need=()
+
+# Building and running: cmake --build, cmake --install, scripts/run-sample.sh.
+BUILD_PACKAGES=(
+  cmake        # the build
+  g++          # C++20 compiler
+  make
+)
+
+# Testing: scripts/test.sh.
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev  # unit and screen tests
+  libbenchmark-dev           # benchmarks (built with the tests)
+  tmux                       # end-to-end tests in a real terminal
+  procps                     # pgrep, used by the end-to-end tests
+  libxml2-utils              # xmllint: IOF XML documents checked against the schema
+  locales                    # the UTF-8 locales the terminal tests use
+  clang                      # the fuzz targets (libFuzzer)
+)
+
+with_tests=0
+case "${1:-}" in
+  --test) with_tests=1 ;;
+  "") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
+
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for pkg in cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev tmux libxml2-utils clang libclang-rt-14-dev locales; do
-  have_pkg "$pkg" || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
+
+# Installs (as root) or names (otherwise) the packages of the list not yet
+# installed.
+ensure() {
+  local need=() pkg
+  for pkg in "$@"; do
+    have_pkg "$pkg" || need+=("$pkg")
+  done
+  [ ${#need[@]} -eq 0 ] && return 0
   if [ "$(id -u)" = 0 ]; then
     echo "Installing: ${need[*]}"
     export DEBIAN_FRONTEND=noninteractive
@@ -18,4 +57,25 @@ if [ ${#need[@]} -gt 0 ]; then
     echo "Install them with: sudo apt-get install ${need[*]}" >&2
     exit 1
   fi
+}
+
+# The fuzzer runtime belongs to one clang version: the package is named after
+# the major version of the clang that is installed (libclang-rt-14-dev on
+# Debian 12); releases that have no such package keep it in
+# libclang-common-N-dev.
+clang_runtime_package() {
+  local major
+  major=$(clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\)\..*/\1/p' | head -1)
+  [ -n "$major" ] || { echo "cannot tell the version of clang" >&2; exit 1; }
+  if apt-cache show "libclang-rt-$major-dev" >/dev/null 2>&1; then
+    echo "libclang-rt-$major-dev"
+  else
+    echo "libclang-common-$major-dev"
+  fi
+}
+
+ensure "${BUILD_PACKAGES[@]}"
+if [ "$with_tests" = 1 ]; then
+  ensure "${TEST_PACKAGES[@]}"
+  ensure "$(clang_runtime_package)"
 fi

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds Pivex and starts it on the bundled sample event in a scratch folder,
-# so the sample in examples/ stays clean. Extra arguments go to pivex.
+# Builds every program of Pivex (pivex, pivex-iof and the others, into build/)
+# and starts pivex on the bundled sample event in a scratch folder, so the
+# sample in examples/ stays clean. Extra arguments go to pivex. Needs only
+# the build packages; the tests are not built here (scripts/test.sh does).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$(nproc 2>/dev/null || echo 2)" --target pivex >/dev/null
+cmake --build "$root/build" -j"$(nproc 2>/dev/null || echo 2)" --target programs >/dev/null
 scratch="${PIVEX_SCRATCH:-$root/build/sample-event}"
 mkdir -p "$scratch"
 for f in CLASS.IN ENTRY.IN; do

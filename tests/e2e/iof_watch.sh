@@ -11,7 +11,7 @@ iof=$(dirname "$pivex")/pivex-iof
 src=$2
 xsd=${PIVEX_IOF_XSD:-$src/../shared/iof/IOF.xsd}
 
-command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed (scripts/deps.sh installs it)"; exit 0; }
+command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed (bash scripts/deps.sh --test installs it)"; exit 77; }
 [ -x "$iof" ] || { echo "FAIL: $iof not built"; exit 1; }
 
 work=$(mktemp -d)

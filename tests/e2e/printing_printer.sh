@@ -8,8 +8,8 @@ set -u
 pivex=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 
 if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed (scripts/deps.sh installs it)"
-  exit 0
+  echo "SKIP: tmux is not installed (bash scripts/deps.sh --test installs it)"
+  exit 77
 fi
 
 work=$(mktemp -d)

@@ -13,8 +13,8 @@ src=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 
 if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed (scripts/deps.sh installs it)"
-  exit 0
+  echo "SKIP: tmux is not installed (bash scripts/deps.sh --test installs it)"
+  exit 77
 fi
 
 work=$(mktemp -d)
