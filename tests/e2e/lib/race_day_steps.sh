@@ -111,15 +111,16 @@ finish_refused() {  # finish_refused <code> <clock time> <message>
   press Up
   poll "the entry-code field" entry_ready
 }
-# A runner without a start time: no start is shown, the finish field is
-# passed over to the confirmation, and ESC there stores nothing.
-no_start_dropped() {  # no_start_dropped <code>
-  lookup "$1"
-  row 13 | cut -c1-40 | grep -qE '^ +スタート時刻 *$' || abort "a start time is shown for $1: $(row 13)"
+# A runner without a start time is refused at lookup: the message says why,
+# the runner stays shown without a start and the entry code is asked again.
+no_start_refused() {  # no_start_refused <code>
+  goto entry
+  fill "$1"
   press Enter
-  wait_text "確認　（確認=[CR]  取消=[ESC]）"
-  press Escape
+  wait_row 22 "スタート時刻の指定がありません"
   poll "the entry-code field" entry_ready
+  [ -n "$(row 8 | sed 's/名前//; s/所属//; s/ //g')" ] || abort "entry $1 is not shown"
+  row 13 | cut -c1-40 | grep -qE '^ +スタート時刻 *$' || abort "a start time is shown for $1: $(row 13)"
 }
 # The result-status panel: TAB opens it on the penalty row.
 open_panel() { press Tab; wait_at 10 60; }
@@ -348,7 +349,7 @@ build_race_day() {
     "counts '残 136 /145(4)   残   0/0(0)'"
     "finish_unprinted 1140 11:25:06"
     "finish_refused 1130 10:20:00 スタート前の時間です"
-    "no_start_dropped 1100"
+    "no_start_refused 1100"
   )
   # The others of the preliminaries, in entry order: 40 minutes and a spread
   # of up to half an hour each; 105 and 108 tie; 210 runs past the M20 time
