@@ -7,7 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$(nproc 2>/dev/null || echo 2)" --target programs >/dev/null
+# PIVEX_JOBS limits the parallel build jobs (default: every processor).
+cmake --build "$root/build" -j"${PIVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target programs >/dev/null
 scratch="${PIVEX_SCRATCH:-$root/build/sample-event}"
 mkdir -p "$scratch"
 for f in CLASS.IN ENTRY.IN; do

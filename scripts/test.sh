@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --test
 bash scripts/check-layers.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+# PIVEX_JOBS limits the parallel build and test jobs (default: every processor).
+jobs=${PIVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIVEX_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
