@@ -408,17 +408,14 @@ StatusCode edit_processed_time(Context& ctx) {
   con.draw_label(label);
   TimeValue t = event.counters.latest_finish;
   const StatusCode r = edit_clock_time(ctx, entry_field(FIELD_FINISH), t, event.base_hour());
-  StatusCode result = 0;
   if (is_error_code(r)) {
     con.show_error(r);
-    result = r;
   } else {
     con.clear_message_line();
-    result = r;
     if (r == 0 && con.prompt_confirm_key() == KEY_CR) event.counters.latest_finish = t;
   }
   con.blank_at(label.row, label.column, PROCESSED_LABEL_WIDTH);
-  return result;
+  return r;
 }
 
 }  // namespace pivex
