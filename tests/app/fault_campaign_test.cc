@@ -313,12 +313,18 @@ TEST_F(FaultTest, DiskFullOnSmallTmpfs) {
 // ---- Printer -----------------------------------------------------------------
 
 // Commits a result with the given printer: when the ticket cannot go out the
-// program waits, ESC ends the wait, and the result is stored either way.
+// program waits and says so on the message line, ESC ends the wait, and the
+// result is stored either way. A print command that has ended is started
+// again and the printout goes on by itself.
 struct PrinterCase {
   const char* name;
   std::function<std::string(const fs::path&)> printer;  // PIVEX_PRINTER for the folder
-  bool waits;                                           // the program must wait for ESC
+  bool goes_on;  // the printouts end by themselves; otherwise each wait is ended with ESC
 };
+
+bool printer_wait_shown(const Session& s) {
+  return message_line(s).find("プリンタが印字可能でありません　ESCで中止") != std::string::npos;
+}
 
 TEST_F(FaultTest, PrinterNotReadyOrItsCommandDies) {
   prepare_event(dir_);
@@ -330,10 +336,17 @@ TEST_F(FaultTest, PrinterNotReadyOrItsCommandDies) {
          mkfifo(fifo.c_str(), 0600);
          return fifo.string();
        },
-       true},
-      {"a print command that ends after 10 bytes", [](const fs::path&) { return std::string("|sh -c \"head -c 10 >/dev/null\""); },
        false},
-      {"a print command that fails at once", [](const fs::path&) { return std::string("|false"); }, false},
+      {"a print command that dies after 10 bytes once, then works",
+       [](const fs::path& d) {
+         const std::string died = (d / "PRINTER.DIED").string();
+         return "|sh -c 'if [ -e " + died + " ]; then cat >/dev/null; else : >" + died +
+                "; head -c 10 >/dev/null; fi'";
+       },
+       true},
+      // Its bytes go into the socket before it has ended, or after a restart
+      // a second later: the printouts end by themselves.
+      {"a print command that fails at once", [](const fs::path&) { return std::string("|false"); }, true},
   };
   int tried = 0, crashes = 0;
   for (const PrinterCase& c : cases) {
@@ -343,17 +356,22 @@ TEST_F(FaultTest, PrinterNotReadyOrItsCommandDies) {
     Session s;
     ASSERT_TRUE(s.start(dir_, launch));
     ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15));
-    // Every screen drawing sets up the ticket printer; each wait ends with ESC.
+    // Every screen drawing sets up the ticket printer and every commit
+    // prints a ticket. A printer that never takes the bytes is waited for
+    // with the message shown, and ESC is pressed only then: such a wait
+    // ends only by the ESC, so it never lands in the entry code.
     auto until_entry_ready = [&](int clears) {
+      if (c.goes_on) return s.wait([&] { return entry_code_ready(s, clears); }, 20);
       for (int esc = 0; esc < 6; ++esc) {
-        if (s.wait([&] { return entry_code_ready(s, clears); }, 1.0)) {
-          if (c.waits && esc == 0) ADD_FAILURE() << "the program went on without waiting for the printer";
+        if (!s.wait([&] { return entry_code_ready(s, clears) || printer_wait_shown(s); }, 15)) return false;
+        if (!printer_wait_shown(s)) {
+          if (esc == 0) ADD_FAILURE() << "the program went on without waiting for the printer";
           return true;
         }
-        if (s.exited()) return false;
         s.key("\033");
+        if (!s.wait([&] { return !printer_wait_shown(s); }, 15)) return false;
       }
-      return entry_code_ready(s, clears);
+      return s.wait([&] { return entry_code_ready(s, clears); }, 15);
     };
     int clears = s.clears();
     s.key("\r");
