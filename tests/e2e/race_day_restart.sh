@@ -85,9 +85,12 @@ else
   # In the absentee batch; just after a preliminary commit; 終了 after the
   # final start times; before a final result is confirmed; before a report
   # is written (it is then written over); then one at random.
+  # Each stop point has its own folder and tmux server, named after it: the
+  # random one is drawn again until it differs from the fixed ones.
   hows=(kill midway quit)
-  random="$((RANDOM % (steps - 1) + 1)):${hows[RANDOM % 3]}"
-  stops=(1:midway 60:kill 149:quit 200:midway 250:midway "$random")
+  stops=(1:midway 60:kill 149:quit 200:midway 250:midway)
+  while random="$((RANDOM % (steps - 1) + 1)):${hows[RANDOM % 3]}"; [[ " ${stops[*]} " == *" $random "* ]]; do :; done
+  stops+=("$random")
   echo "random stop point: $random (of $steps steps)"
 fi
 jobs=${E2E_JOBS:-3}
