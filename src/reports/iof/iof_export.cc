@@ -80,6 +80,11 @@ int export_once(const ExportOptions& o, std::string& error) {
     error = o.starts_path + " に書き込めません";
     return 1;
   }
+  if (!o.entries_path.empty() &&
+      !platform::replace_file_atomically(o.entries_path, entry_list_document(snapshot, doc))) {
+    error = o.entries_path + " に書き込めません";
+    return 1;
+  }
   return 0;
 }
 
