@@ -12,10 +12,6 @@
 
 namespace pivex::iof {
 
-/// Namespace of the extension elements the entry list carries (start time,
-/// reading, age, prefecture, bib) for a receiving Pivex.
-inline constexpr const char* kPivexNamespace = "urn:x-pivex:iof-extensions";
-
 int stage_of(const ClassRecord& c);
 
 /// Classes in class-table order: 1 up to the end of the table, free ones skipped.

@@ -9,6 +9,10 @@
 
 namespace pivex::iof {
 
+/// Namespace of the extension elements the entry list carries (start time,
+/// reading, age, prefecture, bib) for a receiving Pivex.
+inline constexpr const char* kPivexNamespace = "urn:x-pivex:iof-extensions";
+
 /// Escapes the five XML special characters of a UTF-8 text and drops the
 /// control characters XML 1.0 does not allow.
 std::string xml_escape(std::string_view utf8);
