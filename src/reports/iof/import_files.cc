@@ -97,6 +97,13 @@ std::string clock_text(const std::string& text) {
 
 int hour_of(const std::string& clock) { return std::stoi(clock.substr(0, clock.find(':'))); }
 
+int seconds_of(const std::string& clock) {
+  const std::size_t m = clock.find(':');
+  const std::size_t s = clock.find(':', m + 1);
+  return hour_of(clock) * 3600 + std::stoi(clock.substr(m + 1, 2)) * 60 +
+         (s == std::string::npos ? 0 : std::stoi(clock.substr(s + 1, 2)));
+}
+
 int number_of(const std::string& text) {
   if (text.empty() || text.size() > 5) return 0;
   int n = 0;
@@ -258,13 +265,16 @@ ImportOutput build_import_files(const ImportInput& in) {
       out.class_file_changed = true;
     }
   } else {
-    int base = 24;
+    // The base hour lies before the earliest start (a start on the base hour
+    // itself would be the time 0, which stands for no time).
+    int earliest = 24 * 3600;
     for (const Accepted& a : written) {
-      if (!a.start.empty()) base = std::min(base, hour_of(a.start));
+      if (!a.start.empty()) earliest = std::min(earliest, seconds_of(a.start));
     }
-    if (base > 17) base = kDefaultBaseHour;
+    int base = earliest == 24 * 3600 ? kDefaultBaseHour : std::max(0, (earliest - 1) / 3600);
+    if (base > 17) base = 17;
     out.class_file = comment_text("! pivex-iof import: " + in.source_name) + kEnd +
-                     platform::to_sjis("! IOF XML にない値は既定値: 基準時 = 最も早いスタート時刻の時 (なければ 9)、") +
+                     platform::to_sjis("! IOF XML にない値は既定値: 基準時 = 最も早いスタート時刻より前の正時 (なければ 9)、") +
                      kEnd + platform::to_sjis("! 次のクラスなし (*)、勝ち上がり 1、規定時間 2:00") + kEnd +
                      "&BASE_TIME=" + std::to_string(base) + kEnd + class_lines;
     out.class_file_changed = true;

@@ -65,7 +65,7 @@ TEST_F(IofImport, WritesBothFilesAndListsWhatItRefused) {
   const std::string source = "! pivex-iof import: " + options.entry_list_path;
   EXPECT_EQ(file_bytes(dir / "CLASS.IN"), testing::sjis_lines({
                                               source,
-                                              "! IOF XML にない値は既定値: 基準時 = 最も早いスタート時刻の時 (なければ 9)、",
+                                              "! IOF XML にない値は既定値: 基準時 = 最も早いスタート時刻より前の正時 (なければ 9)、",
                                               "! 次のクラスなし (*)、勝ち上がり 1、規定時間 2:00",
                                               "&BASE_TIME=9",
                                               "@M21,*,1,2:00",
