@@ -8,6 +8,7 @@
 // that make the Nth write short, the Nth read fail or the Nth sync fail.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -67,7 +68,7 @@ class FileSystem {
   /// link or anything but a regular file is refused. Null on failure.
   virtual std::unique_ptr<File> open_append(const std::string& name, int& error) {
     std::unique_ptr<File> file = open_read_write(name, error);
-    if (!file && file_size(name) < 0) file = create(name, error);
+    if (!file && error == ENOENT) file = create(name, error);
     return file;
   }
   /// Reads a whole file (a text file to import). False when it cannot be opened or read.
