@@ -95,6 +95,7 @@ std::string describe_stage_result(const StageResult& part, int base_hour) {
     if (!is_mark(part.finish)) text += w.finish + clock_text(part.finish, base_hour);
     if (!is_mark(part.elapsed)) text += w.elapsed + clock_text(part.elapsed, 0);
   }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   if (part.place > 0) text += " " + std::to_string(part.place) + w.place;
   if ((part.status & STATUS_REFERENCE) != 0) text += w.reference;
   if ((part.status & STATUS_PLACE_FIXED) != 0) text += w.fixed;
@@ -234,7 +235,7 @@ void note_class_change(Journal* journal, const ClassArea& before, const ClassAre
 void note_program_start(Journal* journal, std::string_view version, std::string_view options) {
   if (journal == nullptr) return;
   JournalFacts f;
-  f.detail = std::string(version) + words().options + std::string(options);
+  f.detail = std::string(version) + words().options + (options.empty() ? words().none : std::string(options));
   journal->record("START", f);
 }
 
