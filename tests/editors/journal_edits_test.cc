@@ -3,6 +3,7 @@
 // line per field changed; an edit left without storing gives none.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,14 @@ class JournalEditsTest : public EditorTest {
     EditorTest::SetUp();
     clock.set_date({2026, 5, 3});
     clock.set({12, 0, 0});
-    ASSERT_TRUE(journal.open("RUN_DATA.log", fx->run_data->data_file()));
-    ctx.journal = &journal;
+    journal = std::make_unique<Journal>(fx->files, clock);
+    ASSERT_TRUE(journal->open("RUN_DATA.log", fx->run_data->data_file()));
+    ctx.journal = journal.get();
   }
 
   // The journal's lines after the time stamp, in UTF-8.
   std::vector<std::string> lines() {
-    journal.settle();
+    journal->settle();
     const JournalReading r = read_journal(fx->files.contents("RUN_DATA.log"), {});
     EXPECT_EQ(r.damaged, 0);
     std::vector<std::string> out;
@@ -42,7 +44,7 @@ class JournalEditsTest : public EditorTest {
   }
 
   platform::FixedClock clock;
-  Journal journal{fx->files, clock};
+  std::unique_ptr<Journal> journal;  // on the fixture's files, made in SetUp
 };
 
 TEST_F(JournalEditsTest, ParticipantEdits) {
