@@ -1,0 +1,98 @@
+#include "reports/html/live_publish.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
+#include "platform/file_watch.h"
+
+namespace pivex::live {
+namespace {
+
+bool read_whole(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool same_bytes(const std::string& path, const std::string& contents) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (static_cast<unsigned long long>(st.st_size) != contents.size()) return false;
+  std::string now;
+  return read_whole(path, now) && now == contents;
+}
+
+// The local clock time at which the file was last changed, "14:02:11".
+std::string change_time(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {};
+  std::tm local{};
+  const std::time_t t = st.st_mtime;
+  localtime_r(&t, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+}  // namespace
+
+bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool force, std::string& error,
+                   PublishCounts* counts) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) {
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+      error = "cannot create " + dir + ": " + std::strerror(errno);
+      return false;
+    }
+  } else if (!S_ISDIR(st.st_mode)) {
+    error = dir + " is not a folder";
+    return false;
+  }
+  PublishCounts done;
+  for (const Page& page : pages) {
+    const std::string path = dir + "/" + page.file_name;
+    if (!force && same_bytes(path, page.contents)) {
+      ++done.unchanged;
+      continue;
+    }
+    if (!platform::replace_file_atomically(path, page.contents)) {
+      error = "cannot write " + path;
+      if (counts != nullptr) *counts = done;
+      return false;
+    }
+    ++done.written;
+  }
+  if (counts != nullptr) *counts = done;
+  return true;
+}
+
+int write_live_pages(const LiveOptions& o, std::string& error, PublishCounts* counts) {
+  PageOptions page_options;
+  page_options.event_title = o.event_title;
+  page_options.data_time = change_time(o.run_data_name);
+  std::string image;
+  if (!read_whole(o.run_data_name, image)) {
+    error = "cannot read " + o.run_data_name;
+    return 1;
+  }
+  LiveEvent event;
+  const StatusCode status = read_live_results(image, o.keyword, event);
+  if (status == E_BAD_DATA_FILE) {
+    error = o.run_data_name + " has another keyword (use -K)";
+    return 1;
+  }
+  if (status != ST_OK) {
+    error = o.run_data_name + " is not a complete run data file";
+    return 1;
+  }
+  if (!publish_pages(o.dir, live_pages(event, page_options), false, error, counts)) return 1;
+  return 0;
+}
+
+}  // namespace pivex::live
