@@ -47,11 +47,11 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
     if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-      error = "cannot create " + dir + ": " + std::strerror(errno);
+      error = dir + " を作れません: " + std::strerror(errno);
       return false;
     }
   } else if (!S_ISDIR(st.st_mode)) {
-    error = dir + " is not a folder";
+    error = dir + " はフォルダではありません";
     return false;
   }
   PublishCounts done;
@@ -62,7 +62,7 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
       continue;
     }
     if (!platform::replace_file_atomically(path, page.contents)) {
-      error = "cannot write " + path;
+      error = path + " に書き込めません";
       if (counts != nullptr) *counts = done;
       return false;
     }
@@ -78,17 +78,17 @@ int write_live_pages(const LiveOptions& o, std::string& error, PublishCounts* co
   page_options.data_time = change_time(o.run_data_name);
   std::string image;
   if (!read_whole(o.run_data_name, image)) {
-    error = "cannot read " + o.run_data_name;
+    error = o.run_data_name + " を読めません";
     return 1;
   }
   LiveEvent event;
   const StatusCode status = read_live_results(image, o.keyword, event);
   if (status == E_BAD_DATA_FILE) {
-    error = o.run_data_name + " has another keyword (use -K)";
+    error = o.run_data_name + " のキーワードが違います (-K で指定してください)";
     return 1;
   }
   if (status != ST_OK) {
-    error = o.run_data_name + " is not a complete run data file";
+    error = o.run_data_name + " は完全な走行データファイルではありません";
     return 1;
   }
   if (!publish_pages(o.dir, live_pages(event, page_options), false, error, counts)) return 1;

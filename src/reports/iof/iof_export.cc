@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/file_watch.h"
+#include "reports/html/live_publish.h"
 #include "reports/iof/iof_print.h"
 
 namespace pivex::iof {
@@ -79,6 +80,10 @@ int export_once(const ExportOptions& o, std::string& error) {
   if (!platform::replace_file_atomically(o.starts_path, start_list_document(snapshot, doc))) {
     error = o.starts_path + " に書き込めません";
     return 1;
+  }
+  if (!o.html_dir.empty()) {
+    const live::LiveOptions pages{o.run_data_name, o.keyword, o.html_dir, o.event_name_utf8};
+    if (live::write_live_pages(pages, error) != 0) return 1;
   }
   return 0;
 }

@@ -1,0 +1,266 @@
+// The live result pages of the report tests' event: the same places, texts
+// and order as that event's participant result list, the runners still out
+// with their start times and bibs, everything from the data escaped, and the
+// folder written atomically with nothing else in it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/sjis_text.h"
+#include "reports/html/live_publish.h"
+#include "reports/report_fixture.h"
+
+namespace pivex::live {
+namespace {
+
+std::string file_text(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A list text as a page shows it: UTF-8, no blanks at the ends, one blank
+// between words, ASCII digits.
+std::string shown(std::string_view sjis) {
+  std::string result;
+  std::istringstream words(platform::to_utf8(sjis));
+  for (std::string w; words >> w;) {
+    for (std::size_t at; (at = w.find("\u3000")) != std::string::npos;) w.replace(at, 3, " ");
+    for (int d = 0; d <= 9; ++d) {
+      const std::string wide = "\xEF\xBC" + std::string(1, static_cast<char>(0x90 + d));
+      for (std::size_t at; (at = w.find(wide)) != std::string::npos;) w.replace(at, 3, std::to_string(d));
+    }
+    std::istringstream parts(w);
+    for (std::string p; parts >> p;) result += (result.empty() ? "" : " ") + p;
+  }
+  return result;
+}
+
+// One listed entry: number, place text, result text.
+struct Listed {
+  int number;
+  std::string place;
+  std::string result;
+  bool operator==(const Listed&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Listed& l) {
+  return os << l.number << " '" << l.place << "' '" << l.result << "'";
+}
+
+// The participant result list (Shift-JIS, two lines per entry): per class
+// the entries in list order. Line 1 starts with the 5-byte place and ends
+// with "[number]", line 2 holds the 8-byte result after 6 blanks.
+std::map<std::string, std::vector<Listed>> read_participant_list(const std::string& sjis) {
+  std::map<std::string, std::vector<Listed>> out;
+  std::istringstream in(sjis);
+  std::string line, current;
+  Listed pending{};
+  bool have_pending = false;
+  const std::string now = platform::to_sjis("現在");
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    if (line.find(now) != std::string::npos) {
+      const std::string name = platform::to_utf8(line.substr(0, line.find(' ')));
+      current.clear();
+      for (std::size_t i = 0; i < name.size(); i += 3) {  // full-width U+FF01..U+FF5E
+        const unsigned cp = ((name[i] & 0x0F) << 12) | ((name[i + 1] & 0x3F) << 6) | (name[i + 2] & 0x3F);
+        current += static_cast<char>(cp - 0xFEE0);
+      }
+      out[current];
+    } else if (line.back() == ']' && line.rfind('[') != std::string::npos) {
+      pending = {std::atoi(line.c_str() + line.rfind('[') + 1), shown(line.substr(0, 5)), ""};
+      have_pending = true;
+    } else if (have_pending) {
+      pending.result = shown(line.substr(6, 8));
+      out[current].push_back(pending);
+      have_pending = false;
+    }
+  }
+  return out;
+}
+
+class LivePages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pivex::testing::build_report_event(*h.fx);
+    ASSERT_EQ(h.fx->run_data->sync(), ST_OK);
+    image = h.fx->files.contents("RUN_DATA");
+    ASSERT_EQ(read_live_results(image, "PIVEX103", event), ST_OK);
+  }
+  const LiveClass& cls(const std::string& name) const {
+    for (const LiveClass& c : event.classes) {
+      if (c.name == name) return c;
+    }
+    ADD_FAILURE() << "no class " << name;
+    return event.classes.front();
+  }
+  pivex::testing::ReportHarness h;
+  std::string image;
+  LiveEvent event;
+};
+
+TEST_F(LivePages, PlacesTextsAndOrderAreThoseOfTheParticipantList) {
+  const auto lists = read_participant_list(file_text(PIVEX_SOURCE_DIR "/tests/fixtures/reports/participant_list.txt"));
+  ASSERT_EQ(lists.at("M21").size(), 10u);
+  EXPECT_EQ(lists.at("M21")[3], (Listed{109, "参", "0:52:00"}));
+  EXPECT_EQ(lists.at("F1")[1], (Listed{102, "?2", "1:05:00"}));
+  EXPECT_EQ(lists.at("M21")[6], (Listed{105, "", "Ｐ 3"}));
+  std::size_t compared = 0;
+  for (const auto& [name, rows] : lists) {
+    SCOPED_TRACE(name);
+    std::vector<Listed> on_page;
+    for (const LiveRow& r : cls(name).ranked) on_page.push_back({r.entry_number, r.place, r.result});
+    EXPECT_EQ(on_page, rows);
+    compared += rows.size();
+  }
+  EXPECT_EQ(compared, 18u);  // every entry with a result in every class
+  EXPECT_EQ(event.latest_finish, "13:06:00");
+}
+
+TEST_F(LivePages, RunnersStillOutFollowInStartOrderAndFinalsCarryBibs) {
+  struct Out {
+    const char* cls;
+    std::uint16_t number;
+    unsigned bib;
+    const char* start;
+  };
+  for (const Out& o : {Out{"M21", 110, 0, "9:40:00"}, Out{"W21", 203, 0, "12:40:00"}, Out{"F1", 202, 103, "12:02:00"}}) {
+    SCOPED_TRACE(o.cls);
+    const LiveClass& c = cls(o.cls);
+    ASSERT_EQ(c.still_out.size(), 1u);
+    EXPECT_EQ(c.still_out[0].entry_number, o.number);
+    EXPECT_EQ(c.still_out[0].bib, o.bib);
+    EXPECT_EQ(c.still_out[0].start, o.start);
+    EXPECT_FALSE(c.complete);
+  }
+  // F1 numbers its bibs from 101 in start order: 101, 102, (202), 201.
+  const LiveClass& f1 = cls("F1");
+  ASSERT_EQ(f1.ranked.size(), 3u);
+  EXPECT_TRUE(f1.has_bibs);
+  EXPECT_EQ(f1.ranked[0].bib, 101u);
+  EXPECT_EQ(f1.ranked[1].bib, 102u);
+  EXPECT_EQ(f1.ranked[2].bib, 104u);
+  EXPECT_EQ(f1.ranked[2].result, "欠席");
+  EXPECT_TRUE(cls("M35").complete);
+  EXPECT_EQ(cls("M21").ranked[0].name, "服部 純");
+  EXPECT_EQ(cls("M21").ranked[0].club, "京葉OLC");
+  EXPECT_EQ(event.classes.size(), 8u);
+
+  // The index links every class with its counts.
+  const std::vector<Page> pages = live_pages(event, PageOptions{"テスト大会", "14:00:00"});
+  ASSERT_EQ(pages.size(), 10u);
+  EXPECT_EQ(pages[0].file_name, "index.html");
+  EXPECT_NE(pages[0].contents.find("<a href=\"M21.html\"><b>M21</b><span class=\"counts\">結果 10 / 未着 1</span>"),
+            std::string::npos);
+  EXPECT_NE(pages[0].contents.find("13:06:00現在　データ 14:00:00"), std::string::npos);
+  const std::string& f1_page = pages[3].contents;
+  EXPECT_EQ(pages[3].file_name, "F1.html");
+  EXPECT_NE(f1_page.find("<tr data-entry=\"202\"><td class=\"bib\">103</td><td class=\"nm\">山本 舞</td>"
+                         "<td class=\"cl\">京葉OLC</td><td class=\"st\">12:02:00</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(f1_page.find("<td class=\"pl\">?2</td><td class=\"bib\">102</td>"), std::string::npos);
+}
+
+TEST_F(LivePages, TextsFromTheDataCannotBringMarkupIntoAPage) {
+  // A name and a club holding markup, written into the record as an import would.
+  ASSERT_TRUE(h.fx->read(102));
+  EntryRecord& r = h.fx->event.current_record;
+  r.name = {};
+  r.club = {};
+  const std::string name = "<script>x'\"&", club = "<img src=x>\x01";
+  std::copy(name.begin(), name.end(), r.name.begin());
+  std::copy(club.begin(), club.end(), r.club.begin());
+  ASSERT_EQ(h.fx->run_data->write_entry_record(), 0);
+  ASSERT_EQ(h.fx->run_data->sync(), ST_OK);
+  ASSERT_EQ(read_live_results(h.fx->files.contents("RUN_DATA"), "PIVEX103", event), ST_OK);
+  const std::vector<Page> pages = live_pages(event, PageOptions{"<b>大会</b>", ""});
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.file_name);
+    EXPECT_EQ(p.contents.find("<script>x"), std::string::npos);
+    EXPECT_EQ(p.contents.find("<img"), std::string::npos);
+    EXPECT_EQ(p.contents.find("<b>大会"), std::string::npos);
+    EXPECT_EQ(p.contents.find('\x01'), std::string::npos);
+    EXPECT_EQ(p.contents.find("://"), std::string::npos) << "nothing from elsewhere";
+  }
+  EXPECT_NE(pages[2].contents.find("<td class=\"nm\">&lt;script&gt;x&#39;&quot;&amp;</td>"
+                                   "<td class=\"cl\">&lt;img src=x&gt;</td>"),
+            std::string::npos);
+  EXPECT_EQ(html_escape("a<b>&\"'\x7F\tz"), "a&lt;b&gt;&amp;&quot;&#39;\tz");
+}
+
+TEST(LivePageNames, PlainClassNamesNameTheirPage) {
+  struct Case {
+    const char* name;
+    int index;
+    const char* file;
+  };
+  for (const Case& c : {Case{"M21", 1, "M21.html"}, Case{"W-21_A", 2, "W-21_A.html"}, Case{"INDEX", 3, "class-03.html"},
+                        Case{"Style", 4, "class-04.html"}, Case{"../X", 5, "class-05.html"},
+                        Case{"男子", 12, "class-12.html"}, Case{"", 38, "class-38.html"}}) {
+    LiveClass cls;
+    cls.name = c.name;
+    cls.index = c.index;
+    EXPECT_EQ(class_page_name(cls), c.file) << c.name;
+  }
+}
+
+TEST(LiveResultsImage, ShortImagesAndOtherKeywordsAreRefused) {
+  LiveEvent event;
+  EXPECT_EQ(read_live_results(std::string(100, '\0'), "PIVEX103", event), E_BAD_CLASS_DATA);
+  auto fx = std::make_unique<pivex::testing::EventFixture>();
+  ASSERT_EQ(fx->create({"@M21,*,1,1:30"}, {"101,山田 太郎,やまだ　たろう,M21,9:30,25,東京OLC,東京"}), 0);
+  ASSERT_EQ(fx->run_data->sync(), ST_OK);
+  const std::string image = fx->files.contents("RUN_DATA");
+  EXPECT_EQ(read_live_results(image, "OTHER", event), E_BAD_DATA_FILE);
+  // A last record cut short, as while the file is written, is left out.
+  ASSERT_EQ(read_live_results(image.substr(0, image.size() - 10), "PIVEX103", event), ST_OK);
+  ASSERT_EQ(event.classes.size(), 1u);
+  EXPECT_TRUE(event.classes[0].still_out.empty());
+  ASSERT_EQ(read_live_results(image, "PIVEX103", event), ST_OK);
+  ASSERT_EQ(event.classes[0].still_out.size(), 1u);
+}
+
+TEST_F(LivePages, TheFolderGetsWholePagesAndNothingElse) {
+  const auto dir = std::filesystem::temp_directory_path() / ("pivex-live-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::ofstream(dir.string() + ".RUN_DATA", std::ios::binary) << image;
+  LiveOptions options;
+  options.run_data_name = dir.string() + ".RUN_DATA";
+  options.dir = dir.string();
+  options.event_title = "テスト大会";
+  std::string error;
+  PublishCounts counts;
+  ASSERT_EQ(write_live_pages(options, error, &counts), 0) << error;
+  EXPECT_EQ(counts.written, 10);
+  std::set<std::string> names;
+  for (const auto& f : std::filesystem::directory_iterator(dir)) names.insert(f.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"index.html", "style.css", "M21.html", "F1.html", "F2.html", "W21.html",
+                                          "M35.html", "W50.html", "M70.html", "F3.html"}));
+  EXPECT_NE(file_text(dir / "M70.html").find("エントリーはありません"), std::string::npos);
+  // The same data again: every page already holds its bytes.
+  ASSERT_EQ(write_live_pages(options, error, &counts), 0) << error;
+  EXPECT_EQ(counts.written, 0);
+  EXPECT_EQ(counts.unchanged, 10);
+  // A page replaced by something else is written again.
+  std::ofstream(dir / "M21.html") << "old";
+  ASSERT_EQ(write_live_pages(options, error, &counts), 0) << error;
+  EXPECT_EQ(counts.written, 1);
+  EXPECT_NE(file_text(dir / "M21.html").find("服部 純"), std::string::npos);
+  // A run data file of another keyword writes nothing.
+  options.keyword = "OTHER";
+  EXPECT_EQ(write_live_pages(options, error, &counts), 1);
+  EXPECT_NE(error.find("-K"), std::string::npos);
+  std::filesystem::remove_all(dir);
+  std::filesystem::remove(options.run_data_name);
+}
+
+}  // namespace
+}  // namespace pivex::live
