@@ -7,10 +7,11 @@ namespace {
 
 constexpr std::string_view kStyle = R"css(html{font-family:sans-serif;-webkit-text-size-adjust:100%}
 body{margin:0;background:#fff;color:#111;line-height:1.35}
-header{background:#14365d;color:#fff;padding:.45em .7em}
-header h1{font-size:1.05em;margin:0;font-weight:normal}
-header p{margin:.15em 0 0;font-size:.85em}
+header{background:#14365d;color:#fff;padding:.45em .7em;display:flex;flex-wrap:wrap;align-items:baseline;gap:0 1em}
+header h1{font-size:1.05em;margin:0;font-weight:normal;flex:1 1 auto}
+header p{margin:0;font-size:.85em}
 header a{color:#fff}
+nav{font-size:.85em}
 main{padding:.3em .5em 1em}
 h2{font-size:1.4em;margin:.25em 0}
 h2 small{font-size:.6em;font-weight:normal;color:#555;margin-left:.6em}
@@ -39,8 +40,11 @@ td.pl{grid-area:p}td.bib{grid-area:b}td.nm{grid-area:n}td.tm,td.st{grid-area:t}
 td.cl{grid-area:c;font-size:.8em;color:#555;padding-top:0}
 }
 @media (min-width:1200px){
-html{font-size:30px}
-main{padding:.3em 1em 1em}
+html{font-size:28px}
+main{padding:.2em 1em 1em}
+main.class{display:grid;grid-template-columns:3fr 2fr;gap:0 1.2em;align-items:start}
+main.class h2{grid-column:1/3}
+main.class section.out h3{margin-top:0}
 td.pl{width:3em}
 }
 )css";
@@ -90,7 +94,8 @@ void append_head(std::string& h, const std::string& title) {
 // write of the file) is on the index only, so that a class page changes only
 // when its own results or the latest finish do.
 void append_header(std::string& h, const LiveEvent& event, const PageOptions& o, bool index) {
-  h += "<header>\n<h1>" + html_escape(o.event_title) + "</h1>\n<p>" + html_escape(event.latest_finish) + "現在";
+  h += "<header>\n<h1>" + html_escape(o.event_title) + "</h1>\n<p>";
+  if (!event.latest_finish.empty()) h += html_escape(event.latest_finish) + "現在";
   if (index && !o.data_time.empty()) h += "　データ " + html_escape(o.data_time);
   h += "</p>\n";
   if (!index) h += "<nav><a href=\"index.html\">クラス一覧</a></nav>\n";
@@ -132,13 +137,14 @@ std::string class_page(const LiveEvent& event, std::size_t i, const PageOptions&
   append_head(h, name + " - " + html_escape(o.event_title));
   h += "<body data-next=\"" + html_escape(next_in_cycle(event, i)) + "\">\n";
   append_header(h, event, o, false);
-  h += "<main>\n<h2>" + name + "<small>";
+  h += "<main class=\"class\">\n<h2>" + name + "<small>";
   h += c.is_final ? "決勝" : "予選";
   h += " 規定時間 " + html_escape(c.time_limit);
   if (c.complete && has_entries(c)) h += " ［全員確定］";
   h += "</small></h2>\n";
   const char* bibs = c.has_bibs ? " bibs" : "";
 
+  h += "<section class=\"ranked\">\n";
   if (c.ranked.empty()) {
     h += "<p class=\"none\">";
     h += has_entries(c) ? "まだ結果はありません" : "エントリーはありません";
@@ -160,9 +166,10 @@ std::string class_page(const LiveEvent& event, std::size_t i, const PageOptions&
     }
     h += "</tbody>\n</table>\n";
   }
+  h += "</section>\n";
 
   if (!c.still_out.empty()) {
-    h += "<h3>未着 " + std::to_string(c.still_out.size()) + "名</h3>\n<table class=\"out";
+    h += "<section class=\"out\">\n<h3>未着 " + std::to_string(c.still_out.size()) + "名</h3>\n<table class=\"out";
     h += bibs;
     h += "\">\n<thead><tr>";
     if (c.has_bibs) h += "<th class=\"bib\">No.</th>";
@@ -175,7 +182,7 @@ std::string class_page(const LiveEvent& event, std::size_t i, const PageOptions&
       append_cell(h, "st", r.start);
       h += "</tr>\n";
     }
-    h += "</tbody>\n</table>\n";
+    h += "</tbody>\n</table>\n</section>\n";
   }
   h += "</main>\n";
   h += script();

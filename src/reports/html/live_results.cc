@@ -148,7 +148,9 @@ StatusCode read_live_results(std::string_view image, std::string_view keyword, L
   RunDataFile run_data(*event, settings, files, silent);
   if (run_data.open_run_data() != 0) return E_BAD_CLASS_DATA;
 
-  out.latest_finish = clock_text(event->counters.latest_finish, event->base_hour());
+  if (event->counters.latest_finish != 0) {
+    out.latest_finish = clock_text(event->counters.latest_finish, event->base_hour());
+  }
   for (int n = 1; n <= MAX_CLASSES && !event->cls(n).is_end(); ++n) {
     if (event->cls(n).is_free()) continue;
     out.classes.push_back(read_class(*event, run_data, n));

@@ -40,7 +40,7 @@ struct LiveClass {
 };
 
 struct LiveEvent {
-  std::string latest_finish;       // clock time of the latest finish, "13:06:00"
+  std::string latest_finish;       // clock time of the latest finish, "13:06:00"; empty before the first
   std::vector<LiveClass> classes;  // class-table order, free records skipped
 };
 
