@@ -11,7 +11,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
-benches=(store_bench results_bench finish_bench reports_bench console_bench printing_bench iof_bench)
+benches=(store_bench results_bench finish_bench reports_bench console_bench printing_bench iof_bench html_bench)
 commits="${RACE_COMMITS:-1198}"
 
 bash "$root/scripts/deps.sh"
@@ -211,6 +211,9 @@ reports="$(value reports_bench BM_WholeParticipantMenu real_time ms)"
 plist="$(value reports_bench BM_ParticipantList real_time ms)"
 iof="$(value iof_bench BM_IofExportAtCapacity real_time ms)"
 iof_bytes="$(value iof_bench BM_IofExportAtCapacity xml_bytes)"
+live_all="$(value html_bench BM_LivePagesRewriteAll real_time ms)"
+live_rank="$(value html_bench BM_LiveResultsRankAllClasses real_time ms)"
+live_make="$(value html_bench BM_LivePagesMake real_time ms)"
 draw="$(value console_bench BM_DrawDataScreenThroughTerminal real_time us)"
 edkey="$(value console_bench BM_FieldEditorKey real_time ns)"
 cards="$(value printing_bench BM_CardFormJob real_time ms)"
@@ -236,6 +239,7 @@ row "Import of 1198 entries (new RUN_DATA)" "$(num "$import_disk" 1) ms" "on dis
 row "Load of a full RUN_DATA at start" "$(num "$load_disk" 1) ms" "on disk; $(num "$load_mem" 1) ms in memory"
 row "All participant reports at capacity" "$(num "$reports" 0) ms" "9 reports to files; participant list alone $(num "$plist" 0) ms"
 row "IOF export at capacity" "$(num "$iof" 1) ms" "result and start list, $(num "$iof_bytes" 0) bytes of XML"
+row "Live pages: rewrite all 40 at capacity" "$(num "$live_all" 1) ms" "ranking $(num "$live_rank" 1) ms + pages $(num "$live_make" 1) ms; the rest: 40 synced renames"
 row "Draw the finish screen (real terminal)" "$(num "$draw" 0) us" "one field-editor key $(num "$edkey" 0) ns"
 row "Control cards, 1198 entries" "$(num "$cards" 1) ms" "card form; A4 sheets $(num "$a4" 1) ms; one flash ticket $(num "$ticket" 1) us"
 row "Race day in tmux: commit cycle" "$cycle_ms ms" "$commits results + $final_results final results keyed through tmux"

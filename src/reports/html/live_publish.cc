@@ -2,16 +2,21 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "platform/file_watch.h"
 
 namespace pivex::live {
 namespace {
+
+// Pages written at the same time.
+constexpr std::size_t kWriters = 8;
 
 bool read_whole(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -44,6 +49,7 @@ std::string change_time(const std::string& path) {
 
 bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool force, std::string& error,
                    PublishCounts* counts) {
+  error.clear();
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
     if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -54,22 +60,51 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
     error = dir + " はフォルダではありません";
     return false;
   }
+  // The pages that changed. Each is synced before its rename, and syncs of
+  // different files overlap on the disk, so they are written by a few
+  // threads at once; the index goes last, once the pages it links are in
+  // place.
   PublishCounts done;
+  std::vector<const Page*> changed;
+  const Page* index = nullptr;
   for (const Page& page : pages) {
-    const std::string path = dir + "/" + page.file_name;
-    if (!force && same_bytes(path, page.contents)) {
+    if (!force && same_bytes(dir + "/" + page.file_name, page.contents)) {
       ++done.unchanged;
-      continue;
+    } else if (page.file_name == "index.html") {
+      index = &page;
+    } else {
+      changed.push_back(&page);
     }
-    if (!platform::replace_file_atomically(path, page.contents)) {
-      error = path + " に書き込めません";
-      if (counts != nullptr) *counts = done;
-      return false;
+  }
+  std::vector<char> failed(changed.size(), 0);
+  const std::size_t writers = std::min(kWriters, changed.size());
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(writers);
+    for (std::size_t t = 0; t < writers; ++t) {
+      threads.emplace_back([&, t] {
+        for (std::size_t i = t; i < changed.size(); i += writers) {
+          failed[i] = platform::replace_file_atomically(dir + "/" + changed[i]->file_name, changed[i]->contents) ? 0 : 1;
+        }
+      });
     }
-    ++done.written;
+  }
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    if (failed[i] != 0) {
+      if (error.empty()) error = dir + "/" + changed[i]->file_name + " に書き込めません";
+    } else {
+      ++done.written;
+    }
+  }
+  if (error.empty() && index != nullptr) {
+    if (platform::replace_file_atomically(dir + "/" + index->file_name, index->contents)) {
+      ++done.written;
+    } else {
+      error = dir + "/" + index->file_name + " に書き込めません";
+    }
   }
   if (counts != nullptr) *counts = done;
-  return true;
+  return error.empty();
 }
 
 int write_live_pages(const LiveOptions& o, std::string& error, PublishCounts* counts) {

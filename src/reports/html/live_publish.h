@@ -16,9 +16,10 @@ struct PublishCounts {
   int unchanged = 0;  // pages already holding these bytes
 };
 
-/// Writes `pages` into `dir` (created when missing). With `force`, every page
-/// is written again even when unchanged. False with `error` set when the
-/// folder or a page could not be written; the pages before it are in place.
+/// Writes `pages` into `dir` (created when missing), index.html after all the
+/// others. With `force`, every page is written again even when unchanged.
+/// False with `error` set when the folder or a page could not be written;
+/// the other pages are written all the same, the index then not at all.
 bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool force, std::string& error,
                    PublishCounts* counts = nullptr);
 
