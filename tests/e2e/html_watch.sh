@@ -80,8 +80,11 @@ done
 # The index counts the three results of M21 (and the one earlier status).
 grep -qF '<b>M21</b><span class="counts">結果 5 / 未着 29</span>' "$work/live/index.html" ||
   fail "index counts: $(grep -F '<b>M21</b>' "$work/live/index.html")"
-extra=$(ls -A "$work/live" | grep -vE '^(index\.html|style\.css|[A-Z0-9]+\.html)$')
-[ -z "$extra" ] || fail "the folder holds more than the pages: $extra"
+# Nothing but the pages stays in the folder (a temporary file lives only while
+# its page is written).
+extra_files() { ls -A "$work/live" | grep -vE '^(index\.html|style\.css|[A-Z0-9]+\.html)$'; }
+for _ in $(seq 1 200); do [ -z "$(extra_files)" ] && break; sleep 0.01; done
+[ -z "$(extra_files)" ] || fail "the folder holds more than the pages: $(extra_files)"
 
 if command -v chromium >/dev/null 2>&1; then
   sandbox=

@@ -1,8 +1,9 @@
 // The live result pages of the report tests' event in a real browser:
 // headless Chromium opens them from the disk, the rendered document holds
 // every runner of a class in order with place and time, a name holding
-// markup shows as text and runs nothing, and screenshots at phone and TV
-// size are kept in <build>/test-artifacts/live-pages.
+// markup shows as text and runs nothing, index.html?cycle=1 moves on to the
+// first class, and screenshots at phone and TV size are kept in
+// <build>/test-artifacts/live-pages.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -170,6 +171,16 @@ TEST_F(LiveBrowser, MarkupInANameShowsAsTextAndRunsNothing) {
   const std::vector<Shown> rows = rows_of(dom, "results", "nm", "cl");
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0], (Shown{102, row.name, row.club}));
+}
+
+TEST_F(LiveBrowser, IndexWithCycleGoesOnToTheFirstClassInCycleMode) {
+  const std::string plain = dump(fs::path(options.dir) / "index.html");
+  EXPECT_NE(plain.find("<body id=\"index\" data-next=\"M21.html\">"), std::string::npos) << plain.substr(0, 500);
+  EXPECT_EQ(plain.find("class=\"cycle\""), std::string::npos);
+  const std::string cycling = dump(fs::path(options.dir) / "index.html", "?cycle=1");
+  EXPECT_NE(cycling.find("<html lang=\"ja\" class=\"cycle\">"), std::string::npos) << cycling.substr(0, 500);
+  EXPECT_NE(cycling.find("<title>M21 - テスト大会</title>"), std::string::npos);
+  EXPECT_NE(cycling.find("<body data-next=\"F1.html\">"), std::string::npos);
 }
 
 TEST_F(LiveBrowser, ScreenshotsAtPhoneAndTvSize) {
