@@ -39,7 +39,6 @@ table.out.bibs tbody tr{grid-template-columns:3em 1fr auto;grid-template-areas:"
 td.pl{grid-area:p}td.bib{grid-area:b}td.nm{grid-area:n}td.tm,td.st{grid-area:t}
 td.cl{grid-area:c;font-size:.8em;color:#555;padding-top:0}
 td.nm,td.cl{padding-left:.7em}
-table.out td.nm,table.out td.cl{padding-left:.4em}
 }
 @media (min-width:1200px){
 html{font-size:28px}

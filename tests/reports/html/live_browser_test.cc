@@ -192,7 +192,7 @@ TEST_F(LiveBrowser, ScreenshotsAtPhoneAndTvSize) {
     const char* file;
   };
   for (const Shot& s : {Shot{"M21.html", 390, 844, "class-phone.png"}, Shot{"M21.html", 1920, 1080, "class-tv.png"},
-                        Shot{"index.html", 390, 844, "index-phone.png"},
+                        Shot{"F1.html", 390, 844, "final-phone.png"}, Shot{"index.html", 390, 844, "index-phone.png"},
                         Shot{"index.html", 1920, 1080, "index-tv.png"}}) {
     SCOPED_TRACE(s.file);
     const fs::path png = keep / s.file;
