@@ -81,6 +81,11 @@ int export_once(const ExportOptions& o, std::string& error) {
     error = o.starts_path + " に書き込めません";
     return 1;
   }
+  if (!o.entries_path.empty() &&
+      !platform::replace_file_atomically(o.entries_path, entry_list_document(snapshot, doc))) {
+    error = o.entries_path + " に書き込めません";
+    return 1;
+  }
   if (!o.html_dir.empty()) {
     const live::LiveOptions pages{o.run_data_name, o.keyword, o.html_dir, o.event_name_utf8};
     if (live::write_live_pages(pages, error) != 0) return 1;

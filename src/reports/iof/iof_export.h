@@ -14,8 +14,8 @@ namespace pivex::iof {
 /// else the machine's zone as TZ sets it, on the event day), the creation time.
 bool document_options(const ExportOptions& options, DocumentOptions& out, std::string& error);
 
-/// Reads the run data file once and writes both documents (each replaced
-/// atomically). 0, or an error text in `error`.
+/// Reads the run data file once and writes the result and start lists and,
+/// when a path is given, the entry list (each replaced atomically). 0, or an error text in `error`.
 int export_once(const ExportOptions& options, std::string& error);
 
 /// Exports, then exports again after every change of the run data file.

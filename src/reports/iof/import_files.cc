@@ -1,0 +1,313 @@
+#include "reports/iof/import_files.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/sjis_text.h"
+#include "reports/iof/iof_text.h"
+#include "store/class_import.h"
+#include "store/class_selector.h"
+#include "store/import_encoding.h"
+#include "store/import_lines.h"
+
+namespace pivex::iof {
+namespace {
+
+constexpr const char* kEnd = "\r\n";
+constexpr std::size_t kClassNameMax = 9;  // bytes of a stored class name
+
+struct ExistingClasses {
+  std::map<std::string, bool> is_final;  // Shift-JIS upper-case name -> final?
+  int count = 0;
+};
+
+ExistingClasses existing_classes(const std::string& sjis) {
+  ExistingClasses out;
+  for (const std::string_view raw : split_import_lines(sjis)) {
+    const std::string line = import_line_text(raw);
+    if (line.empty() || (line[0] != '@' && line[0] != '$')) continue;
+    std::string name = line.substr(1, line.find(',') == std::string::npos ? std::string::npos : line.find(',') - 1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
+    to_upper_class_name(name);
+    name = std::string(platform::cut_at_char_boundary(name, kClassNameMax));
+    if (out.is_final.emplace(name, line[0] == '$').second) ++out.count;
+  }
+  return out;
+}
+
+// A text for a field of an entry line: "," and "!" (the field separator and
+// the comment mark) become their full-width forms, control characters go.
+std::string field_utf8(const std::string& utf8) {
+  std::string out;
+  for (char c : utf8) {
+    if (c == ',') {
+      out += "，";
+    } else if (c == '!') {
+      out += "！";
+    } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A class name as the class file stores it, or empty with `why` set.
+std::string class_name_sjis(const std::string& utf8, std::string& why) {
+  std::string sjis;
+  if (!utf8_to_sjis_strict(utf8, sjis)) {
+    why = "Shift-JIS にない文字があります";
+    return {};
+  }
+  to_upper_class_name(sjis);
+  const bool bad_byte = std::any_of(sjis.begin(), sjis.end(), [](char c) {
+    return c == ' ' || c == ',' || c == '!' || c == '#' || c == '&' || c == '@' || c == '$';
+  });
+  if (sjis.size() > kClassNameMax || bad_byte || !is_valid_class_name(sjis) ||
+      sjis.find(platform::to_sjis("　")) != std::string::npos) {
+    why = "クラス名に使えません (9 バイトまで、空白と , ! * ? # & @ $ なし、PRE FINAL ALL 以外)";
+    return {};
+  }
+  return sjis;
+}
+
+// "H:MM" or "H:MM:SS" from a time or the time part of a date-time; empty
+// when the text holds none.
+std::string clock_text(const std::string& text) {
+  std::string t = text;
+  const std::size_t at = t.find('T');
+  if (at != std::string::npos) t = t.substr(at + 1);
+  std::size_t i = 0;
+  auto digits = [&](std::size_t min, std::size_t max) {
+    std::size_t n = 0;
+    while (i < t.size() && n < max && t[i] >= '0' && t[i] <= '9') ++i, ++n;
+    return n >= min;
+  };
+  if (!digits(1, 2)) return {};
+  if (i >= t.size() || t[i] != ':') return {};
+  ++i;
+  if (!digits(2, 2)) return {};
+  if (i < t.size() && t[i] == ':') {
+    ++i;
+    if (!digits(2, 2)) return {};
+  }
+  return t.substr(0, i);
+}
+
+int hour_of(const std::string& clock) { return std::stoi(clock.substr(0, clock.find(':'))); }
+
+int seconds_of(const std::string& clock) {
+  const std::size_t m = clock.find(':');
+  const std::size_t s = clock.find(':', m + 1);
+  return hour_of(clock) * 3600 + std::stoi(clock.substr(m + 1, 2)) * 60 +
+         (s == std::string::npos ? 0 : std::stoi(clock.substr(s + 1, 2)));
+}
+
+int number_of(const std::string& text) {
+  if (text.empty() || text.size() > 5) return 0;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n >= 1 && n <= kEntryNumberMax ? n : 0;
+}
+
+std::string full_name(const IofEntry& e) {
+  const bool has_given = !e.given.empty() && e.given != kGivenPlaceholder;
+  if (e.family.empty() || e.family == kGivenPlaceholder) return has_given ? e.given : std::string();
+  return has_given ? e.family + "　" + e.given : e.family;
+}
+
+// A text from the document for a comment line: on one line, in Shift-JIS.
+std::string comment_text(const std::string& utf8) {
+  std::string out;
+  for (char c : utf8) out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  return platform::to_sjis(out);
+}
+
+struct Accepted {
+  const IofEntry* entry;
+  std::string name, reading, club, prefecture, class_sjis, class_utf8, start, age;
+  int claimed = 0;  // number from the document, 0 = none
+  int number = 0;
+};
+
+}  // namespace
+
+ImportOutput build_import_files(const ImportInput& in) {
+  ImportOutput out;
+  const std::string existing_sjis = in.has_class_file ? decode_import_file(in.class_file).text : std::string();
+  const ExistingClasses existing = existing_classes(existing_sjis);
+
+  // Classes to add, in ClassList order, then in order of first use.
+  std::vector<std::pair<std::string, std::string>> added;  // Shift-JIS, UTF-8
+  std::set<std::string> known;
+  for (const auto& [name, final] : existing.is_final) known.insert(name);
+  std::set<std::string> refused_classes;
+  auto add_class = [&](const std::string& utf8) -> std::string {
+    std::string why;
+    const std::string sjis = class_name_sjis(utf8, why);
+    if (sjis.empty()) {
+      if (refused_classes.insert(utf8).second) out.listing.push_back("除外: クラス \"" + utf8 + "\": " + why);
+      return {};
+    }
+    if (known.insert(sjis).second) added.emplace_back(sjis, utf8);
+    return sjis;
+  };
+  for (const std::string& c : in.class_list) add_class(c);
+
+  std::vector<Accepted> accepted;
+  std::vector<std::string> refusals;
+  for (const IofEntry& e : in.entry_list.entries) {
+    const std::string name_utf8 = full_name(e);
+    const std::string who = std::to_string(e.position) + " 番目の PersonEntry (" +
+                            (name_utf8.empty() ? std::string("名前なし") : name_utf8) + ")";
+    auto refuse = [&](const std::string& why) {
+      refusals.push_back("除外: " + who + ": " + why);
+      ++out.refused;
+    };
+    if (name_utf8.empty()) {
+      refuse("名前がありません");
+      continue;
+    }
+    if (e.classes.empty()) {
+      refuse("クラスがありません");
+      continue;
+    }
+    Accepted a;
+    a.entry = &e;
+    for (const std::string& c : e.classes) {
+      std::string why;
+      const std::string sjis = class_name_sjis(c, why);
+      if (sjis.empty()) continue;
+      const auto f = existing.is_final.find(sjis);
+      if (f != existing.is_final.end() && f->second) continue;  // a final class: not entered into
+      a.class_sjis = sjis;
+      a.class_utf8 = c;
+      break;
+    }
+    if (a.class_sjis.empty()) {
+      for (const std::string& c : e.classes) add_class(c);  // names the unusable class once
+      refuse("予選クラスとして使えるクラスがありません");
+      continue;
+    }
+    const struct {
+      const std::string& utf8;
+      std::string& sjis;
+      const char* what;
+    } fields[] = {{name_utf8, a.name, "名前"},
+                  {e.reading, a.reading, "ふりがな"},
+                  {e.club, a.club, "所属"},
+                  {e.prefecture, a.prefecture, "県名"}};
+    bool ok = true;
+    for (const auto& f : fields) {
+      if (!utf8_to_sjis_strict(field_utf8(f.utf8), f.sjis)) {
+        refuse(std::string(f.what) + "に Shift-JIS にない文字があります");
+        ok = false;
+        break;
+      }
+    }
+    if (!ok) continue;
+    add_class(a.class_utf8);
+    a.start = clock_text(e.start_time);
+    if (!a.start.empty() && hour_of(a.start) > 23) a.start.clear();
+    const int age = number_of(e.age);
+    if (age > 0 && age < 256) a.age = std::to_string(age);
+    a.claimed = number_of(e.pivex_id);
+    if (a.claimed == 0) a.claimed = number_of(e.person_id);
+    if (a.claimed == 0) a.claimed = number_of(e.bib);
+    accepted.push_back(std::move(a));
+  }
+
+  // Numbers: a claimed number that no other entry claims is kept.
+  std::map<int, int> claims;
+  for (const Accepted& a : accepted) {
+    if (a.claimed != 0) ++claims[a.claimed];
+  }
+  std::set<int> taken;
+  for (Accepted& a : accepted) {
+    if (a.claimed != 0 && claims[a.claimed] == 1) {
+      a.number = a.claimed;
+      taken.insert(a.number);
+    }
+  }
+  // The others from --first-number, or from one above every number claimed.
+  int next = in.first_number != 0 ? in.first_number : (claims.empty() ? 1 : claims.rbegin()->first + 1);
+  std::vector<Accepted> written;
+  for (Accepted& a : accepted) {
+    if (a.number == 0) {
+      while (next <= kEntryNumberMax && taken.count(next) != 0) ++next;
+      if (next > kEntryNumberMax) {
+        refusals.push_back("除外: " + std::to_string(a.entry->position) + " 番目の PersonEntry: 番号が足りません");
+        ++out.refused;
+        continue;
+      }
+      a.number = next;
+      taken.insert(next);
+    }
+    written.push_back(a);
+  }
+  out.written = static_cast<int>(written.size());
+
+  // CLASS.IN: kept as it is with the new classes after it, or a new file.
+  static const std::string kAddedComment = platform::to_sjis(
+      "! pivex-iof import が追加したクラス。IOF XML にない値は既定値 (次のクラスなし *、勝ち上がり 1、規定時間 2:00)");
+  std::string class_lines;
+  for (const auto& [sjis, utf8] : added) class_lines += "@" + sjis + kDefaultPrelimRest + kEnd;
+  if (in.has_class_file) {
+    // A UTF-8 class file that gets classes added is written in Shift-JIS as a whole.
+    out.class_file = existing_sjis;
+    if (!added.empty()) {
+      if (!out.class_file.empty() && out.class_file.back() != '\n') out.class_file += kEnd;
+      out.class_file += kAddedComment + kEnd + class_lines;
+      out.class_file_changed = true;
+    }
+  } else {
+    // The base hour lies before the earliest start (a start on the base hour
+    // itself would be the time 0, which stands for no time).
+    int earliest = 24 * 3600;
+    for (const Accepted& a : written) {
+      if (!a.start.empty()) earliest = std::min(earliest, seconds_of(a.start));
+    }
+    int base = earliest == 24 * 3600 ? kDefaultBaseHour : std::max(0, (earliest - 1) / 3600);
+    if (base > 17) base = 17;
+    out.class_file = comment_text("! pivex-iof import: " + in.source_name) + kEnd +
+                     platform::to_sjis("! IOF XML にない値は既定値: 基準時 = 最も早いスタート時刻より前の正時 (なければ 9)、") +
+                     kEnd + platform::to_sjis("! 次のクラスなし (*)、勝ち上がり 1、規定時間 2:00") + kEnd +
+                     "&BASE_TIME=" + std::to_string(base) + kEnd + class_lines;
+    out.class_file_changed = true;
+  }
+  std::string added_names;
+  for (const auto& [sjis, utf8] : added) added_names += " " + platform::to_utf8(sjis);
+  if (!in.has_class_file) {
+    out.listing.insert(out.listing.begin(), "CLASS.IN: 新しく書きます (クラス " + std::to_string(added.size()) + ":" +
+                                                added_names + ")");
+  } else if (!added.empty()) {
+    out.listing.insert(out.listing.begin(), "CLASS.IN: 既存の " + std::to_string(existing.count) +
+                                                " クラスはそのまま、追加 " + std::to_string(added.size()) + ":" +
+                                                added_names);
+  } else {
+    out.listing.insert(out.listing.begin(),
+                       "CLASS.IN: 既存の " + std::to_string(existing.count) + " クラスのまま (追加なし)");
+  }
+
+  // ENTRY.IN
+  out.entry_file = comment_text("! pivex-iof import: " + in.source_name) + kEnd +
+                   platform::to_sjis("! 番号,名前,ふりがな,予選クラス,スタート時刻,年齢,所属,県名") + kEnd;
+  for (const Accepted& a : written) {
+    out.entry_file += std::to_string(a.number) + "," + a.name + "," + a.reading + "," + a.class_sjis + "," + a.start +
+                      "," + a.age + "," + a.club + "," + a.prefecture + kEnd;
+    out.listing.push_back("  " + std::to_string(a.number) + " " + platform::to_utf8(a.class_sjis) + " " +
+                          platform::to_utf8(a.name) +
+                          (a.club.empty() ? "" : " " + platform::to_utf8(a.club)) +
+                          (a.start.empty() ? " (スタート時刻なし)" : " " + a.start));
+  }
+  out.listing.insert(out.listing.end(), refusals.begin(), refusals.end());
+  out.listing.push_back("ENTRY.IN: " + std::to_string(out.written) + " 件を書きます、除外 " +
+                        std::to_string(out.refused) + " 件");
+  return out;
+}
+
+}  // namespace pivex::iof
