@@ -1,12 +1,13 @@
 // Live result pages at capacity: 38 classes (the last 8 finals with bibs),
 // 1198 entries, most with a result, some still out. Measured: ranking every
-// class from the image, making the pages, and the whole rewrite of all pages
-// into a folder (each page into a temporary file, synced, renamed), as the
-// watch loop does after a change of the run data file.
+// class from the image, making the pages, the rewrite of all 40 pages into a
+// folder (each page into a temporary file, synced, renamed), and the watch
+// loop's work after one new result (only the changed pages written).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -136,6 +137,54 @@ void BM_LivePagesRewriteAll(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LivePagesRewriteAll)->Unit(benchmark::kMillisecond);
+
+// The same image with one more result: the first runner still out of a
+// preliminary class comes in, before the latest finish.
+std::string with_one_more_result(const std::string& image) {
+  for (int i = 1; i <= MAX_ENTRIES; ++i) {
+    const std::size_t at = entry_record_offset(i);
+    EntryRecordBytes bytes{};
+    std::copy_n(image.begin() + static_cast<long>(at), bytes.size(), bytes.begin());
+    EntryRecord r;
+    decode_entry_record(bytes, r);
+    StageResult& s = r.stage[0];
+    if (s.status != 0) continue;
+    s.status = STATUS_RECORDED;
+    s.elapsed = 2000;
+    s.finish = static_cast<TimeValue>(s.start + s.elapsed);
+    const auto changed = encode_entry_record(r);
+    std::string out = image;
+    std::copy(changed.begin(), changed.end(), out.begin() + static_cast<long>(at));
+    return out;
+  }
+  return image;
+}
+
+// The watch loop after one commit: the file alternates between the two
+// images; only the pages that changed are written (the class's and the index).
+void BM_LivePagesAfterOneResult(benchmark::State& state) {
+  const auto dir = scratch_dir();
+  std::filesystem::create_directories(dir);
+  const std::string images[2] = {capacity_image(), with_one_more_result(capacity_image())};
+  live::LiveOptions options;
+  options.run_data_name = (dir / "RUN_DATA").string();
+  options.dir = (dir / "live").string();
+  std::ofstream(options.run_data_name, std::ios::binary) << images[1];
+  std::string error;
+  if (live::write_live_pages(options, error) != 0) state.SkipWithError(error.c_str());
+  int turn = 0;
+  live::PublishCounts counts;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(options.run_data_name, std::ios::binary | std::ios::trunc) << images[turn];
+    turn = 1 - turn;
+    state.ResumeTiming();
+    if (live::write_live_pages(options, error, &counts) != 0) state.SkipWithError(error.c_str());
+  }
+  state.counters["pages_written"] = counts.written;
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LivePagesAfterOneResult)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -91,15 +91,19 @@ void append_head(std::string& h, const std::string& title) {
   h += "</head>\n";
 }
 
-// The header of every page. The time of the data (which changes with every
-// write of the file) is on the index only, so that a class page changes only
-// when its own results or the latest finish do.
+// The header of every page. The times (the latest finish, the last change of
+// the data file) are on the index alone: a class page then changes only when
+// its own results do, and a new result rewrites two pages, not every one.
 void append_header(std::string& h, const LiveEvent& event, const PageOptions& o, bool index) {
-  h += "<header>\n<h1>" + html_escape(o.event_title) + "</h1>\n<p>";
-  if (!event.latest_finish.empty()) h += html_escape(event.latest_finish) + "現在";
-  if (index && !o.data_time.empty()) h += "　データ " + html_escape(o.data_time);
-  h += "</p>\n";
-  if (!index) h += "<nav><a href=\"index.html\">クラス一覧</a></nav>\n";
+  h += "<header>\n<h1>" + html_escape(o.event_title) + "</h1>\n";
+  if (index) {
+    h += "<p>";
+    if (!event.latest_finish.empty()) h += html_escape(event.latest_finish) + "現在";
+    if (!o.data_time.empty()) h += "　データ " + html_escape(o.data_time);
+    h += "</p>\n";
+  } else {
+    h += "<nav><a href=\"index.html\">クラス一覧</a></nav>\n";
+  }
   h += "</header>\n";
 }
 

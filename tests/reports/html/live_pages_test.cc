@@ -190,6 +190,19 @@ TEST_F(LivePages, TheFolderGetsWholePagesAndNothingElse) {
   ASSERT_EQ(write_live_pages(options, error, &counts), 0) << error;
   EXPECT_EQ(counts.written, 1);
   EXPECT_NE(file_text(dir / "M21.html").find("服部 純"), std::string::npos);
+  // A new result (45:00, third) before the latest finish: its class page and
+  // the index change, nothing else.
+  pivex::testing::finish_pre(*h.fx, 110, pivex::testing::at(10, 25));
+  ASSERT_EQ(h.fx->run_data->sync(), ST_OK);
+  std::ofstream(options.run_data_name, std::ios::binary) << h.fx->files.contents("RUN_DATA");
+  const std::string w21_before = file_text(dir / "W21.html");
+  ASSERT_EQ(write_live_pages(options, error, &counts), 0) << error;
+  EXPECT_EQ(counts.written, 2);
+  EXPECT_NE(file_text(dir / "M21.html").find("<td class=\"pl\">3</td><td class=\"nm\">小林 健</td>"), std::string::npos);
+  EXPECT_EQ(file_text(dir / "M21.html").find("未着"), std::string::npos);
+  EXPECT_NE(file_text(dir / "index.html").find("<b>M21</b><span class=\"counts\">結果 11 / 未着 0 確定</span>"),
+            std::string::npos);
+  EXPECT_EQ(file_text(dir / "W21.html"), w21_before);
   // A run data file of another keyword writes nothing.
   options.keyword = "OTHER";
   EXPECT_EQ(write_live_pages(options, error, &counts), 1);
