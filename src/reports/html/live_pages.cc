@@ -54,8 +54,7 @@ td.pl{width:3em}
 // RELOAD_SECONDS and come back to the same scroll position. With it: the
 // index goes on to the first class; a class page moves down a screenful
 // every CYCLE_SECONDS and, at its end, goes on to the next class.
-std::string script() {
-  std::string s = R"js(<script>
+constexpr std::string_view kScript = R"js(
 (function () {
   var b = document.body, next = b.getAttribute("data-next");
   if (/[?&]cycle=1(&|$)/.test(location.search) && next) {
@@ -65,9 +64,7 @@ std::string script() {
       var end = document.documentElement.scrollHeight - 2;
       if (window.scrollY + window.innerHeight >= end) location.replace(next + "?cycle=1");
       else window.scrollBy(0, Math.max(1, window.innerHeight - 60));
-    }, )js";
-  s += std::to_string(CYCLE_SECONDS * 1000);
-  s += R"js();
+    }, 15000);
     return;
   }
   var key = "pivex-scroll " + location.pathname;
@@ -76,14 +73,32 @@ std::string script() {
   setTimeout(function () {
     try { sessionStorage.setItem(key, String(window.scrollY)); } catch (e) {}
     location.reload();
-  }, )js";
-  s += std::to_string(RELOAD_SECONDS * 1000);
-  s += ");\n})();\n</script>\n";
+  }, 20000);
+})();
+)js";
+static_assert(kScript.find("}, 15000);") != std::string_view::npos && CYCLE_SECONDS == 15);
+static_assert(kScript.find("}, 20000);") != std::string_view::npos && RELOAD_SECONDS == 20);
+
+// The pages' content security policy: nothing from anywhere, the stylesheet
+// beside them, and no script but the one above (by its SHA-256, which must
+// be made again whenever the script changes). Should a text ever slip past
+// the escaping, a browser would still run none of it.
+constexpr std::string_view kPolicy =
+    "default-src 'none'; style-src 'self'; script-src 'sha256-D7u+59ErqiLX58YiezSFlI41ReD8Mm2/OSwpsPSSZC8='; img-src 'none'; "
+    "base-uri 'none'; form-action 'none'";
+
+std::string script() {
+  std::string s = "<script>";
+  s += kScript;
+  s += "</script>\n";
   return s;
 }
 
 void append_head(std::string& h, const std::string& title) {
   h += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n";
+  h += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
+  h += kPolicy;
+  h += "\">\n";
   h += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   h += "<title>" + title + "</title>\n";
   h += "<link rel=\"stylesheet\" href=\"style.css\">\n";

@@ -132,6 +132,30 @@ TEST_F(LivePages, TextsFromTheDataCannotBringMarkupIntoAPage) {
   EXPECT_EQ(html_escape("a<b>&\"'\x7F\tz"), "a&lt;b&gt;&amp;&quot;&#39;\tz");
 }
 
+TEST_F(LivePages, TheOnlyScriptOfAPageIsTheOneItsPolicyAllows) {
+  if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "openssl not installed";
+  const auto file = std::filesystem::temp_directory_path() / ("pivex-live-script-" + std::to_string(::getpid()));
+  for (const Page& p : live_pages(event, PageOptions{})) {
+    if (p.file_name == "style.css") continue;
+    SCOPED_TRACE(p.file_name);
+    const auto open = p.contents.find("<script>");
+    ASSERT_NE(open, std::string::npos);
+    EXPECT_EQ(p.contents.find("<script", open + 1), std::string::npos);
+    const auto body = open + 8;
+    std::ofstream(file, std::ios::binary) << p.contents.substr(body, p.contents.find("</script>", body) - body);
+    const std::string cmd = "openssl dgst -sha256 -binary '" + file.string() + "' | openssl base64 -A > '" +
+                            file.string() + ".hash'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string policy = "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                               "style-src 'self'; script-src 'sha256-" +
+                               file_text(file.string() + ".hash") + "';";
+    EXPECT_NE(p.contents.find(policy), std::string::npos) << "the script changed: make its hash again";
+    EXPECT_LT(p.contents.find(policy), p.contents.find("<link rel=\"stylesheet\""));
+  }
+  std::filesystem::remove(file);
+  std::filesystem::remove(file.string() + ".hash");
+}
+
 TEST(LivePageNames, PlainClassNamesNameTheirPage) {
   struct Case {
     const char* name;
