@@ -35,6 +35,11 @@ mkdir -p "$E2E_DIR" "$E2E_SHOTS"
 cp "$src"/examples/sample/CLASS.IN "$src"/examples/sample/ENTRY.IN "$E2E_DIR"/
 start_pivex "$E2E_DIR"
 
+# Without --watch: the pages once, and the program ends.
+(cd "$E2E_DIR" && "$iof" --utc-offset +09:00 --html "$work/once") || fail "pivex-iof --html ended with status $?"
+[ -s "$work/once/index.html" ] && [ -s "$work/once/M21.html" ] && [ -s "$work/once/style.css" ] ||
+  fail "no pages written once: $(ls "$work/once" 2>&1)"
+
 (cd "$E2E_DIR" && exec "$iof" --watch --utc-offset +09:00 --event "みどり山大会" --html "$work/live") &
 watcher=$!
 

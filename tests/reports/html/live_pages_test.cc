@@ -15,6 +15,7 @@
 #include "platform/sjis_text.h"
 #include "reports/html/live_publish.h"
 #include "reports/html/participant_list_reader.h"
+#include "reports/iof/iof_options.h"
 #include "reports/report_fixture.h"
 
 namespace pivex::live {
@@ -170,6 +171,18 @@ TEST(LivePageNames, PlainClassNamesNameTheirPage) {
     cls.index = c.index;
     EXPECT_EQ(class_page_name(cls), c.file) << c.name;
   }
+}
+
+TEST(LivePagesOption, HtmlNamesTheFolderOfTheExport) {
+  iof::IofOptions o;
+  std::string error;
+  ASSERT_TRUE(iof::parse_iof_options({"--watch", "--html", "/srv/live"}, o, error)) << error;
+  EXPECT_EQ(o.export_options.html_dir, "/srv/live");
+  EXPECT_TRUE(o.export_options.watch);
+  ASSERT_TRUE(iof::parse_iof_options({}, o, error));
+  EXPECT_EQ(o.export_options.html_dir, "");
+  EXPECT_FALSE(iof::parse_iof_options({"--html"}, o, error));
+  EXPECT_FALSE(iof::parse_iof_options({"import", "E.xml", "--html", "x"}, o, error));
 }
 
 TEST(LiveResultsImage, ShortImagesAndOtherKeywordsAreRefused) {
