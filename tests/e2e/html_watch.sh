@@ -63,14 +63,14 @@ within_a_second() {
   done
   return 1
 }
-within_a_second '<tr data-entry="101"><td class="nm">藤田 翔</td>' || fail "no first page with 101 still out"
+within_a_second '<tr data-entry="101"><td class="nm">藤田　翔</td>' || fail "no first page with 101 still out"
 
 goto entry
 n=0
 for code_time_row in \
-  '1010 10:41:10 <tr data-entry="101"><td class="pl">?1</td><td class="nm">藤田 翔</td><td class="cl">横浜ＯＬクラブ</td><td class="tm">0:41:10</td></tr>' \
-  '1030 10:45:31 <tr data-entry="103"><td class="pl">?2</td><td class="nm">中村 太郎</td><td class="cl">みどり山走友会</td><td class="tm">0:41:31</td></tr>' \
-  '1040 10:52:07 <tr data-entry="104"><td class="pl">?3</td><td class="nm">鈴木 修</td><td class="cl">みどり山走友会</td><td class="tm">0:46:07</td></tr>'; do
+  '1010 10:41:10 <tr data-entry="101"><td class="pl">?1</td><td class="nm">藤田　翔</td><td class="cl">横浜ＯＬクラブ</td><td class="tm">0:41:10</td></tr>' \
+  '1030 10:45:31 <tr data-entry="103"><td class="pl">?2</td><td class="nm">中村　太郎</td><td class="cl">みどり山走友会</td><td class="tm">0:41:31</td></tr>' \
+  '1040 10:52:07 <tr data-entry="104"><td class="pl">?3</td><td class="nm">鈴木　修</td><td class="cl">みどり山走友会</td><td class="tm">0:46:07</td></tr>'; do
   read -r code time row <<<"$code_time_row"
   lookup "$code"
   fill "$time"

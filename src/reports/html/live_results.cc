@@ -27,8 +27,9 @@ class SilentOutput final : public StartupOutput {
   void wait_key() override {}
 };
 
-// A text of the lists in UTF-8 for a page: blanks at both ends dropped, runs
-// of blanks inside made one, full-width digits made ASCII ("?１" -> "?1").
+// A place, result or time text of the lists in UTF-8 for a page: blanks at
+// both ends dropped, runs of blanks inside made one, full-width digits made
+// ASCII ("?１" -> "?1", "  Ｐ  3 " -> "Ｐ 3").
 std::string web_text(std::string_view sjis) {
   const std::string utf8 = platform::to_utf8(sjis);
   std::string out;
@@ -57,9 +58,22 @@ std::string web_text(std::string_view sjis) {
   return out;
 }
 
+// A name or club as entered, in UTF-8: only the blanks (' ', U+3000) at both
+// ends dropped.
 template <std::size_t N>
 std::string field_utf8(const std::array<char, N>& field) {
-  return web_text(field_text(field));
+  static constexpr std::string_view kWide = "\u3000";
+  const std::string utf8 = platform::to_utf8(field_text(field));
+  std::string_view s = utf8;
+  for (bool cut = true; cut;) {
+    cut = true;
+    if (s.starts_with(' ')) s.remove_prefix(1);
+    else if (s.starts_with(kWide)) s.remove_prefix(kWide.size());
+    else if (s.ends_with(' ')) s.remove_suffix(1);
+    else if (s.ends_with(kWide)) s.remove_suffix(kWide.size());
+    else cut = false;
+  }
+  return std::string(s);
 }
 
 std::string clock_text(TimeValue value, int base_hour) { return web_text(format_time(value, base_hour, 1).view()); }

@@ -116,8 +116,15 @@ TEST_F(LivePages, TextsFromTheDataCannotBringMarkupIntoAPage) {
   std::copy(name.begin(), name.end(), r.name.begin());
   std::copy(club.begin(), club.end(), r.club.begin());
   ASSERT_EQ(h.fx->run_data->write_entry_record(), 0);
+  // A club with blanks around and inside it: those inside stay as entered.
+  ASSERT_TRUE(h.fx->read(103));
+  h.fx->event.current_record.club = {};
+  const std::string spaced = platform::to_sjis("　大阪ＯＬ　２部 ");
+  std::copy(spaced.begin(), spaced.end(), h.fx->event.current_record.club.begin());
+  ASSERT_EQ(h.fx->run_data->write_entry_record(), 0);
   ASSERT_EQ(h.fx->run_data->sync(), ST_OK);
   ASSERT_EQ(read_live_results(h.fx->files.contents("RUN_DATA"), "PIVEX103", event), ST_OK);
+  EXPECT_EQ(event.classes[0].ranked[2].club, "大阪ＯＬ　２部");
   const std::vector<Page> pages = live_pages(event, PageOptions{"<b>大会</b>", ""});
   for (const Page& p : pages) {
     SCOPED_TRACE(p.file_name);
