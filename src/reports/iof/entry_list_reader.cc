@@ -122,8 +122,12 @@ IofEntry read_entry(const xmlNode* entry, std::size_t position) {
 
 // Parses `path` without network access and without expanding entities into
 // the tree, checks the root element and, with a schema, validates.
-Doc parse(const std::string& path, const std::string& schema_path, const char* root, std::string& error) {
-  Doc doc(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR));
+// `text` is the document itself when `in_memory`, else the path of its file.
+Doc parse(const std::string& path, const std::string& schema_path, const char* root, std::string& error,
+          const std::string* text = nullptr) {
+  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+  Doc doc(text != nullptr ? xmlReadMemory(text->data(), static_cast<int>(text->size()), path.c_str(), nullptr, kOptions)
+                          : xmlReadFile(path.c_str(), nullptr, kOptions));
   if (!doc) {
     const xmlError* e = xmlGetLastError();
     error = path + " を XML として読めません";
@@ -163,8 +167,17 @@ Doc parse(const std::string& path, const std::string& schema_path, const char* r
 }  // namespace
 
 bool read_entry_list(const std::string& path, const std::string& schema_path, IofEntryList& out, std::string& error) {
+  return read_entry_list_text(path, nullptr, schema_path, out, error);
+}
+
+bool read_entry_list_text(const std::string& name, const std::string* text, const std::string& schema_path,
+                          IofEntryList& out, std::string& error) {
   out = IofEntryList{};
-  Doc doc = parse(path, schema_path, "EntryList", error);
+  if (text != nullptr && text->size() > 0x7FFFFFFF) {
+    error = name + " が大きすぎます";
+    return false;
+  }
+  Doc doc = parse(name, schema_path, "EntryList", error, text);
   if (!doc) return false;
   std::size_t position = 0;
   for (const xmlNode* c = xmlDocGetRootElement(doc.get())->children; c != nullptr; c = c->next) {

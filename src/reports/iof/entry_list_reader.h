@@ -35,6 +35,11 @@ struct IofEntryList {
 /// `schema_path` names a schema file the document must also be valid.
 bool read_entry_list(const std::string& path, const std::string& schema_path, IofEntryList& out, std::string& error);
 
+/// The same from the document's text in memory (`text`), named `name` in
+/// messages; with a null `text` the file `name` is read.
+bool read_entry_list_text(const std::string& name, const std::string* text, const std::string& schema_path,
+                          IofEntryList& out, std::string& error);
+
 /// Reads the class names of a ClassList document, in document order.
 bool read_class_list(const std::string& path, const std::string& schema_path, std::vector<std::string>& names,
                      std::string& error);

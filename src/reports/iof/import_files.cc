@@ -7,9 +7,12 @@
 #include "platform/sjis_text.h"
 #include "reports/iof/iof_text.h"
 #include "store/class_import.h"
+#include "store/entry_import.h"
+#include "store/event.h"
 #include "store/class_selector.h"
 #include "store/import_encoding.h"
 #include "store/import_lines.h"
+#include "timeutil/time_format.h"
 
 namespace pivex::iof {
 namespace {
@@ -20,12 +23,27 @@ constexpr std::size_t kClassNameMax = 9;  // bytes of a stored class name
 struct ExistingClasses {
   std::map<std::string, bool> is_final;  // Shift-JIS upper-case name -> final?
   int count = 0;
+  int base_hour = 0;  // of its BASE_TIME option, 0 without one (as the importer)
 };
 
 ExistingClasses existing_classes(const std::string& sjis) {
   ExistingClasses out;
   for (const std::string_view raw : split_import_lines(sjis)) {
     const std::string line = import_line_text(raw);
+    if (!line.empty() && line[0] == '&') {
+      std::string key, value;
+      split_key_value(std::string_view(line).substr(1, line.find(',') == std::string::npos ? std::string::npos
+                                                                                           : line.find(',') - 1),
+                      key, value);
+      to_upper_class_name(key);
+      long hour = -1;
+      read_integer(value, &hour);
+      const std::string_view option = "BASE_TIME";
+      if (!key.empty() && option.substr(0, key.size()) == key && !value.empty() && hour >= 0 && hour <= 17) {
+        out.base_hour = static_cast<int>(hour);
+      }
+      continue;
+    }
     if (line.empty() || (line[0] != '@' && line[0] != '$')) continue;
     std::string name = line.substr(1, line.find(',') == std::string::npos ? std::string::npos : line.find(',') - 1);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
@@ -51,6 +69,13 @@ std::string field_utf8(const std::string& utf8) {
     }
   }
   return out;
+}
+
+// A field cut where the importer stops reading it (its budget and the one
+// byte it may still take), never inside a double-byte character, so that
+// every line stays far below the importers' line length.
+std::string cut_field(const std::string& sjis, std::size_t budget) {
+  return std::string(platform::cut_at_char_boundary(sjis, budget + 2));
 }
 
 // A class name as the class file stores it, or empty with `why` set.
@@ -87,10 +112,10 @@ std::string clock_text(const std::string& text) {
   if (!digits(1, 2)) return {};
   if (i >= t.size() || t[i] != ':') return {};
   ++i;
-  if (!digits(2, 2)) return {};
+  if (!digits(2, 2) || t[i - 2] > '5') return {};
   if (i < t.size() && t[i] == ':') {
     ++i;
-    if (!digits(2, 2)) return {};
+    if (!digits(2, 2) || t[i - 2] > '5') return {};
   }
   return t.substr(0, i);
 }
@@ -153,7 +178,16 @@ ImportOutput build_import_files(const ImportInput& in) {
       if (refused_classes.insert(utf8).second) out.listing.push_back("除外: クラス \"" + utf8 + "\": " + why);
       return {};
     }
-    if (known.insert(sjis).second) added.emplace_back(sjis, utf8);
+    if (known.count(sjis) != 0) return sjis;
+    if (known.size() >= static_cast<std::size_t>(MAX_CLASSES)) {
+      if (refused_classes.insert(utf8).second) {
+        out.listing.push_back("除外: クラス \"" + utf8 + "\": クラス表がいっぱいです (" + std::to_string(MAX_CLASSES) +
+                              " クラスまで)");
+      }
+      return {};
+    }
+    known.insert(sjis);
+    added.emplace_back(sjis, utf8);
     return sjis;
   };
   for (const std::string& c : in.class_list) add_class(c);
@@ -210,7 +244,14 @@ ImportOutput build_import_files(const ImportInput& in) {
       }
     }
     if (!ok) continue;
-    add_class(a.class_utf8);
+    if (add_class(a.class_utf8).empty()) {
+      refuse("クラス表がいっぱいです");
+      continue;
+    }
+    a.name = cut_field(a.name, NAME_BUDGET);
+    a.reading = cut_field(a.reading, READING_BUDGET);
+    a.club = cut_field(a.club, CLUB_BUDGET);
+    a.prefecture = cut_field(a.prefecture, PREFECTURE_BUDGET);
     a.start = clock_text(e.start_time);
     if (!a.start.empty() && hour_of(a.start) > 23) a.start.clear();
     const int age = number_of(e.age);
@@ -220,6 +261,29 @@ ImportOutput build_import_files(const ImportInput& in) {
     if (a.claimed == 0) a.claimed = number_of(e.bib);
     accepted.push_back(std::move(a));
   }
+
+  // The base hour: that of the class file, or for a new one the whole hour
+  // before the earliest start (a start on the base hour itself would be the
+  // time 0, which stands for no time). A start the importer cannot store
+  // from that base hour refuses its entry.
+  int base = existing.base_hour;
+  if (!in.has_class_file) {
+    int earliest = 24 * 3600;
+    for (const Accepted& a : accepted) {
+      if (!a.start.empty()) earliest = std::min(earliest, seconds_of(a.start));
+    }
+    base = earliest == 24 * 3600 ? kDefaultBaseHour : std::min(17, std::max(0, (earliest - 1) / 3600));
+  }
+  std::erase_if(accepted, [&](const Accepted& a) {
+    if (a.start.empty()) return false;
+    ClockTime clock;
+    if (parse_time(a.start, clock) == ST_OK && is_storable_clock_time(clock_to_time(clock, base))) return false;
+    refusals.push_back("除外: " + std::to_string(a.entry->position) + " 番目の PersonEntry (" +
+                       platform::to_utf8(a.name) + "): スタート時刻 " + a.start + " が基準時刻 " + std::to_string(base) +
+                       " 時から 9:06:07 後までの間にありません");
+    ++out.refused;
+    return true;
+  });
 
   // Numbers: a claimed number that no other entry claims is kept.
   std::map<int, int> claims;
@@ -237,6 +301,12 @@ ImportOutput build_import_files(const ImportInput& in) {
   int next = in.first_number != 0 ? in.first_number : (claims.empty() ? 1 : claims.rbegin()->first + 1);
   std::vector<Accepted> written;
   for (Accepted& a : accepted) {
+    if (written.size() >= static_cast<std::size_t>(MAX_ENTRIES)) {
+      refusals.push_back("除外: " + std::to_string(a.entry->position) + " 番目の PersonEntry: 参加者表がいっぱいです (" +
+                         std::to_string(MAX_ENTRIES) + " 人まで)");
+      ++out.refused;
+      continue;
+    }
     if (a.number == 0) {
       while (next <= kEntryNumberMax && taken.count(next) != 0) ++next;
       if (next > kEntryNumberMax) {
@@ -265,14 +335,6 @@ ImportOutput build_import_files(const ImportInput& in) {
       out.class_file_changed = true;
     }
   } else {
-    // The base hour lies before the earliest start (a start on the base hour
-    // itself would be the time 0, which stands for no time).
-    int earliest = 24 * 3600;
-    for (const Accepted& a : written) {
-      if (!a.start.empty()) earliest = std::min(earliest, seconds_of(a.start));
-    }
-    int base = earliest == 24 * 3600 ? kDefaultBaseHour : std::max(0, (earliest - 1) / 3600);
-    if (base > 17) base = 17;
     out.class_file = comment_text("! pivex-iof import: " + in.source_name) + kEnd +
                      platform::to_sjis("! IOF XML にない値は既定値: 基準時 = 最も早いスタート時刻より前の正時 (なければ 9)、") +
                      kEnd + platform::to_sjis("! 次のクラスなし (*)、勝ち上がり 1、規定時間 2:00") + kEnd +

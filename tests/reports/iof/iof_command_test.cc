@@ -88,5 +88,25 @@ TEST_F(IofCommand, ImportRefusesToReplaceTheEntryFile) {
   EXPECT_NE(forced.out.find("ENTRY.IN: 4 件を書きます、除外 3 件"), std::string::npos) << forced.out;
 }
 
+// Names and file names from outside reach the terminal without their
+// control characters (ESC, CSI in its C1 form, CR).
+TEST_F(IofCommand, ControlCharactersFromOutsideNeverReachTheTerminal) {
+  std::ofstream(dir / "in.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<EntryList xmlns=\"http://www.orienteering.org/datastandard/3.0\">"
+                                   "<Event><Name>E</Name></Event><PersonEntry><Person><Name>"
+                                   "<Family>森&#xD;x</Family><Given>\xC2\x9B" "2J一</Given>"
+                                   "</Name></Person></PersonEntry></EntryList>";
+  const Outcome r = run(dir, "LC_ALL=C.UTF-8", "import in.xml");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("(森.x　.2J一): クラスがありません"), std::string::npos) << r.out;
+  const Outcome named = run(dir, "LC_ALL=C.UTF-8", "import \"$(printf '\\033]0;x\\007.xml')\"");
+  EXPECT_EQ(named.status, 1);
+  EXPECT_NE(named.err.find(".]0;x..xml を XML として読めません"), std::string::npos) << named.err;
+  for (const Outcome* o : {&r, &named}) {
+    for (char c : o->out + o->err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+    EXPECT_EQ((o->out + o->err).find("\xC2\x9B"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace pivex::iof

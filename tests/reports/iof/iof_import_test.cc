@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -156,6 +158,32 @@ TEST_F(IofImport, RefusesDocumentsThatAreNotEntryLists) {
   EXPECT_EQ(run(), 1);
 }
 
+// With PIVEX_IOF_XSD naming the schema, a document that does not follow it
+// is refused before anything is written.
+TEST_F(IofImport, ValidatesAgainstTheSchemaWhenNamed) {
+  const std::string xsd = PIVEX_SOURCE_DIR "/../shared/iof/IOF.xsd";
+  if (!fs::exists(xsd)) GTEST_SKIP() << "IOF schema not found at " << xsd << "; validation skipped";
+  const char* before = std::getenv("PIVEX_IOF_XSD");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("PIVEX_IOF_XSD", xsd.c_str(), 1);
+  EXPECT_EQ(run(), 0) << error;
+  std::ofstream(dir / "in.xml") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<EntryList xmlns="http://www.orienteering.org/datastandard/3.0" iofVersion="3.0">
+  <Event><Name>E</Name></Event>
+  <PersonEntry><Person><Name><Family>森</Family><Given>一</Given></Name></Person>
+    <Class><ShortName>M21</ShortName></Class></PersonEntry>
+</EntryList>)";
+  options.entry_list_path = (dir / "in.xml").string();
+  options.force = true;
+  fs::remove(dir / "ENTRY.IN");
+  EXPECT_EQ(run(), 1);
+  EXPECT_NE(error.find("スキーマに合いません"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(dir / "ENTRY.IN"));
+  unsetenv("PIVEX_IOF_XSD");
+  EXPECT_EQ(run(), 0) << error;  // without the schema the class's short name is enough
+  if (before != nullptr) setenv("PIVEX_IOF_XSD", saved.c_str(), 1);
+}
+
 // Numbers: kept when numeric and claimed once, else numbered from
 // --first-number (or one above every claimed number), skipping taken ones.
 TEST(IofImportNumbers, ClaimedNumbersAndNumbering) {
@@ -193,6 +221,54 @@ TEST(IofImportNumbers, ClaimedNumbersAndNumbering) {
     }
     EXPECT_EQ(numbers, row.expected);
   }
+}
+
+// What the importers would refuse is refused here, by name: a start the
+// base hour cannot reach, classes beyond the class table; long texts are cut
+// where the importer stops reading them.
+TEST(IofImportLimits, StartsClassesAndLongTexts) {
+  ImportInput in;
+  in.has_class_file = true;
+  in.class_file = testing::sjis_lines({"&BASE_TIME=9", "@M21,*,1,2:00"});
+  const struct {
+    const char* given;
+    const char* start;
+    bool kept;
+  } starts[] = {{"一", "2026-05-03T08:59:00+09:00", false}, {"二", "09:00:00", false}, {"三", "9:00:01", true},
+                {"四", "2026-05-03T18:06:07+09:00", true},  {"五", "18:06:08", false},
+                {"六", "10:75", true}};  // 10:75 is no time: the entry comes without one
+  for (const auto& row : starts) {
+    IofEntry e;
+    e.position = in.entry_list.entries.size() + 1;
+    e.family = "森";
+    e.given = row.given;
+    e.classes = {"M21"};
+    e.start_time = row.start;
+    in.entry_list.entries.push_back(e);
+  }
+  IofEntry long_one;
+  long_one.position = in.entry_list.entries.size() + 1;
+  long_one.family = std::string(40, 'A');
+  long_one.club = "とても長い名前のオリエンテーリングクラブ東京支部";
+  long_one.classes = {"M21"};
+  in.entry_list.entries.push_back(long_one);
+  const ImportOutput out = build_import_files(in);
+  for (const auto& row : starts) {
+    SCOPED_TRACE(row.start);
+    EXPECT_EQ(out.entry_file.find(platform::to_sjis(std::string("森　") + row.given)) != std::string::npos, row.kept);
+  }
+  EXPECT_EQ(out.refused, 3);
+  EXPECT_NE(out.entry_file.find("," + std::string(18, 'A') + ",,M21,"), std::string::npos);
+  EXPECT_NE(out.entry_file.find(platform::to_sjis("森　四,,M21,18:06:07,")), std::string::npos);
+  EXPECT_NE(out.entry_file.find(platform::to_sjis("森　六,,M21,,")), std::string::npos);
+  EXPECT_NE(out.entry_file.find(platform::to_sjis(",とても長い名前のオリエンテ,")), std::string::npos);
+
+  ImportInput many;
+  for (int n = 1; n <= 40; ++n) many.class_list.push_back("K" + std::to_string(n));
+  const ImportOutput full = build_import_files(many);
+  EXPECT_EQ(std::count(full.class_file.begin(), full.class_file.end(), '@'), 38);
+  EXPECT_NE(std::find(full.listing.begin(), full.listing.end(), "除外: クラス \"K39\": クラス表がいっぱいです (38 クラスまで)"),
+            full.listing.end());
 }
 
 }  // namespace
