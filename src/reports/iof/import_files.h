@@ -13,7 +13,6 @@ namespace pivex::iof {
 /// Defaults for what an IOF document cannot give, stated in the files.
 inline constexpr int kDefaultBaseHour = 9;          // when no entry has a start time
 inline constexpr const char* kDefaultPrelimRest = ",*,1,2:00";  // no next class, order 1, limit 2:00
-inline constexpr int kEntryNumberMax = 0xFFFE;
 
 struct ImportInput {
   IofEntryList entry_list;

@@ -39,19 +39,19 @@ bool set_offset(IofOptions& o, const std::string& v, std::string& error) {
 }
 
 bool set_first_number(IofOptions& o, const std::string& v, std::string& error) {
-  int n = 0;
+  long n = 0;
   for (char c : v) {
-    if (c < '0' || c > '9' || n > 9999) {
+    if (c < '0' || c > '9' || n > 65534) {
       n = -1;
       break;
     }
     n = n * 10 + (c - '0');
   }
-  if (v.empty() || n < 1 || n > 9999) {
-    error = "--first-number には 1 から 9999 の番号を指定してください: " + v;
+  if (v.empty() || n < 1 || n > 65534) {
+    error = "--first-number には 1 から 65534 の番号を指定してください: " + v;
     return false;
   }
-  o.import_options.first_number = n;
+  o.import_options.first_number = static_cast<int>(n);
   return true;
 }
 

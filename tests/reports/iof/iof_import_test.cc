@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/sjis_text.h"
+#include "reports/iof/import_fields.h"
 #include "reports/iof/import_files.h"
 #include "support/event_fixture.h"
 
@@ -182,6 +183,28 @@ TEST_F(IofImport, ValidatesAgainstTheSchemaWhenNamed) {
   unsetenv("PIVEX_IOF_XSD");
   EXPECT_EQ(run(), 0) << error;  // without the schema the class's short name is enough
   if (before != nullptr) setenv("PIVEX_IOF_XSD", saved.c_str(), 1);
+}
+
+TEST(IofImportFields, StartTimesAndTheExistingClassFile) {
+  const struct {
+    const char* text;
+    const char* clock;
+  } rows[] = {{"2026-05-03T10:00:00+09:00", "10:00:00"}, {"2026-05-03T09:05:30Z", "09:05:30"},
+              {"9:30", "9:30"},                          {"10:00:00.5", "10:00:00"},
+              {"10:60", ""},                             {"10:5", ""},
+              {"2026-05-03", ""},                        {"", ""}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(clock_text(row.text), row.clock);
+  }
+  const ExistingClasses c = existing_classes(
+      testing::sjis_lines({"! x", "&base=7", " ", "$MA,8,13:00,60,*,3,6,1:30,101", "@ m21 ,MA,1", "@オープン", "@M21"}));
+  EXPECT_EQ(c.base_hour, 7);
+  EXPECT_EQ(c.count, 3);
+  EXPECT_TRUE(c.is_final.at("MA"));
+  EXPECT_FALSE(c.is_final.at("M21"));
+  EXPECT_FALSE(c.is_final.at(platform::to_sjis("オープン")));
+  EXPECT_EQ(existing_classes(testing::sjis_lines({"&BASE_TIME=18", "@M21"})).base_hour, 0);
 }
 
 // Numbers: kept when numeric and claimed once, else numbered from

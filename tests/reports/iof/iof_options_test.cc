@@ -30,13 +30,13 @@ TEST(IofOptions, ExportCommandLines) {
 TEST(IofOptions, ImportCommandLines) {
   IofOptions o;
   std::string error;
-  ASSERT_TRUE(parse_iof_options({"import", "entries.xml", "--classes", "c.xml", "--first-number", "501", "--force"},
+  ASSERT_TRUE(parse_iof_options({"import", "entries.xml", "--classes", "c.xml", "--first-number", "65534", "--force"},
                                 o, error))
       << error;
   EXPECT_EQ(o.command, IofCommand::Import);
   EXPECT_EQ(o.import_options.entry_list_path, "entries.xml");
   EXPECT_EQ(o.import_options.class_list_path, "c.xml");
-  EXPECT_EQ(o.import_options.first_number, 501);
+  EXPECT_EQ(o.import_options.first_number, 65534);
   EXPECT_TRUE(o.import_options.force);
   ASSERT_TRUE(parse_iof_options({"import", "--help"}, o, error));
   EXPECT_EQ(o.command, IofCommand::Help);
@@ -56,6 +56,7 @@ TEST(IofOptions, RefusedCommandLines) {
       {"import", "a.xml", "--watch"},       // an export option with import
       {"import", "a.xml", "--first-number", "0"},
       {"import", "a.xml", "--first-number", "12x"},
+      {"import", "a.xml", "--first-number", "65535"},
   };
   for (const auto& args : rows) {
     SCOPED_TRACE(::testing::PrintToString(args));
