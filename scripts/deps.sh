@@ -17,6 +17,7 @@ BUILD_PACKAGES=(
   cmake        # the build
   g++          # C++20 compiler
   make
+  libxml2-dev  # pivex-iof reads IOF XML documents with libxml2
 )
 
 # Testing: scripts/test.sh.
@@ -28,6 +29,9 @@ TEST_PACKAGES=(
   libxml2-utils              # xmllint: IOF XML documents checked against the schema
   locales                    # the UTF-8 locales the terminal tests use
   clang                      # the fuzz targets (libFuzzer)
+  chromium                   # the live result pages opened in a headless browser
+  fonts-ipafont-gothic       # Japanese text in the browser's pictures
+  openssl                    # the pages' script hashes checked
 )
 
 with_tests=0
