@@ -53,6 +53,8 @@ Terminal::Terminal(const KeyDefinitionTable& keys, bool machine_is_pc98, int in_
 Terminal::~Terminal() { restore(); }
 
 void Terminal::restore() {
+  // From here on output only: no key is read while the terminal is given back.
+  ending_ = true;
   // The function-key line belongs to the program's screen: the shell that
   // takes the terminal back does not keep it.
   if (screen_mode_ && pc98_ && function_key_line_shown_ && !too_small_) {
@@ -67,7 +69,9 @@ void Terminal::restore() {
 
 void Terminal::deliver(const KeyPress& press) {
   const std::string bytes = machine_key_bytes(press, keys_, pc98_);
-  if (!bytes.empty()) presses_.push_back(bytes);
+  if (bytes.empty()) return;
+  presses_.push_back(bytes);
+  ++presses_arrived_;
 }
 
 void Terminal::drop_presses() {
@@ -143,10 +147,21 @@ bool Terminal::byte_ready() {
 }
 
 void Terminal::discard_typeahead() {
-  if (isatty(in_fd_)) tcflush(in_fd_, TCIFLUSH);
   while (fill_from_terminal(0)) {
   }
-  drop_presses();
+  // Only what was typed before the last output went out is dropped.
+  const std::uint64_t first = presses_arrived_ - presses_.size();
+  const std::uint64_t stale =
+      typed_before_output_ > first ? std::min<std::uint64_t>(typed_before_output_ - first, presses_.size()) : 0;
+  if (stale == presses_.size()) {
+    drop_presses();
+    return;
+  }
+  if (stale > 0) {
+    presses_.erase(presses_.begin(), presses_.begin() + static_cast<std::ptrdiff_t>(stale));
+    read_in_front_ = 0;
+    press_just_ended_ = false;
+  }
 }
 
 // ---- Output ------------------------------------------------------------------
@@ -349,6 +364,12 @@ void Terminal::repaint() {
 
 void Terminal::flush() {
   check_size();
+  if (!out_.empty() && !ending_) {
+    // What has been typed up to now was typed before this output showed.
+    while (fill_from_terminal(0)) {
+    }
+    typed_before_output_ = presses_arrived_;
+  }
   if (function_key_line_shown_ && pc98_ && screen_mode_ && keys_.change_count() != drawn_key_changes_)
     draw_function_key_line();
   std::size_t done = 0;

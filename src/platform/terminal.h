@@ -27,6 +27,7 @@
 //   Console console(terminal, keys, clock, settings.machine_is_pc98);
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -97,6 +98,14 @@ class Terminal final : public ConsoleIo {
   std::deque<std::string> presses_;
   std::size_t read_in_front_ = 0;
   bool press_just_ended_ = false;
+  // Presses are numbered as they arrive. Those that had arrived when output
+  // last reached the terminal were typed before the operator could see it:
+  // they are the type-ahead that `discard_typeahead` drops. A key typed in
+  // answer to what is on the screen is never dropped, however soon after
+  // the output it comes. Until the first output everything is type-ahead.
+  std::uint64_t presses_arrived_ = 0;
+  std::uint64_t typed_before_output_ = UINT64_MAX;
+  bool ending_ = false;  // the terminal is being given back (restore)
   std::string sequence_;   // a PC-98 private sequence being collected
   std::string out_;        // terminal bytes not yet written
 };

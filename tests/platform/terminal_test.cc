@@ -114,6 +114,29 @@ TEST(Terminal, KeysArriveAsTheMachineSendsThem) {
   EXPECT_FALSE(terminal.byte_ready());
 }
 
+TEST(Terminal, TypeAheadIsWhatCameBeforeTheLastOutput) {
+  Pty pty;
+  KeyDefinitionTable keys;
+  Terminal terminal(keys, true, pty.slave(), pty.slave(), true);
+  pty.type("ab");  // typed before the question is on the screen
+  while (!terminal.byte_ready()) {
+  }
+  terminal.write("Yes/No");
+  terminal.flush();  // the question reaches the terminal
+  pty.type("y");     // the answer to it, however soon
+  pollfd p{pty.slave(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 5000), 1);
+  terminal.discard_typeahead();
+  EXPECT_EQ(terminal.read_byte(), 'y');
+  EXPECT_FALSE(terminal.byte_ready());
+  // A flush with nothing to show does not make the keys before it fresh.
+  pty.type("z");
+  ASSERT_EQ(poll(&p, 1, 5000), 1);
+  terminal.flush();
+  terminal.discard_typeahead();
+  EXPECT_EQ(terminal.read_byte(), 'z');
+}
+
 TEST(Terminal, OutputIsConvertedAndPrivateSequencesTranslated) {
   Pty pty;
   KeyDefinitionTable keys;
