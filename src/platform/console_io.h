@@ -3,7 +3,7 @@
 //
 //   read_byte          wait for one byte, no echo            (DOS function 08h)
 //   byte_ready         whether a byte is waiting              (DOS function 0Bh)
-//   discard_typeahead  drop every byte typed so far           (DOS function 0Ch)
+//   discard_typeahead  drop the bytes typed ahead             (DOS function 0Ch)
 //   write / flush      the screen output stream
 //
 // Input bytes are machine key bytes: on a PC-98 what the key-definition table
@@ -34,7 +34,9 @@ class ConsoleIo {
   /// True when a byte can be read at once.
   virtual bool byte_ready() = 0;
 
-  /// Drops every byte typed so far.
+  /// Drops the bytes typed ahead: on the real terminal those typed before the
+  /// last output reached the screen (a key typed in answer to what is shown
+  /// stays); in a test double every byte not yet read.
   virtual void discard_typeahead() = 0;
 
   /// Appends bytes to the screen output; they may stay buffered until `flush`.
