@@ -96,10 +96,12 @@ TEST_F(IofCommand, ControlCharactersFromOutsideNeverReachTheTerminal) {
                                    "<Event><Name>E</Name></Event><PersonEntry><Person><Name>"
                                    "<Family>森&#xD;x</Family><Given>\xC2\x9B" "2J一</Given>"
                                    "</Name></Person></PersonEntry></EntryList>";
-  const Outcome r = run(dir, "LC_ALL=C.UTF-8", "import in.xml");
+  // The document is no valid entry list: the schema check that PIVEX_IOF_XSD
+  // turns on would refuse it before its names are read, so it is left out.
+  const Outcome r = run(dir, "-u PIVEX_IOF_XSD LC_ALL=C.UTF-8", "import in.xml");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("(森.x　.2J一): クラスがありません"), std::string::npos) << r.out;
-  const Outcome named = run(dir, "LC_ALL=C.UTF-8", "import \"$(printf '\\033]0;x\\007.xml')\"");
+  const Outcome named = run(dir, "-u PIVEX_IOF_XSD LC_ALL=C.UTF-8", "import \"$(printf '\\033]0;x\\007.xml')\"");
   EXPECT_EQ(named.status, 1);
   EXPECT_NE(named.err.find(".]0;x..xml を XML として読めません"), std::string::npos) << named.err;
   for (const Outcome* o : {&r, &named}) {

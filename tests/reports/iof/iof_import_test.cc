@@ -136,6 +136,19 @@ TEST_F(IofImport, NeverReplacesAnEntryFileWithoutForce) {
 }
 
 TEST_F(IofImport, RefusesDocumentsThatAreNotEntryLists) {
+  // These are the importer's own refusals; the schema check that
+  // PIVEX_IOF_XSD turns on would refuse the last row first, so it is left out
+  // here and put back afterwards.
+  const char* xsd = std::getenv("PIVEX_IOF_XSD");
+  const std::string saved = xsd != nullptr ? xsd : "";
+  ::unsetenv("PIVEX_IOF_XSD");
+  struct Restore {
+    const std::string& value;
+    bool had;
+    ~Restore() {
+      if (had) ::setenv("PIVEX_IOF_XSD", value.c_str(), 1);
+    }
+  } restore{saved, xsd != nullptr};
   const struct {
     const char* what;
     const char* text;
