@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
+#include "platform/visible_text.h"
 #include "store/class_import.h"
 #include "store/entry_import.h"
 #include "store/event_store.h"
@@ -72,26 +73,28 @@ int RunDataFile::open_run_data() {
 
   // One program per run data file: refuse before anything is written.
   int error = 0;
-  lock_ = files_.try_lock(name + ".lock", error);
+  lock_ = files_.try_lock(files_.lock_name(name) + ".lock", error);
   if (!lock_) {
     if (error == EWOULDBLOCK || error == EAGAIN) {
-      out_.print_error(kDataFile + name + kInUse);
+      out_.print_error(kDataFile + platform::visible_text(name) + kInUse);
     } else {
-      out_.print(kDataFile + name);
-      out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
+      out_.print(kDataFile + platform::visible_text(name));
+      out_.print_error(kOpenError + ": " + platform::visible_text(files_.error_text(error)) + "\n");
     }
     return EXIT_OPEN_FAILED;
   }
 
   const long long size = files_.file_size(name);
   if (size < CLASS_AREA_SIZE) {
-    const int status = create_run_data();
+    int status = create_run_data();
+    if (status == 0) status = lock_run_data(name);
     if (status != 0) return status;
   } else {
+    if (const int status = lock_run_data(name); status != 0) return status;
     file_ = files_.open_read_write(name, error);
     if (!file_) {
-      out_.print(kDataFile + name);
-      out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
+      out_.print(kDataFile + platform::visible_text(name));
+      out_.print_error(kOpenError + ": " + platform::visible_text(files_.error_text(error)) + "\n");
       return EXIT_OPEN_FAILED;
     }
     open_name_ = name;
@@ -117,8 +120,8 @@ int RunDataFile::create_run_data() {
   int error = 0;
   file_ = files_.create(temporary, error);
   if (!file_) {
-    out_.print(kDataFile + name);
-    out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
+    out_.print(kDataFile + platform::visible_text(name));
+    out_.print_error(kOpenError + ": " + platform::visible_text(files_.error_text(error)) + "\n");
     return EXIT_OPEN_FAILED;
   }
   open_name_ = temporary;
@@ -144,8 +147,8 @@ int RunDataFile::create_run_data() {
     return status;
   }
   if (!files_.replace(temporary, name, error)) {
-    out_.print(kDataFile + name);
-    out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
+    out_.print(kDataFile + platform::visible_text(name));
+    out_.print_error(kOpenError + ": " + platform::visible_text(files_.error_text(error)) + "\n");
     files_.remove(temporary);
     return EXIT_OPEN_FAILED;
   }
@@ -209,7 +212,7 @@ StatusCode RunDataFile::load_entries() {
     }
     if (!settings_.quiet_mode) {
       out_.print(" Rec " + decimal(i) + " : " + decimal(r.entry_number) + " " +
-                 std::string(field_text(r.name)) + "\n");
+                 platform::visible_text(field_text(r.name)) + "\n");
     }
   }
   if (i == 1) show_startup_message_wait(out_, E_NO_ENTRIES);
@@ -264,6 +267,12 @@ void RunDataFile::put_back_torn_record(int slot, long torn) {
   if (kept_[static_cast<std::size_t>(slot)] != 0 && file_) {
     const long back = file_->write_at(entry_record_offset(slot), &*at, ENTRY_RECORD_SIZE);
     if (back >= torn && file_->sync()) return;
+  }
+  // A new record torn at the end of the file: the file is cut back to where
+  // it ended, so that no part of a record is left behind it.
+  if (file_ && file_->size() == static_cast<long long>(entry_record_offset(slot)) + torn &&
+      file_->truncate(entry_record_offset(slot))) {
+    file_->sync();
   }
   forget_record(slot);
 }
