@@ -170,7 +170,7 @@ StatusCode data_entry_screen(Context& ctx) {
   static const std::string kCancelLabel = platform::to_sjis("取消 ");
   Console& con = *ctx.console;
   con.set_function_key(1, kCancelLabel);
-  con.write("\033[>1l");
+  con.write_control("\033[>1l");
   DataEntryState state;
   // The places a commit rewrote are synced while the new screen waits.
   const IdleSync idle_sync(con, *ctx.run_data);
@@ -178,7 +178,7 @@ StatusCode data_entry_screen(Context& ctx) {
     if (data_entry_pass(ctx, state) == ST_LEAVE_SCREEN && con.confirm_return() == ST_END) break;
   }
   finish_commit(ctx, state);  // every pass ends its commit; nothing can be left
-  con.write("\033[>1h");
+  con.write_control("\033[>1h");
   con.set_function_key(1, "");
   return 0;
 }

@@ -85,8 +85,9 @@ class Session {
       setenv("TERM", "xterm", 1);
       unsetenv("PIVEX_PRINTER");
       for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
-      // A write past the limit fails with EFBIG instead of ending the program.
-      signal(SIGXFSZ, SIG_IGN);
+      // The program itself must turn a write past the limit into EFBIG:
+      // SIGXFSZ keeps its default action here.
+      signal(SIGXFSZ, SIG_DFL);
       rlimit lim{launch.file_limit, RLIM_INFINITY};
       setrlimit(RLIMIT_FSIZE, &lim);
       std::vector<char*> cargv;

@@ -1,9 +1,12 @@
 #include "reports/iof/iof_export.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/file_watch.h"
+#include "platform/visible_text.h"
 
 namespace pivex::iof {
 
@@ -77,9 +80,10 @@ int export_once(const ExportOptions& o, std::string& error) {
   DocumentOptions doc;
   if (!document_options(o, doc, error)) return 1;
   RunDataSnapshot snapshot;
-  const StatusCode status = read_snapshot(o.run_data_name, o.keyword, snapshot);
+  std::string reason;
+  const StatusCode status = read_snapshot(o.run_data_name, o.keyword, snapshot, reason);
   if (status == E_NO_SUCH_CODE) {
-    error = "cannot read " + o.run_data_name;
+    error = "cannot read " + o.run_data_name + ": " + reason;
     return 1;
   }
   if (status == E_BAD_CLASS_DATA) {
@@ -91,11 +95,11 @@ int export_once(const ExportOptions& o, std::string& error) {
     return 1;
   }
   if (!platform::replace_file_atomically(o.results_path, result_list_document(snapshot, doc))) {
-    error = "cannot write " + o.results_path;
+    error = "cannot write " + o.results_path + ": " + std::strerror(errno);
     return 1;
   }
   if (!platform::replace_file_atomically(o.starts_path, start_list_document(snapshot, doc))) {
-    error = "cannot write " + o.starts_path;
+    error = "cannot write " + o.starts_path + ": " + std::strerror(errno);
     return 1;
   }
   return 0;
@@ -104,12 +108,13 @@ int export_once(const ExportOptions& o, std::string& error) {
 int watch_and_export(const ExportOptions& o) {
   platform::FileWatch watch(o.run_data_name);
   if (!watch.ok()) {
-    std::fprintf(stderr, "cannot watch %s\n", o.run_data_name.c_str());
+    std::fprintf(stderr, "cannot watch %s: %s\n", platform::visible_text(o.run_data_name).c_str(),
+                 std::strerror(errno));
     return 1;
   }
   for (;;) {
     std::string error;
-    if (export_once(o, error) != 0) std::fprintf(stderr, "%s\n", error.c_str());
+    if (export_once(o, error) != 0) std::fprintf(stderr, "%s\n", platform::visible_text(error).c_str());
     watch.wait_for_change(-1);
   }
 }

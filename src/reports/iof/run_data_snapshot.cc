@@ -1,9 +1,8 @@
 #include "reports/iof/run_data_snapshot.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "platform/file_io.h"
 #include "store/run_data_format.h"
 
 namespace pivex::iof {
@@ -77,12 +76,23 @@ StatusCode decode_snapshot(std::string_view image, std::string_view keyword, Run
   return ST_OK;
 }
 
-StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return E_NO_SUCH_CODE;
-  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return E_NO_SUCH_CODE;
+StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out,
+                         std::string& reason) {
+  // Read as an import file is: a plain file of bounded size, never a FIFO
+  // that would block or a device that never ends.
+  platform::PosixFileSystem files;
+  std::string image;
+  int error = 0;
+  if (!files.read_whole(name, image, error)) {
+    reason = files.error_text(error);
+    return E_NO_SUCH_CODE;
+  }
   return decode_snapshot(image, keyword, out);
+}
+
+StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out) {
+  std::string reason;
+  return read_snapshot(name, keyword, out, reason);
 }
 
 }  // namespace pivex::iof

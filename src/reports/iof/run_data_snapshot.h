@@ -24,7 +24,11 @@ struct RunDataSnapshot {
 /// A last record cut short (the file being written) is left out.
 StatusCode decode_snapshot(std::string_view image, std::string_view keyword, RunDataSnapshot& out);
 
-/// Reads the file `name` and decodes it. E_NO_SUCH_CODE when it cannot be read.
+/// Reads the file `name` and decodes it. E_NO_SUCH_CODE when it cannot be
+/// read: missing, unreadable, a folder, a FIFO or a device, or larger than
+/// any run data file (`reason` then says which).
 StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out);
+StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out,
+                         std::string& reason);
 
 }  // namespace pivex::iof
