@@ -11,6 +11,7 @@
 #include "store/class_import.h"
 #include "store/entry_import.h"
 #include "store/event_store.h"
+#include "store/run_data_check.h"
 #include "store/run_data_format.h"
 #include "store/startup_output.h"
 
@@ -172,6 +173,10 @@ StatusCode RunDataFile::check_class_area() {
     show_startup_message(out_, E_BAD_DATA_FILE, found);
     return E_FATAL;
   }
+  if (const std::string problem = class_area_problem(event_.class_area); !problem.empty()) {
+    out_.print_error("  " + platform::visible_text(settings_.run_data_name) + " : " + problem + "\n");
+    return E_FATAL;
+  }
   for (int i = 1; i <= MAX_CLASSES && !event_.cls(i).is_end(); ++i) {
     event_.cls(i).starter_count = 0;
     event_.cls(i).ranked_count = 0;
@@ -186,6 +191,7 @@ StatusCode RunDataFile::load_entries() {
   read_entry_record(0);  // the placeholder record, discarded
 
   int i = 1;
+  int ignored = 0;
   // Slot 1199 never holds an entry, so at most 1198 records are taken; a
   // record whose entry number is 0 ends the entries as it ends the table.
   for (; i <= MAX_ENTRIES; ++i) {
@@ -195,7 +201,13 @@ StatusCode RunDataFile::load_entries() {
     EntrySlot& slot = event_.slot(i);
     slot = EntrySlot{};
     slot.entry_number = r.entry_number;
-    if (r.entry_number == ENTRY_DELETED) {
+    if (const std::string problem = entry_record_problem(r); !problem.empty()) {
+      // Never an entry: the slot is what a deleted record makes of it.
+      out_.print_error(ignored_record_line(i, problem));
+      ++ignored;
+      slot.entry_number = ENTRY_DELETED;
+    }
+    if (slot.entry_number == ENTRY_DELETED) {
       slot.class_index = {CLASS_INDEX_DELETED, CLASS_INDEX_DELETED};
       continue;
     }
@@ -215,6 +227,11 @@ StatusCode RunDataFile::load_entries() {
                  platform::visible_text(field_text(r.name)) + "\n");
     }
   }
+  if (i <= MAX_ENTRIES && file_) {
+    const long long tail = file_->size() - static_cast<long long>(entry_record_offset(i));
+    if (tail > 0 && tail < ENTRY_RECORD_SIZE) out_.print_error(cut_record_line(i, tail));
+  }
+  if (ignored > 0) out_.wait_key();  // the operator reads which records were left out
   if (i == 1) show_startup_message_wait(out_, E_NO_ENTRIES);
   event_.slot(i).entry_number = ENTRY_END;
   event_.slot(i + 1).entry_number = ENTRY_END;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "store/run_data_check.h"
 #include "store/run_data_format.h"
 
 namespace pivex::iof {
@@ -42,6 +43,7 @@ StatusCode decode_snapshot(std::string_view image, std::string_view keyword, Run
   std::size_t n = 0;
   while (n < magic.size() && magic[n] != 0) ++n;
   if (std::string_view(reinterpret_cast<const char*>(magic.data()), n) != keyword) return E_BAD_DATA_FILE;
+  if (!class_area_problem(out.event.class_area).empty()) return E_BAD_CLASS_DATA;
 
   Event& event = out.event;
   for (int t = 0; t < CLASS_RECORDS; ++t) {
@@ -62,6 +64,13 @@ StatusCode decode_snapshot(std::string_view image, std::string_view keyword, Run
     std::memcpy(bytes.data(), image.data() + at, bytes.size());
     EntryRecord record;
     decode_entry_record(bytes, record);
+    // A record no program writes is no entry (as the loader leaves it out).
+    if (!entry_record_problem(record).empty()) {
+      const std::uint16_t slot = record.slot_index;
+      record = EntryRecord{};
+      record.slot_index = slot;
+      record.entry_number = ENTRY_DELETED;
+    }
     fill_slot(event.slot(i), record);
     for (int k = 0; k < STAGES; ++k) {
       if (is_mark(record.stage[static_cast<std::size_t>(k)].elapsed)) {
