@@ -41,11 +41,15 @@ std::string class_area_problem(const ClassArea& area) {
   return {};
 }
 
-std::string entry_record_problem(const EntryRecord& record) {
+std::string entry_record_problem(const EntryRecordBytes& bytes) {
   static const std::string kStage[STAGES] = {platform::to_sjis("予選"), platform::to_sjis("決勝")};
   static const std::string kClassIndex = platform::to_sjis("のクラス番号 ");
+  static const std::string kReserved = platform::to_sjis("予約バイト ");
   static const std::string kImpossible = platform::to_sjis(" はありえません");
+  EntryRecord record;
+  decode_entry_record(bytes, record);
   if (record.entry_number == ENTRY_END || record.entry_number == ENTRY_DELETED) return {};
+  if (bytes[RECORD_RESERVED] != 0) return kReserved + hex_byte(bytes[RECORD_RESERVED]) + kImpossible;
   for (int k = 0; k < STAGES; ++k) {
     const std::uint8_t index = record.stage[static_cast<std::size_t>(k)].class_index;
     if (!possible_class_index(index)) return kStage[k] + kClassIndex + hex_byte(index) + kImpossible;

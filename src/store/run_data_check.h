@@ -6,7 +6,8 @@
 // phantom entry. What is checked:
 //   header         base hour 0..23
 //   class records  next class 0 (none given), 1..38, 0xFA or 0xFB
-//   entry records  each stage's class index 0 (none), 1..38, or the deleted
+//   entry records  the reserved byte 69 is 0 (every writer puts 0 there);
+//                  each stage's class index 0 (none), 1..38, or the deleted
 //                  and free marks 0xFE / 0xFF
 // A record cut short at the end of the file is not a record either; the
 // loader leaves it out (it never reads one), with a message.
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "store/event.h"
+#include "store/run_data_format.h"
 
 namespace pivex {
 
@@ -22,9 +24,10 @@ namespace pivex {
 /// names the record and the field.
 std::string class_area_problem(const ClassArea& area);
 
-/// Empty when the record can be an entry; otherwise a Shift-JIS text that
-/// names the field. Deleted records and the end mark are always possible.
-std::string entry_record_problem(const EntryRecord& record);
+/// Empty when the record's bytes can be an entry; otherwise a Shift-JIS
+/// text that names the field. Deleted records and the end mark are always
+/// possible.
+std::string entry_record_problem(const EntryRecordBytes& bytes);
 
 /// The message line for record `slot` left out because of `problem`.
 std::string ignored_record_line(int slot, const std::string& problem);

@@ -201,7 +201,9 @@ StatusCode RunDataFile::load_entries() {
     EntrySlot& slot = event_.slot(i);
     slot = EntrySlot{};
     slot.entry_number = r.entry_number;
-    if (const std::string problem = entry_record_problem(r); !problem.empty()) {
+    EntryRecordBytes bytes{};
+    std::copy_n(records_.begin() + static_cast<long>(i) * ENTRY_RECORD_SIZE, bytes.size(), bytes.begin());
+    if (const std::string problem = entry_record_problem(bytes); !problem.empty()) {
       // Never an entry: the slot is what a deleted record makes of it.
       out_.print_error(ignored_record_line(i, problem));
       ++ignored;

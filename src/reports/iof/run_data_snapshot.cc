@@ -65,7 +65,7 @@ StatusCode decode_snapshot(std::string_view image, std::string_view keyword, Run
     EntryRecord record;
     decode_entry_record(bytes, record);
     // A record no program writes is no entry (as the loader leaves it out).
-    if (!entry_record_problem(record).empty()) {
+    if (!entry_record_problem(bytes).empty()) {
       const std::uint16_t slot = record.slot_index;
       record = EntryRecord{};
       record.slot_index = slot;
