@@ -71,11 +71,11 @@ class FaultTest : public ::testing::Test {
     if (!s.key_until("\033[B", [&] { return sub_menu_at(s, 7); })) return false;
     return export_from_sub_menu(s, overwrite);
   }
-  static bool export_from_sub_menu(Session& s, bool overwrite) {
+  static bool export_from_sub_menu(Session& s, bool overwrite, const std::string& name = "EXPORT.TXT") {
     if (!s.key_until("\r", [&] { return text_is(s, 12, 50, "出力クラス  "); })) return false;
     s.type("ALL\x0b\r");
     if (!s.wait([&] { return text_is(s, 14, 46, "出力先(File名): "); })) return false;
-    s.type("EXPORT.TXT\x0b\r");
+    s.type(name + "\x0b\r");
     if (!s.wait([&] { return text_is(s, 20, 10, "よろしいですか  "); })) return false;
     if (!overwrite) {
       s.key("\r");
@@ -102,6 +102,46 @@ std::size_t first_open_starter(const RunImage& image) {
   return image.records.size();
 }
 
+
+// Files in `dir` other than the event's own and its reports: temporary
+// files a report or an import left behind.
+std::string stray_files(const fs::path& dir) {
+  std::string out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name[0] == '.' || name.find(".tmp") != std::string::npos || name.find(".new") != std::string::npos) {
+      out += name + " ";
+    }
+  }
+  return out;
+}
+
+// The participant editor waiting in its entry-number field.
+bool participant_number_ready(const Session& s) {
+  return text_is(s, 3, 17, " 参加者データ編集 ") && s.screen().cursor_row() == 5 && s.screen().cursor_column() == 24;
+}
+
+bool open_participant_editor(Session& s) {
+  if (!main_menu_down(s, 4, 14)) return false;
+  return s.key_until("\r", [&] { return participant_number_ready(s); });
+}
+
+// A new entry keyed field by field up to the confirmation: class M21, a
+// name, no reading, club or prefecture, age 30, start 11:00:00.
+bool key_new_entry(Session& s, unsigned number) {
+  s.type(std::to_string(number) + "\x0b\r");
+  const struct {
+    int row, column;
+    const char* value;
+  } fields[] = {{7, 24, "M21"}, {9, 17, "NEW"}, {9, 54, ""}, {11, 17, ""}, {11, 54, ""}, {13, 24, "30"},
+                {15, 24, "11:00:00"}};
+  for (const auto& f : fields) {
+    if (!s.wait([&] { return s.screen().cursor_row() == f.row && s.screen().cursor_column() == f.column; }, 8))
+      return false;
+    s.type(std::string(f.value) + "\x0b\r");
+  }
+  return s.wait([&] { return s.screen().row_utf8(20).find("確認") != std::string::npos; }, 8);
+}
 
 // A commit whose record write meets the limit: the operator sees the write
 // error, the file is as before, and once the limit is lifted the same CR
@@ -172,16 +212,56 @@ TEST_F(FaultTest, FileSizeLimitDuringCommitExportAndImport) {
     ASSERT_TRUE(start_export(s, false)) << s.screen().dump();
     EXPECT_TRUE(s.wait([&] { return message_shown(s, "書込みファイルのエラー"); }, 10)) << s.screen().dump();
     EXPECT_TRUE(same_run_data(stored, read_bytes(run_data)));
+    // A report cut short is never put in place, and leaves nothing behind.
+    EXPECT_FALSE(fs::exists(dir_ / "EXPORT.TXT")) << "a cut report took the destination's name";
+    EXPECT_EQ(stray_files(dir_), "");
     ASSERT_TRUE(s.set_file_limit(RLIM_INFINITY));
     ASSERT_TRUE(s.key_until("\r", [&] { return sub_menu_at(s, 7); })) << s.screen().dump();
-    // Space is back: the same export goes through, over the cut file.
-    const int clears = s.clears();
+    // Space is back: the same export goes through.
+    int clears = s.clears();
     ASSERT_TRUE(export_from_sub_menu(s, fs::exists(dir_ / "EXPORT.TXT"))) << s.screen().dump();
     ASSERT_TRUE(s.wait([&] { return s.clears() > clears && sub_menu_at(s, 7); }, 10)) << s.screen().dump();
     const std::string exported = read_bytes(dir_ / "EXPORT.TXT");
     EXPECT_GT(exported.size(), 4096u);
     EXPECT_EQ(exported.substr(exported.size() - 2), "\r\n");
+    // Over an old report: a cut one leaves the old one whole.
+    ASSERT_TRUE(s.set_file_limit(4096));
+    ASSERT_TRUE(export_from_sub_menu(s, true)) << s.screen().dump();
+    EXPECT_TRUE(s.wait([&] { return message_shown(s, "書込みファイルのエラー"); }, 10)) << s.screen().dump();
+    EXPECT_EQ(read_bytes(dir_ / "EXPORT.TXT"), exported) << "the old report was touched";
+    EXPECT_EQ(stray_files(dir_), "");
+    ASSERT_TRUE(s.set_file_limit(RLIM_INFINITY));
+    ASSERT_TRUE(s.key_until("\r", [&] { return sub_menu_at(s, 7); })) << s.screen().dump();
     EXPECT_FALSE(s.exited());
+    ++faults;
+  }
+
+  // A new entry in the participant editor whose record meets the limit:
+  // the write error, and no part of a record at the end of RUN_DATA; with
+  // space back the same entry is stored whole.
+  for (std::size_t into : {std::size_t{0}, std::size_t{60}}) {
+    SCOPED_TRACE("new record bytes under the limit: " + std::to_string(into));
+    const std::string stored = read_bytes(run_data);
+    Launch launch;
+    launch.file_limit = stored.size() + into;
+    Session s;
+    ASSERT_TRUE(s.start(dir_, launch));
+    ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15)) << s.screen().dump();
+    ASSERT_TRUE(open_participant_editor(s)) << s.screen().dump();
+    const unsigned number = 9000 + static_cast<unsigned>(into);
+    ASSERT_TRUE(key_new_entry(s, number)) << s.screen().dump();
+    s.key("\r");
+    EXPECT_TRUE(s.wait([&] { return message_shown(s, "書込みファイルのエラー"); }, 5)) << s.screen().dump();
+    EXPECT_TRUE(same_run_data(stored, read_bytes(run_data))) << "a partial record was left";
+    ASSERT_TRUE(s.set_file_limit(RLIM_INFINITY));
+    ASSERT_TRUE(s.key_until("\r", [&] { return participant_number_ready(s); })) << s.screen().dump();
+    ASSERT_TRUE(key_new_entry(s, number)) << s.screen().dump();
+    ASSERT_TRUE(s.key_until("\r", [&] { return participant_number_ready(s); })) << s.screen().dump();
+    const RunImage after = decode_run_data(run_data);
+    EXPECT_TRUE(after.problem.empty()) << after.problem;
+    EXPECT_EQ(after.bytes.size(), stored.size() + kRecordBytes);
+    EXPECT_NE(after.find(static_cast<std::uint16_t>(number)), nullptr);
+    if (s.exited() && s.exit_status() < 0) ++crashes;
     ++faults;
   }
 
