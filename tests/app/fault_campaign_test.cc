@@ -71,6 +71,13 @@ class FaultTest : public ::testing::Test {
     if (!s.key_until("\033[B", [&] { return sub_menu_at(s, 7); })) return false;
     return export_from_sub_menu(s, overwrite);
   }
+  static bool start_export_to(Session& s, const std::string& name) {
+    if (!main_menu_down(s, 4, 7)) return false;
+    if (!s.key_until("\r", [&] { return sub_menu_at(s, 5); })) return false;
+    if (!s.key_until("\033[B", [&] { return sub_menu_at(s, 6); })) return false;
+    if (!s.key_until("\033[B", [&] { return sub_menu_at(s, 7); })) return false;
+    return export_from_sub_menu(s, false, name);
+  }
   static bool export_from_sub_menu(Session& s, bool overwrite, const std::string& name = "EXPORT.TXT") {
     if (!s.key_until("\r", [&] { return text_is(s, 12, 50, "出力クラス  "); })) return false;
     s.type("ALL\x0b\r");
@@ -390,6 +397,55 @@ TEST_F(FaultTest, DiskFullOnSmallTmpfs) {
   EXPECT_EQ(crashes, 0);
 }
 
+// ---- Other names of the run data file ------------------------------------------
+
+// The run data file under other names: a report is refused over it, a
+// second program on it ends with 253 before it writes, whatever the name.
+TEST_F(FaultTest, OtherNamesOfTheRunDataAreRefused) {
+  const fs::path dir = dir_ / "w";  // short, so that "../w/RUN_DATA" fits the destination field
+  fs::create_directories(dir);
+  prepare_event(dir);
+  const fs::path run_data = dir / "RUN_DATA";
+  fs::create_symlink("RUN_DATA", dir / "LINK");
+  fs::create_hard_link(run_data, dir / "HARD");
+  const std::string stored = read_bytes(run_data);
+  int tried = 0;
+
+  Session s;
+  ASSERT_TRUE(s.start(dir));
+  ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15));
+  bool at_sub_menu = false;
+  for (const char* name : {"../w/RUN_DATA", "LINK", "HARD", "RUN_DATA.lock", "./LINK"}) {
+    SCOPED_TRACE(std::string("report to ") + name);
+    if (!at_sub_menu) {
+      ASSERT_TRUE(start_export_to(s, name)) << s.screen().dump();
+      at_sub_menu = true;
+    } else {
+      ASSERT_TRUE(export_from_sub_menu(s, false, name)) << s.screen().dump();
+    }
+    EXPECT_TRUE(s.wait([&] { return message_shown(s, "書込みファイルのエラー"); }, 10)) << s.screen().dump();
+    EXPECT_TRUE(same_run_data(stored, read_bytes(run_data)));
+    EXPECT_TRUE(fs::is_symlink(dir / "LINK"));
+    EXPECT_EQ(fs::hard_link_count(run_data), 2u);
+    ASSERT_TRUE(s.key_until("\r", [&] { return sub_menu_at(s, 7); })) << s.screen().dump();
+    ++tried;
+  }
+
+  for (const char* name : {"LINK", "HARD", "../w/RUN_DATA"}) {
+    SCOPED_TRACE(std::string("pivex -R ") + name);
+    Launch launch;
+    launch.args = {"-S", "-R", name};
+    Session second;
+    ASSERT_TRUE(second.start(dir, launch));
+    EXPECT_EQ(second.wait_exit(10), 253) << second.screen().dump();
+    EXPECT_NE(second.output().find(platform::to_sjis("は他のプログラムが使用中です")), std::string::npos);
+    EXPECT_TRUE(same_run_data(stored, read_bytes(run_data)));
+    ++tried;
+  }
+  EXPECT_FALSE(s.exited());
+  std::printf("fault campaign figures: other names of the run data file tried %d\n", tried);
+}
+
 // ---- Printer -----------------------------------------------------------------
 
 // Commits a result with the given printer: when the ticket cannot go out the
@@ -398,6 +454,7 @@ struct PrinterCase {
   const char* name;
   std::function<std::string(const fs::path&)> printer;  // PIVEX_PRINTER for the folder
   bool waits;                                           // the program must wait for ESC
+  bool refused_at_start = false;                        // the start-up says the printer is refused
 };
 
 TEST_F(FaultTest, PrinterNotReadyOrItsCommandDies) {
@@ -414,14 +471,28 @@ TEST_F(FaultTest, PrinterNotReadyOrItsCommandDies) {
       {"a print command that ends after 10 bytes", [](const fs::path&) { return std::string("|sh -c \"head -c 10 >/dev/null\""); },
        false},
       {"a print command that fails at once", [](const fs::path&) { return std::string("|false"); }, false},
+      {"the run data file itself", [](const fs::path&) { return std::string("RUN_DATA"); }, true, true},
+      {"a link to the run data file",
+       [](const fs::path& d) {
+         fs::create_symlink(d / "RUN_DATA", d / "PRINTER.LINK");
+         return (d / "PRINTER.LINK").string();
+       },
+       true, true},
   };
   int tried = 0, crashes = 0;
   for (const PrinterCase& c : cases) {
     SCOPED_TRACE(c.name);
     Launch launch;
     launch.env = {{"PIVEX_PRINTER", c.printer(dir_)}};
+    const std::size_t records_before = decode_run_data(run_data).records.size();
     Session s;
     ASSERT_TRUE(s.start(dir_, launch));
+    if (c.refused_at_start) {
+      ASSERT_TRUE(s.wait([&] {
+        return s.output().find(platform::to_sjis("はデータファイルです。印刷しません")) != std::string::npos;
+      }, 10)) << s.screen().dump();
+      s.key("\r");
+    }
     ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15));
     // Every screen drawing sets up the ticket printer; each wait ends with ESC.
     auto until_entry_ready = [&](int clears) {
@@ -452,6 +523,9 @@ TEST_F(FaultTest, PrinterNotReadyOrItsCommandDies) {
       ++tried;
     }
     expect_panel_matches_file(s, run_data, c.name);
+    const RunImage after = decode_run_data(run_data);
+    EXPECT_TRUE(after.problem.empty()) << after.problem;
+    EXPECT_EQ(after.records.size(), records_before) << "a ticket went into the run data file";
     if (s.exited() && s.exit_status() < 0) ++crashes;
     EXPECT_FALSE(s.exited()) << "exit " << s.exit_status();
   }
