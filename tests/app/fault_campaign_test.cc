@@ -446,6 +446,71 @@ TEST_F(FaultTest, OtherNamesOfTheRunDataAreRefused) {
   std::printf("fault campaign figures: other names of the run data file tried %d\n", tried);
 }
 
+// ---- Signals -----------------------------------------------------------------
+
+bool echoes(const Session& s) {
+  termios mode{};
+  return s.terminal_mode(mode) && (mode.c_lflag & ECHO) != 0 && (mode.c_lflag & ICANON) != 0;
+}
+
+bool raw(const Session& s) {
+  termios mode{};
+  return s.terminal_mode(mode) && (mode.c_lflag & (ECHO | ICANON | ISIG)) == 0;
+}
+
+// A stop (kill -TSTP) gives the shell a terminal it can use; going on
+// (SIGCONT, as fg sends it) brings raw mode and the whole screen back and the
+// program goes on where it was. SIGTERM leaves a restored, cleared terminal;
+// SIGHUP restores the mode and draws nothing more.
+TEST_F(FaultTest, SignalsKeepTheTerminalUsable) {
+  prepare_event(dir_);
+  int tried = 0;
+  {
+    Session s;
+    ASSERT_TRUE(s.start(dir_));
+    ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15));
+    ASSERT_TRUE(s.key_until("\033[B", [&] { return main_menu_at(s, 6); }));
+    ASSERT_TRUE(s.wait([&] { return raw(s); }, 2));
+    const std::string screen = s.screen().dump();
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE("stop " + std::to_string(round + 1));
+      const std::size_t before = s.output().size();
+      s.send_signal(SIGTSTP);
+      ASSERT_TRUE(s.wait_stopped()) << "the program did not stop";
+      EXPECT_TRUE(echoes(s)) << "the terminal stays raw while the program is stopped";
+      EXPECT_NE(s.output().find("\033[?25h", before), std::string::npos) << "the cursor stays hidden";
+      const int clears = s.clears();
+      s.send_signal(SIGCONT);
+      EXPECT_TRUE(s.wait([&] { return s.clears() > clears && s.screen().dump() == screen; }, 5))
+          << "no whole screen after the stop\n" << s.screen().dump();
+      EXPECT_TRUE(s.wait([&] { return raw(s); }, 2)) << "raw mode did not come back";
+      ++tried;
+    }
+    // It goes on where it was.
+    EXPECT_TRUE(s.key_until("\033[B", [&] { return main_menu_at(s, 7); })) << s.screen().dump();
+
+    const std::size_t before = s.output().size();
+    s.send_signal(SIGTERM);
+    EXPECT_EQ(s.wait_exit(5), -SIGTERM);
+    const std::string after = s.output().substr(before);
+    ASSERT_GE(after.size(), 7u);
+    EXPECT_EQ(after.substr(after.size() - 7), "\033[2J\033[H") << "the old screen stays under the prompt";
+    EXPECT_TRUE(echoes(s));
+    ++tried;
+  }
+  {
+    Session s;
+    ASSERT_TRUE(s.start(dir_));
+    ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15));
+    const std::size_t before = s.output().size();
+    s.send_signal(SIGHUP);
+    EXPECT_EQ(s.wait_exit(5), -SIGHUP);
+    EXPECT_EQ(s.output().find("\033[2J", before), std::string::npos) << "a screen drawn for a terminal that is gone";
+    ++tried;
+  }
+  std::printf("fault campaign figures: signals tried %d\n", tried);
+}
+
 // ---- Printer -----------------------------------------------------------------
 
 // Commits a result with the given printer: when the ticket cannot go out the
