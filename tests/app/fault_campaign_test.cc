@@ -5,6 +5,7 @@
 // is damaged, and the program keeps working once the fault is gone.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -692,6 +693,94 @@ TEST_F(FaultTest, BadInputFilesAtImport) {
   std::printf("fault campaign figures: bad input files tried %d, crashes %d, hangs %d\n", tried, crashes, hangs);
   EXPECT_EQ(crashes, 0);
   EXPECT_EQ(hangs, 0);
+}
+
+// Class and entry files that are no files: the start-up names the file and
+// the reason and ends with 253 at once (no wait on a FIFO, no memory
+// exhausted by a device), and no RUN_DATA is left to pass for an event.
+TEST_F(FaultTest, ImportFilesThatAreNoFilesAreRefusedAtOnce) {
+  const struct {
+    const char* name;
+    const char* file;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  } cases[] = {
+      {"class file a FIFO nobody writes", "CLASS.IN", [](const fs::path& p) { mkfifo(p.c_str(), 0600); },
+       "not a regular file"},
+      {"class file a link to /dev/zero", "CLASS.IN", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "not a regular file"},
+      {"class file a folder", "CLASS.IN", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+      {"entry file of 5 MB", "ENTRY.IN",
+       [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(5 << 20, '#'); }, "larger than 4 MB"},
+      {"entry file a FIFO nobody writes", "ENTRY.IN", [](const fs::path& p) { mkfifo(p.c_str(), 0600); },
+       "not a regular file"},
+  };
+  int tried = 0, crashes = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / ("nofile" + std::to_string(tried++));
+    fs::create_directories(dir);
+    prepare_event(dir, false);
+    fs::remove(dir / c.file);
+    c.make(dir / c.file);
+    Session s;
+    ASSERT_TRUE(s.start(dir));
+    const int status = s.wait_exit(10);
+    if (status < 0) ++crashes;
+    EXPECT_EQ(status, 253) << s.screen().dump();
+    EXPECT_NE(s.output().find(c.file), std::string::npos);
+    EXPECT_NE(s.output().find(c.reason), std::string::npos) << s.screen().dump();
+    EXPECT_FALSE(fs::exists(dir / "RUN_DATA"));
+    EXPECT_EQ(stray_files(dir), "");
+  }
+  std::printf("fault campaign figures: import files that are no files tried %d, crashes %d\n", tried, crashes);
+  EXPECT_EQ(crashes, 0);
+}
+
+// ---- Run data from elsewhere -------------------------------------------------------
+
+// A RUN_DATA whose texts carry terminal sequences (a name that would retitle
+// the window and clear the screen), and one record no program writes: the
+// listing and the screens show the texts as dots and never send them; the
+// impossible record is named, left out, and counted nowhere.
+TEST_F(FaultTest, RunDataFromElsewhereNeverDrivesTheTerminal) {
+  prepare_event(dir_);
+  const fs::path run_data = dir_ / "RUN_DATA";
+  std::string bytes = read_bytes(run_data);
+  const RunImage image = decode_run_data_bytes(bytes);
+  const std::size_t hostile = first_open_starter(image);
+  ASSERT_LT(hostile + 1, image.records.size());
+  const std::size_t impossible = hostile + 1;
+  const auto record_at = [](std::size_t index) { return kClassBytes + kRecordBytes * (index + 1); };
+  const std::string name = "\033]0;PWN\a\033[2JX";  // 15 bytes: fits the 17 of a name
+  bytes.replace(record_at(hostile) + 4, 18, name + std::string(18 - name.size(), '\0'));
+  bytes[record_at(impossible) + 48] = '\x41';  // preliminary class index 0x41
+  std::ofstream(run_data, std::ios::binary | std::ios::trunc) << bytes;
+  const std::uint16_t hostile_number = image.records[hostile].entry_number;
+
+  Launch launch;
+  launch.args = {};  // the load listing shows every name
+  Session s;
+  ASSERT_TRUE(s.start(dir_, launch));
+  ASSERT_TRUE(s.wait([&] {
+    return s.output().find("Rec " + std::to_string(impossible + 1) + platform::to_sjis(" を読み込みません")) !=
+           std::string::npos;
+  }, 15)) << s.screen().dump();
+  s.key("\r");  // the message waits for its key
+  ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15)) << s.screen().dump();
+  ASSERT_TRUE(open_entry_screen(s)) << s.screen().dump();
+  const auto finish = static_cast<std::uint16_t>(image.records[hostile].stage[0].start + 1000);
+  ASSERT_TRUE(key_result(s, hostile_number * 10u, clock_text(finish, image.base_hour))) << s.screen().dump();
+  std::string shown;
+  for (int row = 1; row <= 25; ++row) shown += s.screen().row(row);
+  EXPECT_NE(shown.find(".]0;PWN..[2JX"), std::string::npos) << s.screen().dump();
+  EXPECT_EQ(s.output().find("\033]0;"), std::string::npos) << "a text retitled the window";
+  EXPECT_EQ(s.output().find("PWN\a"), std::string::npos);
+  // The panel counts the impossible record nowhere.
+  const PanelCounts panel = read_panel(s);
+  ASSERT_TRUE(panel.ok);
+  EXPECT_EQ(counts_text(panel.counts), counts_text(recount(decode_run_data(run_data))));
+  EXPECT_FALSE(s.exited());
 }
 
 }  // namespace
