@@ -63,7 +63,7 @@ RunDataFile::~RunDataFile() {
   sync_deferred();
 }
 
-std::string RunDataFile::last_error_text() const { return files_.error_text(last_error_); }
+std::string RunDataFile::last_error_text() const { return platform::visible_text(files_.error_text(last_error_)); }
 
 int RunDataFile::open_run_data() {
   static const std::string kDataFile = platform::to_sjis("  データファイル ");

@@ -199,7 +199,8 @@ class RunDataFile {
   /// device and inode: a link or another spelling of the name is the same file).
   bool holds_file(const platform::FileIdentity& file) const;
 
-  /// The error number of the last failed operation, and its text.
+  /// The error number of the last failed operation, and its text (as it may
+  /// be shown: control bytes as ".").
   int last_error() const { return last_error_; }
   std::string last_error_text() const;
 
