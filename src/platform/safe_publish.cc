@@ -35,7 +35,16 @@ bool sync_folder(const std::string& folder) {
 
 }  // namespace
 
+bool may_replace(const std::string& destination) {
+  struct stat st {};
+  if (::lstat(destination.c_str(), &st) != 0) return errno == ENOENT;
+  if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return true;
+  errno = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
+  return false;
+}
+
 int create_beside(const std::string& destination, std::string& temporary) {
+  if (!may_replace(destination)) return -1;
   const std::string folder = folder_of(destination);
   std::string name = (destination.find('/') == std::string::npos ? std::string() : folder + "/") + "." +
                      base_of(destination) + ".XXXXXX";

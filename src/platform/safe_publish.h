@@ -8,13 +8,18 @@
 //   2. that file is synced;
 //   3. it is renamed over the destination, and the folder is synced.
 // A symbolic link at the destination itself is replaced by the new file,
-// never followed.
+// never followed. A destination that is a folder, a device, a FIFO or a
+// socket is never replaced (a device node renamed over would be gone).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace pivex::platform {
+
+/// Whether `destination` may be replaced: nothing there, a plain file or a
+/// symbolic link. Otherwise false with errno EISDIR (a folder) or ENOTSUP.
+bool may_replace(const std::string& destination);
 
 /// Makes a new empty file beside `destination` (same folder, a name that
 /// starts with "." and the destination's name, and ends in six random

@@ -432,6 +432,13 @@ TEST_F(FaultTest, OtherNamesOfTheRunDataAreRefused) {
     ++tried;
   }
 
+  // A device is no report file either: renamed over, its node would be gone.
+  ASSERT_TRUE(export_from_sub_menu(s, true, "/dev/null")) << s.screen().dump();
+  EXPECT_TRUE(s.wait([&] { return message_shown(s, "書込みファイルのエラー"); }, 10)) << s.screen().dump();
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  ASSERT_TRUE(s.key_until("\r", [&] { return sub_menu_at(s, 7); })) << s.screen().dump();
+  ++tried;
+
   for (const char* name : {"LINK", "HARD", "../w/RUN_DATA"}) {
     SCOPED_TRACE(std::string("pivex -R ") + name);
     Launch launch;

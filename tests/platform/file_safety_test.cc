@@ -136,6 +136,30 @@ TEST_F(FileSafety, PublishingNeverWritesThroughAPlantedLink) {
   ::close(b);
 }
 
+// A destination that is no plain file is never replaced: a device node or a
+// folder renamed over would be gone.
+TEST_F(FileSafety, PublishingNeverReplacesADeviceOrAFolder) {
+  const fs::path fifo = dir_ / "PIPE";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string destination;
+    int error;
+  } rows[] = {{fifo.string(), ENOTSUP}, {(dir_ / "sub").string(), EISDIR}, {"/dev/null", ENOTSUP}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.destination);
+    struct stat before {};
+    ASSERT_EQ(::lstat(r.destination.c_str(), &before), 0);
+    errno = 0;
+    EXPECT_FALSE(replace_file_atomically(r.destination, "report"));
+    EXPECT_EQ(errno, r.error);
+    struct stat after {};
+    ASSERT_EQ(::lstat(r.destination.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"PIPE", "sub"}));
+}
+
 // Writers of the same output in several processes, and a reader: every read
 // is one writer's whole document.
 TEST_F(FileSafety, ConcurrentWritersNeverPublishEachOthersHalfFile) {
