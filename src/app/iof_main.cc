@@ -1,55 +1,56 @@
-// pivex-iof: the event's result and start lists in the orienteering data
-// standard (IOF XML 3.0), read from a run data file without changing it.
+// pivex-iof: the event's interchange documents in the orienteering data
+// standard (IOF XML 3.0). By default it writes the result and start lists
+// from a run data file without changing it; "import" turns an entry list
+// into the import files.
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "platform/file_size_signal.h"
-#include "platform/visible_text.h"
 #include "reports/iof/iof_export.h"
+#include "reports/iof/iof_import.h"
+#include "reports/iof/iof_options.h"
+#include "reports/iof/iof_print.h"
 
 namespace {
 
 int run(int argc, char** argv) {
   using namespace pivex::iof;
-  using pivex::platform::visible_text;
-  const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "pivex-iof";
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  for (const std::string& a : args) {
-    if (a == "-H" || a == "-h" || a == "--help") {
-      std::fputs(export_usage(program).c_str(), stdout);
-      return 0;
-    }
-  }
-  ExportOptions options;
+  const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "pivex-iof";
+  IofOptions options;
   std::string error;
-  if (!parse_export_options(args, options, error)) {
-    std::fprintf(stderr, "%s\n%s", visible_text(error).c_str(), export_usage(visible_text(program)).c_str());
+  if (!parse_iof_options(args, options, error)) {
+    print_line(stderr, error);
+    print_text(stderr, iof_usage(program));
     return 2;
   }
-  if (options.watch) return watch_and_export(options);
-  if (export_once(options, error) != 0) {
-    // The message holds file names and system texts: shown, never obeyed.
-    std::fprintf(stderr, "%s\n", visible_text(error).c_str());
-    return 1;
+  switch (options.command) {
+    case IofCommand::Help:
+      print_text(stdout, iof_usage(program));
+      return 0;
+    case IofCommand::Import:
+      return run_import(options.import_options);
+    case IofCommand::Export:
+      break;
   }
-  return 0;
+  return run_export(options.export_options);
 }
 
 }  // namespace
 
-// Every failure is a message and exit status 1; nothing ends the program
+// Every failure is a message and an exit status; nothing ends the program
 // with an exception, whatever the command line or the files hold.
 int main(int argc, char** argv) {
   pivex::platform::ignore_file_size_signal();
   try {
     return run(argc, argv);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "pivex-iof: %s\n", e.what());
+    pivex::iof::print_line(stderr, std::string("pivex-iof: ") + e.what());
   } catch (...) {
-    std::fprintf(stderr, "pivex-iof: unexpected failure\n");
+    pivex::iof::print_line(stderr, "pivex-iof: 予期しない失敗です");
   }
   return 1;
 }

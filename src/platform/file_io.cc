@@ -14,11 +14,13 @@
 
 namespace pivex::platform {
 
-std::string FileSystem::error_text(int error) const {
+std::string file_error_text(int error) {
   if (error == ERROR_NOT_REGULAR_FILE) return "not a regular file (a FIFO, a device or a socket)";
   if (error == ERROR_FILE_TOO_LARGE) return "larger than " + std::to_string(IMPORT_FILE_LIMIT / (1024 * 1024)) + " MB";
   return std::strerror(error);
 }
+
+std::string FileSystem::error_text(int error) const { return file_error_text(error); }
 
 namespace {
 
@@ -106,6 +108,15 @@ class PosixFile final : public File {
     return true;
   }
 
+  bool is_same_file(const File& other) const override {
+    const auto* posix = dynamic_cast<const PosixFile*>(&other);
+    if (posix == nullptr) return false;
+    struct stat mine {};
+    struct stat theirs {};
+    if (::fstat(fd_, &mine) != 0 || ::fstat(posix->fd_, &theirs) != 0) return false;
+    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+  }
+
  private:
   int fd_;
   int error_ = 0;
@@ -140,6 +151,21 @@ std::unique_ptr<File> PosixFileSystem::create(const std::string& name, int& erro
   const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = errno;
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+std::unique_ptr<File> PosixFileSystem::open_append(const std::string& name, int& error) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = EINVAL;
+    ::close(fd);
     return nullptr;
   }
   return std::make_unique<PosixFile>(fd);

@@ -8,6 +8,7 @@
 // that make the Nth write short, the Nth read fail or the Nth sync fail.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -53,6 +54,9 @@ class File {
     (void)size;
     return false;
   }
+  /// True when `other` is the very same file (device and inode), whatever
+  /// names the two were opened by.
+  virtual bool is_same_file(const File& other) const { return this == &other; }
 };
 
 /// Held for as long as the object lives; dropping it releases the lock.
@@ -72,6 +76,9 @@ inline constexpr int ERROR_FILE_TOO_LARGE = -1002;    // larger than IMPORT_FILE
 /// entry files hold, far less than would exhaust the memory.
 inline constexpr long long IMPORT_FILE_LIMIT = 4LL * 1024 * 1024;
 
+/// The text for an error number of the operating system or of `read_whole`.
+std::string file_error_text(int error);
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -82,6 +89,14 @@ class FileSystem {
   virtual std::unique_ptr<File> create(const std::string& name, int& error) = 0;
   /// Opens an existing file for reading and writing. Null on failure.
   virtual std::unique_ptr<File> open_read_write(const std::string& name, int& error) = 0;
+  /// Opens a file for appending only, creating it when missing: every write
+  /// goes to its end whatever offset it names. A name that is a symbolic
+  /// link or anything but a regular file is refused. Null on failure.
+  virtual std::unique_ptr<File> open_append(const std::string& name, int& error) {
+    std::unique_ptr<File> file = open_read_write(name, error);
+    if (!file && error == ENOENT) file = create(name, error);
+    return file;
+  }
   /// Reads a whole file (a text file to import). False when it cannot be
   /// opened or read; also, before anything is read, for a folder (EISDIR),
   /// a FIFO, a device or a socket (ERROR_NOT_REGULAR_FILE; opening one never
@@ -128,6 +143,7 @@ class PosixFileSystem final : public FileSystem {
   long long file_size(const std::string& name) override;
   std::unique_ptr<File> create(const std::string& name, int& error) override;
   std::unique_ptr<File> open_read_write(const std::string& name, int& error) override;
+  std::unique_ptr<File> open_append(const std::string& name, int& error) override;
   bool read_whole(const std::string& name, std::string& contents, int& error) override;
   bool replace(const std::string& from, const std::string& to, int& error) override;
   bool remove(const std::string& name) override;

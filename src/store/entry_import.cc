@@ -10,6 +10,7 @@
 #include "platform/sjis_text.h"
 #include "store/class_import.h"
 #include "store/event_store.h"
+#include "store/import_encoding.h"
 #include "store/import_file.h"
 #include "store/import_lines.h"
 #include "store/run_data_file.h"
@@ -187,6 +188,7 @@ int import_entries(RunDataFile& file) {
     case ImportFile::Refused:
       return EXIT_OPEN_FAILED;
   }
+  decode_import_contents(contents, name, file.output());
   file.event().current_record = EntryRecord{};
   StatusCode written = file.write_entry_record();  // the placeholder record 0 again
 

@@ -41,7 +41,8 @@
 //
 // THE FILES IT KEEPS
 //   `holds_file` tells whether a file is one this object owns (the run data
-//   file, its lock file, "<name>.new"), by device and inode, so that no
+//   file, its lock file, "<name>.new", the journal beside it), by device and
+//   inode, so that no
 //   other output of the program (a report, the printer) is ever written
 //   over one of them under another name.
 #pragma once
@@ -195,14 +196,19 @@ class RunDataFile {
   /// message (later reads then give E_NO_SUCH_CODE, writes E_WRITE).
   int reopen_run_data();
 
-  /// Whether `file` is the run data file, its lock file or "<name>.new" (by
-  /// device and inode: a link or another spelling of the name is the same file).
+  /// Whether `file` is the run data file, its lock file, "<name>.new" or the
+  /// journal beside it (by device and inode: a link or another spelling of
+  /// the name is the same file).
   bool holds_file(const platform::FileIdentity& file) const;
 
   /// The error number of the last failed operation, and its text (as it may
   /// be shown: control bytes as ".").
   int last_error() const { return last_error_; }
   std::string last_error_text() const;
+
+  /// The open run data file (null before it is open): files that must
+  /// never be it are checked against it by identity.
+  const platform::File* data_file() const { return file_.get(); }
 
   Event& event() { return event_; }
   const Settings& settings() const { return settings_; }

@@ -1,13 +1,14 @@
 // The run data file's locks and the files it owns, known by identity.
 #include <cerrno>
 
+#include "core/settings.h"
 #include "platform/file_identity.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
 #include "platform/visible_text.h"
+#include "store/journal.h"
 #include "store/run_data_file.h"
 #include "store/startup_output.h"
-#include "core/settings.h"
 
 namespace pivex {
 
@@ -40,6 +41,7 @@ bool RunDataFile::holds_file(const platform::FileIdentity& file) const {
       files_.identify(name),
       files_.identify(name + ".new"),
       files_.identify(files_.lock_name(name) + ".lock"),
+      files_.identify(journal_name_for(name)),
   };
   for (const platform::FileIdentity& id : owned) {
     if (id.same_file(file)) return true;

@@ -139,6 +139,7 @@ TEST_F(RealFolder, TheFilesItKeepsAreKnownUnderEveryName) {
   fs::create_hard_link(data, dir_ / "sub" / "HARD");
   fs::create_symlink(dir_ / "RUN_DATA.lock", dir_ / "LOCKLINK");
   std::ofstream(dir_ / "REPORT.TXT") << "x";
+  std::ofstream(dir_ / "RUN_DATA.log") << "journal";
   const struct {
     fs::path name;
     bool kept;
@@ -149,6 +150,7 @@ TEST_F(RealFolder, TheFilesItKeepsAreKnownUnderEveryName) {
       {dir_ / "sub" / ".." / "RUN_DATA", true},
       {dir_ / "RUN_DATA.lock", true},
       {dir_ / "LOCKLINK", true},
+      {dir_ / "RUN_DATA.log", true},
       {dir_ / "REPORT.TXT", false},
       {dir_ / "CLASS.IN", false},
       {dir_ / "MISSING", false},

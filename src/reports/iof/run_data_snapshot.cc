@@ -85,23 +85,18 @@ StatusCode decode_snapshot(std::string_view image, std::string_view keyword, Run
   return ST_OK;
 }
 
-StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out,
-                         std::string& reason) {
+StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out, int& error) {
   // Read as an import file is: a plain file of bounded size, never a FIFO
   // that would block or a device that never ends.
   platform::PosixFileSystem files;
   std::string image;
-  int error = 0;
-  if (!files.read_whole(name, image, error)) {
-    reason = files.error_text(error);
-    return E_NO_SUCH_CODE;
-  }
+  if (!files.read_whole(name, image, error)) return E_NO_SUCH_CODE;
   return decode_snapshot(image, keyword, out);
 }
 
 StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out) {
-  std::string reason;
-  return read_snapshot(name, keyword, out, reason);
+  int error = 0;
+  return read_snapshot(name, keyword, out, error);
 }
 
 }  // namespace pivex::iof

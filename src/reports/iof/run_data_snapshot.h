@@ -26,9 +26,8 @@ StatusCode decode_snapshot(std::string_view image, std::string_view keyword, Run
 
 /// Reads the file `name` and decodes it. E_NO_SUCH_CODE when it cannot be
 /// read: missing, unreadable, a folder, a FIFO or a device, or larger than
-/// any run data file (`reason` then says which).
+/// any run data file (`error` then says which, see platform::file_error_text).
 StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out);
-StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out,
-                         std::string& reason);
+StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out, int& error);
 
 }  // namespace pivex::iof
