@@ -236,6 +236,7 @@ class Interpreter {
           break;
         case 'l':
           modes_.left_margin = std::min(n * ank_step(modes_), modes_.right_margin);
+          x_ = std::max(x_, modes_.left_margin);
           break;
         case 'Q':
           if (n > 0) modes_.right_margin = std::clamp(n * ank_step(modes_), modes_.left_margin, PRINTABLE_WIDTH);
@@ -496,8 +497,7 @@ class Interpreter {
     if (text != " " || modes_.ank_underline) {
       // One-byte characters fill their cell, as a printer's own do.
       const int body = (step - modes_.ank_extra) * wide;
-      place(std::move(text), x_ + (advance - body) / 2, body, kBody * tall, advance, false,
-            modes_.ank_underline);
+      place(std::move(text), x_, body, kBody * tall, advance, false, modes_.ank_underline);
     }
     x_ += advance;
     last_advance_ = advance;
