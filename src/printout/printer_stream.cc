@@ -432,14 +432,13 @@ class Interpreter {
     }
   }
 
-  // The line under the head is printed: every character of it stands on the
-  // bottom of the tallest.
+  // The line under the head is printed. Every character of it stands on the
+  // line's base, one character height below the head's top; taller ones
+  // (double height, quadruple, enlarged) reach up into the lines above, which
+  // the streams leave free for them.
   void flush_line() {
-    if (line_.empty()) return;
-    int tallest = 0;
-    for (const PlacedText& t : line_) tallest = std::max(tallest, t.body_height);
     for (PlacedText& t : line_) {
-      t.bottom = y_ + tallest;
+      t.bottom = y_ + kBody;
       page_.texts.push_back(std::move(t));
     }
     line_.clear();

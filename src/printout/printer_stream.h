@@ -14,6 +14,8 @@
 // without a form feed is cut where the paper stopped (a ticket torn off).
 // Bytes that are neither characters nor known commands are skipped and
 // counted; a command cut off by the end of the stream counts as unknown.
+// Characters of a line stand on a common base; double-height, quadruple and
+// enlarged ones reach up into the lines above.
 #pragma once
 
 #include <string_view>
