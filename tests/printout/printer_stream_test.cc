@@ -88,6 +88,7 @@ const Case kCases[] = {
     {"LF ends SO", "\x0E" "A\nZ", "Z", 0, kFirstBottom + 60, 36, 48, 36, false},
     {"half-width katakana", "A\xB1", "\xEF\xBD\xB1", 36, kFirstBottom, 36, 48, 36, false},
     {"FS &: JIS kanji", "\x1C&" + kA, "あ", 0, kFirstBottom, 48, 48, 48, false},
+    {"NEC row 13: circled digit", "\x1C&\x2D\x21", "①", 0, kFirstBottom, 48, 48, 48, false},
     {"FS .: one-byte again", "\x1C&" + kA + "\x1C.Z", "Z", 48, kFirstBottom, 36, 48, 36, false},
     {"space in kanji mode is one-byte", "\x1C& " + kA, "あ", 36, kFirstBottom, 48, 48, 48, false},
     {"FS S: kanji spacing left and right", "\x1CS\x04\x04\x1C&" + kA + kA, "あ", 64 + 8, kFirstBottom, 48, 48, 64, false},
