@@ -507,11 +507,13 @@ class Interpreter {
     const int wide = (two ? 2 : 1) * modes_.enlarge_width;
     const int tall = (modes_.quadruple || modes_.kanji_double_height ? 2 : 1) * modes_.enlarge_height;
     int body = modes_.kanji_condensed ? kBody / 2 : kBody;
-    if (modes_.pair_left == 1 && !line_.empty()) {
-      // The second of a pair joins the first in its cell.
-      line_.back().text += c.text;
+    if (modes_.pair_left == 1) {
       modes_.pair_left = 0;
-      return;
+      if (!line_.empty()) {
+        // The second of a pair joins the first in its cell.
+        line_.back().text += c.text;
+        return;
+      }
     }
     const bool pair = modes_.pair_left == 2;
     if (pair) {

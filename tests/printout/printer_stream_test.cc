@@ -106,6 +106,7 @@ const Case kCases[] = {
     {"FS J leaves one-byte upright", "\x1CJZ", "Z", 0, kFirstBottom, 36, 48, 36, false},
     {"FS D: two kanji in one cell", "\x1C&\x1C" "D\x23\x30\x23\x35" + kA, "あ", 48, kFirstBottom, 48, 48, 48, false},
     {"FS D: the pair itself", "\x1C&\x1C" "D\x23\x30\x23\x35", "０５", 0, kFirstBottom, 48, 48, 48, false},
+    {"a pair cut by a line feed: the next character stands alone", "\x1C&\x1C" "D\x23\x30\n\x23\x35" + kA, "あ", 48, kFirstBottom + 60, 48, 48, 48, false},
     {"ESC K: PR201 kanji mode", "\x1BK" + kA, "あ", 0, kFirstBottom, 48, 48, 48, false},
     {"ESC H: PR201 one-byte mode", "\x1BK" + kA + "\x1BHZ", "Z", 48, kFirstBottom, 36, 48, 36, false},
     {"ESC e 22: PR201 2 x 2 enlargement", "\x1B" "e22\x1BK" + kA, "あ", 0, kFirstBottom, 96, 96, 96, false},
