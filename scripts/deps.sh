@@ -8,7 +8,7 @@ for pkg in cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev tmux libxml
   have_pkg "$pkg" || need+=("$pkg")
 done
 # pivex-print: text layout and PDF output (cairo, pango) and the Japanese font it prints in.
-for pkg in libcairo2-dev libpango1.0-dev fonts-ipafont-gothic; do have_pkg "$pkg" || need+=("$pkg"); done
+for pkg in pkg-config libcairo2-dev libpango1.0-dev fonts-ipafont-gothic; do have_pkg "$pkg" || need+=("$pkg"); done
 # pivex-print tests: pdfinfo, pdftotext and pdftoppm.
 for pkg in poppler-utils; do have_pkg "$pkg" || need+=("$pkg"); done
 if [ ${#need[@]} -gt 0 ]; then

@@ -192,6 +192,34 @@ TEST(PivexPrint, PaperOptionsAndBadArguments) {
     run(pivex_print() + " " + bad + " <" + in + " >/dev/null 2>&1", status);
     EXPECT_EQ(status, 2) << bad;
   }
+  const std::string refused = run(pivex_print() + " --out /nonexistent/x.pdf <" + in + " 2>&1", status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(refused.find("cannot write /nonexistent/x.pdf"), std::string::npos) << refused;
+  std::remove(in.c_str());
+}
+
+// The characters are drawn in the IPA Gothic font, embedded in the PDF so
+// that any print queue prints them alike.
+TEST(PivexPrint, TextIsInTheEmbeddedIpaGothicFont) {
+  const std::string in = scratch("font.prn");
+  write_file(in, fixtures({"card_form_short_name"}));
+  int status = 0;
+  const std::string fonts = run(pivex_print() + " <" + in + " | pdffonts -", status);
+  EXPECT_EQ(status, 0);
+  std::istringstream lines(fonts);
+  std::string line;
+  int ipa = 0;
+  int other = 0;
+  for (int n = 0; std::getline(lines, line); ++n) {
+    if (n < 2) continue;  // the heading and its rule
+    if (line.find("IPAGothic") != std::string::npos && line.find(" yes ") != std::string::npos) {
+      ++ipa;
+    } else {
+      ++other;
+    }
+  }
+  EXPECT_GE(ipa, 1) << fonts;
+  EXPECT_EQ(other, 0) << fonts;
   std::remove(in.c_str());
 }
 
