@@ -11,7 +11,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
-benches=(store_bench results_bench finish_bench reports_bench console_bench printing_bench iof_bench print_bench)
+benches=(store_bench results_bench finish_bench reports_bench console_bench printing_bench iof_bench html_bench print_bench)
 commits="${RACE_COMMITS:-1198}"
 
 bash "$root/scripts/deps.sh"
@@ -219,6 +219,10 @@ iof_entries="$(value iof_bench BM_IofEntryList real_time ms)"
 iof_entries_bytes="$(value iof_bench BM_IofEntryList xml_bytes)"
 iof_command="$(value iof_bench BM_IofExportCommand real_time ms)"
 iof_import="$(value iof_bench BM_IofImportCommand real_time ms)"
+live_all="$(value html_bench BM_LivePagesRewriteAll real_time ms)"
+live_rank="$(value html_bench BM_LiveResultsRankAllClasses real_time ms)"
+live_make="$(value html_bench BM_LivePagesMake real_time ms)"
+live_one="$(value html_bench BM_LivePagesAfterOneResult real_time ms)"
 draw="$(value console_bench BM_DrawDataScreenThroughTerminal real_time us)"
 edkey="$(value console_bench BM_FieldEditorKey real_time ns)"
 cards="$(value printing_bench BM_CardFormJob real_time ms)"
@@ -252,6 +256,8 @@ row "  StartList alone" "$(num "$iof_starts" 1) ms" "$(num "$iof_starts_bytes" 0
 row "  EntryList alone" "$(num "$iof_entries" 1) ms" "$(num "$iof_entries_bytes" 0) bytes"
 row "  pivex-iof export, three documents" "$(num "$iof_command" 1) ms" "RUN_DATA read, each written and synced"
 row "IOF import of 1198 entries" "$(num "$iof_import" 1) ms" "EntryList parsed, CLASS.IN and ENTRY.IN written"
+row "Live pages: rewrite all 40 at capacity" "$(num "$live_all" 1) ms" "ranking $(num "$live_rank" 1) ms + pages $(num "$live_make" 1) ms; the rest: 40 synced renames"
+row "  after one new result" "$(num "$live_one" 1) ms" "read, rank, make; the class page and the index written"
 row "Draw the finish screen (real terminal)" "$(num "$draw" 0) us" "one field-editor key $(num "$edkey" 0) ns"
 row "Control cards, 1198 entries" "$(num "$cards" 1) ms" "card form; A4 sheets $(num "$a4" 1) ms; one flash ticket $(num "$ticket" 1) us"
 row "pivex-print: one flash ticket to PDF" "$(num "$pdf_ticket" 1) ms" "the program from its start, set-up and ticket (aim: under 50 ms)"

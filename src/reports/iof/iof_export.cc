@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/file_watch.h"
+#include "reports/html/live_publish.h"
 #include "reports/iof/iof_print.h"
 
 namespace pivex::iof {
@@ -84,6 +85,10 @@ int export_once(const ExportOptions& o, std::string& error) {
       !platform::replace_file_atomically(o.entries_path, entry_list_document(snapshot, doc))) {
     error = o.entries_path + " に書き込めません";
     return 1;
+  }
+  if (!o.html_dir.empty()) {
+    const live::LiveOptions pages{o.run_data_name, o.keyword, o.html_dir, o.event_name_utf8};
+    if (live::write_live_pages(pages, error) != 0) return 1;
   }
   return 0;
 }

@@ -72,6 +72,8 @@ constexpr OptionRow kOptions[] = {
      [](IofOptions& o, const std::string& v, std::string&) { return o.export_options.starts_path = v, true; }},
     {"--entries", true, IofCommand::Export,
      [](IofOptions& o, const std::string& v, std::string&) { return o.export_options.entries_path = v, true; }},
+    {"--html", true, IofCommand::Export,
+     [](IofOptions& o, const std::string& v, std::string&) { return o.export_options.html_dir = v, true; }},
     {"--watch", false, IofCommand::Export,
      [](IofOptions& o, const std::string&, std::string&) { return o.export_options.watch = true, true; }},
     {"--classes", true, IofCommand::Import,
@@ -186,13 +188,15 @@ std::string iof_usage(const std::string& program) {
   return "使い方 (usage):\n"
          "  " + program + " [-R RUN_DATA] [-K KEYWORD] [--event NAME] [--date YYYY-MM-DD]\n"
          "      [--utc-offset +09:00] [--results ResultList.xml] [--starts StartList.xml]\n"
-         "      [--entries EntryList.xml] [--watch]\n"
+         "      [--entries EntryList.xml] [--html DIR] [--watch]\n"
          "  " + program + " import ENTRYLIST.xml [--classes CLASSLIST.xml] [--first-number N] [--force]\n"
          "\n"
          "走行データファイルの成績・スタートリスト (と --entries でエントリリスト) を\n"
          "IOF XML 3.0 (UTF-8) で書き出します。--watch では走行データが変わるたびに書き直します。\n"
          "  Writes the result and start lists (and with --entries the entry list) of a run\n"
          "  data file as IOF XML 3.0 (UTF-8); with --watch again after every change.\n"
+         "--html DIR    DIR に速報ページ (index.html とクラス別の HTML) も書きます。\n"
+         "              Also writes the live result pages (index.html, one per class) into DIR.\n"
          "--date        大会の日付。省略時は今日。 / Event date; defaults to today.\n"
          "--utc-offset  時刻に付ける UTC との時差。省略時はこの機械の時間帯 (TZ)。\n"
          "              UTC offset of every time; defaults to this machine's zone (TZ).\n"

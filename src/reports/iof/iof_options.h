@@ -17,6 +17,7 @@ struct ExportOptions {
   std::string results_path = "ResultList.xml";
   std::string starts_path = "StartList.xml";
   std::string entries_path;  // EntryList; empty = not written
+  std::string html_dir;      // folder of the live result pages; empty = none
   std::string event_name_utf8 = "Pivex";
   std::string date;               // YYYY-MM-DD; empty = today
   bool has_utc_offset = false;    // --utc-offset given
