@@ -51,7 +51,12 @@ class Console {
   void set_attribute(int sgr);          // "\033[%dm"
   void clear_screen();                  // "\033[2J"
   void erase_to_line_end();             // "\033[K"
+  void erase_line();                    // "\033[2K": the whole cursor row
   void erase_row(int row);              // "\033[%dH\033[2K"
+  void hide_cursor();                   // "\033[>5h"
+  void show_cursor();                   // "\033[>5l"
+  void hide_function_key_line();        // "\033[>1h"
+  void show_function_key_line();        // "\033[>1l"
   void cursor_left(int columns);        // "\033[%dD"
   void bell();                          // 0x07
   void flush();

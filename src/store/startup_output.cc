@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/console_sequences.h"
 #include "platform/sjis_stdout.h"
 #include "platform/sjis_text.h"
 
@@ -24,12 +25,19 @@ std::string visible_text(std::string_view text) {
   return out;
 }
 
+// The message attribute and the bell that begin every message.
+std::string message_start() {
+  std::string bytes(platform::SEQ_ATTRIBUTE_MESSAGE);
+  bytes += platform::SEQ_BELL;
+  return bytes;
+}
+
 // The bytes of a message at the cursor: the message attribute, the bell, the
 // text, the normal attribute.
 std::string message_bytes(StatusCode code, std::string_view argument) {
-  std::string bytes = "\033[45m\a";
+  std::string bytes = message_start();
   bytes += format_message(code, visible_text(argument));
-  bytes += "\033[0m";
+  bytes += platform::SEQ_ATTRIBUTE_NORMAL;
   return bytes;
 }
 
@@ -51,13 +59,14 @@ void show_startup_message_wait(StartupOutput& out, StatusCode code, std::string_
 }
 
 void show_startup_refusal(StartupOutput& out, StatusCode code, std::string_view line) {
-  std::string bytes = "\033[45m\a";
+  std::string bytes = message_start();
   std::string text = format_message(code);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   bytes += text;
   bytes += " : ";
   bytes += visible_text(line);
-  bytes += "\033[0m\n";
+  bytes += platform::SEQ_ATTRIBUTE_NORMAL;
+  bytes += "\n";
   out.print(bytes);
   out.wait_key();
 }

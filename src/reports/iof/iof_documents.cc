@@ -14,8 +14,6 @@ constexpr const char* kNamespace = "http://www.orienteering.org/datastandard/3.0
 
 std::string text(std::string_view sjis) { return xml_escape(platform::to_utf8(sjis)); }
 
-int stage_of(const ClassRecord& c) { return c.is_final() ? STAGE_FINAL : STAGE_PRE; }
-
 bool is_class(const ClassRecord& c) { return !c.is_end() && !c.is_free(); }
 
 // Classes in class-table order: 1 up to the end of the table, free ones skipped.
@@ -61,7 +59,7 @@ struct RankedEntry {
 };
 std::vector<RankedEntry> ranking(RunDataSnapshot& snap, int n) {
   Event& event = snap.event;
-  const int k = stage_of(event.cls(n));
+  const int k = class_stage(event.cls(n));
   const auto s = static_cast<std::size_t>(k);
   const int sentinel = TAIL_BASE + n;
   event.slot(LIST_HEAD).next = static_cast<std::uint16_t>(sentinel);
@@ -159,7 +157,7 @@ std::string result_list_document(RunDataSnapshot& snap, const DocumentOptions& o
     for (int k = 0; k < STAGES; ++k) {
       const auto s = static_cast<std::size_t>(k);
       const int n = slot.class_index[s];
-      if (n >= 1 && n <= MAX_CLASSES && in_class(slot, n, k) && !is_mark(slot.start[s]) && is_still_out(slot, k)) {
+      if (is_class_index(n) && in_class(slot, n, k) && !is_mark(slot.start[s]) && is_still_out(slot, k)) {
         complete = false;
       }
     }
@@ -169,7 +167,7 @@ std::string result_list_document(RunDataSnapshot& snap, const DocumentOptions& o
   xml.reserve(1024 + static_cast<std::size_t>(snap.entry_count) * 600);
   append_header(xml, "ResultList", o, complete ? "Complete" : "Snapshot");
   for (int n : classes) {
-    const int k = stage_of(event.cls(n));
+    const int k = class_stage(event.cls(n));
     const auto s = static_cast<std::size_t>(k);
     const TimeValue limit = event.cls(n).time_limit;
     xml += "  <ClassResult>\n";
@@ -223,7 +221,7 @@ std::string start_list_document(RunDataSnapshot& snap, const DocumentOptions& o)
   for (int n : classes_of(event)) {
     const std::vector<StartPosition> starts = start_order(snap, n);
     if (starts.empty()) continue;
-    const auto s = static_cast<std::size_t>(stage_of(event.cls(n)));
+    const auto s = static_cast<std::size_t>(class_stage(event.cls(n)));
     xml += "  <ClassStart>\n";
     append_class(xml, event, n);
     for (const StartPosition& p : starts) {
