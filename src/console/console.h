@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "core/status_codes.h"
+#include "console/field_edit_model.h"
 #include "console/key_codes.h"
 #include "console/screen_label.h"
 #include "platform/clock.h"
@@ -28,9 +29,6 @@
 namespace pivex {
 
 struct Event;
-
-/// Longest field the editor takes (columns); buffers hold width + 1 bytes.
-inline constexpr int FIELD_WIDTH_LIMIT = 80;
 
 class Console {
  public:
@@ -130,8 +128,9 @@ class Console {
 
   // ---- Field editor ---------------------------------------------------------
   /// Edits the NUL-terminated Shift-JIS text in `buffer` (at least width + 1
-  /// bytes) in a field of `width` columns from the cursor; returns the key
-  /// that ended the editing.
+  /// bytes) in a field of `width` columns (0..80) from the cursor, by the
+  /// rules of field_edit_model.h; returns the key that ended the editing.
+  /// The buffer holds the edited text after every key.
   KeyCode edit_field(char* buffer, int width);
   /// Normal attribute, cursor to row/column, `edit_field`.
   KeyCode edit_text_at(int row, int column, char* buffer, int width);
@@ -168,6 +167,8 @@ class Console {
 
  private:
   void writef(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void backspaces(int count);
+  void draw_field_step(const FieldStep& step);
   void flush_output();
 
   platform::ConsoleIo& io_;
