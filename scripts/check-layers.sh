@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Refuses an #include against the layer order: a folder of src/ may include
 # itself and the folders before it in the list below, nothing after it, and
-# never a path that climbs out of its folder ("../"). Checks the tree at the
-# folder given (the project by default).
+# never a path that climbs out of its folder ("../"). Refuses as well a raw
+# escape byte (\033, \x1b, \e) outside console/ and platform/, where the
+# terminal's sequences have their names; printing/ holds printer commands.
+# Checks the tree at the folder given (the project by default).
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 layers=(platform core timeutil store results printing console finish editors reports menu app)
@@ -25,6 +27,11 @@ for dir in src/*/; do
     echo "check-layers: $file:$line includes a path out of its folder" >&2
     bad=1
   done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*/)?\.\./' "$dir" || true)
+  case "$from" in console | platform | printing) continue ;; esac
+  while IFS=: read -r file line text; do
+    echo "check-layers: $file:$line writes a raw escape sequence; use the console's operations" >&2
+    bad=1
+  done < <(grep -rnE '\\033|\\x1[bB]|\\e' "$dir" || true)
 done
-[ "$bad" = 0 ] && echo "layers: every include runs one way"
+[ "$bad" = 0 ] && echo "layers: every include runs one way, escape sequences stay in the console"
 exit "$bad"

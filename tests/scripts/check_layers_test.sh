@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The layer check on small trees: an include of a lower layer or of the own
-# folder passes; an include of a higher layer, of a folder outside the order,
-# a path climbing out of the folder, and a folder outside the order are each
-# refused with the file and line named. The project's own tree passes.
+# folder passes, and so do escape bytes in console/ and printing/; an include
+# of a higher layer, of a folder outside the order, a path climbing out of
+# the folder, a folder outside the order and an escape byte written by a
+# screen are each refused with the file and line named. The project's own
+# tree passes.
 # Usage: check_layers_test.sh SOURCE_DIR
 set -uo pipefail
 source_dir=$1
@@ -58,6 +60,21 @@ root=$(make_tree stray_folder)
 mkdir -p "$root/src/extras"
 printf '#include "core/a.h"\n' >"$root/src/extras/x.cc"
 expect stray_folder 1 'src/extras is not in the layer order'
+
+root=$(make_tree sequences_in_their_place)
+mkdir -p "$root/src/console" "$root/src/printing"
+printf 'void a() { write("\\033[2J"); }\n' >"$root/src/console/out.cc"
+printf 'const char k[] = "\\x1B\\x40";\n' >"$root/src/printing/p.cc"
+expect sequences_in_their_place 0 'every include runs one way'
+
+root=$(make_tree raw_escape)
+mkdir -p "$root/src/finish"
+printf '// ESC (0x1B) named in a comment is fine\nvoid b() { con.write("\\033[>5l"); }\n' >"$root/src/finish/s.cc"
+expect raw_escape 1 'src/finish/s.cc:2 writes a raw escape sequence'
+
+root=$(make_tree raw_escape_hex)
+printf 'char e = '"'"'\\x1b'"'"';\n' >>"$root/src/store/c.cc"
+expect raw_escape_hex 1 'src/store/c.cc:3 writes a raw escape sequence'
 
 out=$(bash "$check" 2>&1)
 if [ $? -ne 0 ]; then echo "FAIL project tree: $out"; failures=$((failures + 1)); else passed=$((passed + 1)); fi
