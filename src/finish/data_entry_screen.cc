@@ -15,6 +15,8 @@
 #include <string>
 
 #include "core/context.h"
+#include "store/journal.h"
+#include "store/journal_notes.h"
 #include "console/console.h"
 #include "finish/finish_fields.h"
 #include "finish/result_status.h"
@@ -111,6 +113,7 @@ StatusCode confirm_result(Context& ctx, DataEntryState& state) {
   const auto k = static_cast<std::size_t>(stage);
   const std::uint16_t slot_index = event.current_record.slot_index;
   StageResult& part = event.current_record.stage[k];
+  const StageResult looked_up = stage_of_slot(event.slot(slot_index), stage);
   if (const StatusCode r = commit_result(ctx, state, slot_index, part, stage); r != 0) return r;
   state.committed = true;
   event.counters.last_entry_number = state.entry_number;
@@ -130,6 +133,7 @@ StatusCode confirm_result(Context& ctx, DataEntryState& state) {
   committed.stage[k].place = slot.place[k];
   committed.stage[k].status = slot.status[k];
   event.current_record = committed;
+  note_committed_result(ctx.journal, event, committed, stage, looked_up);
 
   // With a printer the commit ends now: a ticket, or the printer set-up of
   // the next drawing, can wait on the printer (and show the screen while it
@@ -149,12 +153,17 @@ StatusCode confirm_result(Context& ctx, DataEntryState& state) {
 // key, what a commit left to be synced; leaving the screen syncs the rest.
 class IdleSync {
  public:
-  IdleSync(Console& con, RunDataFile& run_data) : con_(con), run_data_(run_data) {
-    con_.set_idle_task([&run_data] { run_data.sync_deferred(); });
+  IdleSync(Console& con, RunDataFile& run_data, Journal* journal)
+      : con_(con), run_data_(run_data), journal_(journal) {
+    con_.set_idle_task([&run_data, journal] {
+      run_data.sync_deferred();
+      if (journal != nullptr) journal->settle();
+    });
   }
   ~IdleSync() {
     con_.set_idle_task(nullptr);
     run_data_.sync_deferred();
+    if (journal_ != nullptr) journal_->settle();
   }
   IdleSync(const IdleSync&) = delete;
   IdleSync& operator=(const IdleSync&) = delete;
@@ -162,6 +171,7 @@ class IdleSync {
  private:
   Console& con_;
   RunDataFile& run_data_;
+  Journal* journal_;
 };
 
 }  // namespace
@@ -173,7 +183,7 @@ StatusCode data_entry_screen(Context& ctx) {
   con.show_function_key_line();
   DataEntryState state;
   // The places a commit rewrote are synced while the new screen waits.
-  const IdleSync idle_sync(con, *ctx.run_data);
+  const IdleSync idle_sync(con, *ctx.run_data, ctx.journal);
   for (;;) {
     if (data_entry_pass(ctx, state) == ST_LEAVE_SCREEN && con.confirm_return() == ST_END) break;
   }
@@ -212,6 +222,8 @@ StatusCode data_entry_pass(Context& ctx, DataEntryState& state) {
     if (state.pending_error != 0) {
       con.show_error(state.pending_error);
       state.pending_error = 0;
+    } else if (ctx.journal != nullptr && ctx.journal->take_failure_notice()) {
+      con.show_notice(journal_failure_text());
     }
 
     StatusCode r;
@@ -374,7 +386,10 @@ StatusCode edit_processed_time(Context& ctx) {
   }
   con.clear_message_line();
   if (r != 0) return r;
-  if (con.prompt_confirm_key() == KEY_CR) event.counters.latest_finish = t;
+  if (con.prompt_confirm_key() == KEY_CR) {
+    note_processed_time(ctx.journal, event, event.counters.latest_finish, t);
+    event.counters.latest_finish = t;
+  }
   return 0;
 }
 

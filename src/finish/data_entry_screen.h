@@ -63,4 +63,7 @@ StatusCode edit_processed_time(Context& ctx);
 StatusCode commit_result(Context& ctx, const DataEntryState& state, std::uint16_t slot_index,
                          StageResult& part, int stage);
 
+/// The stage `stage` of a slot as a StageResult (what the slot holds of it).
+StageResult stage_of_slot(const EntrySlot& slot, int stage);
+
 }  // namespace pivex

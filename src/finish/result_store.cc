@@ -9,6 +9,7 @@
 #include "finish/data_entry_screen.h"
 #include "finish/result_status.h"
 #include "store/event_store.h"
+#include "store/journal_notes.h"
 #include "store/run_data_file.h"
 
 namespace pivex {
@@ -67,6 +68,18 @@ StatusCode commit_result(Context& ctx, const DataEntryState& state, std::uint16_
   return 0;
 }
 
+StageResult stage_of_slot(const EntrySlot& slot, int stage) {
+  const auto k = static_cast<std::size_t>(stage);
+  StageResult part;
+  part.class_index = slot.class_index[k];
+  part.status = slot.status[k];
+  part.start = slot.start[k];
+  part.finish = slot.finish[k];
+  part.elapsed = slot.elapsed[k];
+  part.place = slot.place[k];
+  return part;
+}
+
 void cancel_result(Context& ctx, std::uint16_t slot_index, StageResult& part, int stage) {
   part.finish = 0;
   part.elapsed = 0;
@@ -89,6 +102,7 @@ StatusCode run_cancel_sequence(Context& ctx, int stage, std::uint8_t status_at_l
     part = part_before;
     return E_WRITE;
   }
+  note_cancelled_result(ctx.journal, event, record, stage, part_before);
   const bool counted = stage_counts(part.class_index, part.start);
   count_status_change(event.counters, stage, counted, status_at_lookup, part.status);
   if (counted && still_out(part.status) && !still_out(status_at_lookup)) {
@@ -125,6 +139,7 @@ StatusCode mark_absent(Context& ctx, const AbsenteeItem& item) {
   }
   count_status_change(event.counters, stage, stage_counts(part.class_index, part.start),
                       part_before.status, part.status);
+  note_absent(ctx.journal, event, record, stage);
   return 0;
 }
 
