@@ -20,7 +20,7 @@
 
 #include "core/status_codes.h"
 #include "console/field_edit_model.h"
-#include "console/key_codes.h"
+#include "core/key_codes.h"
 #include "console/screen_label.h"
 #include "platform/clock.h"
 #include "platform/console_io.h"

@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/key_codes.h"
+#include "core/key_codes.h"
 
 namespace pivex {
 

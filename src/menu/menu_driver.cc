@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "store/journal.h"
-#include "console/key_codes.h"
+#include "core/key_codes.h"
 #include "menu/menu.h"
 
 namespace pivex {

@@ -14,7 +14,7 @@
 
 #include "core/settings.h"
 #include "console/console.h"
-#include "console/key_codes.h"
+#include "core/key_codes.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
 #include "printing/printer.h"

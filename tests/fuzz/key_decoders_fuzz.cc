@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/key_codes.h"
+#include "core/key_codes.h"
 #include "platform/clock.h"
 #include "platform/console_io.h"
 #include "platform/key_definitions.h"

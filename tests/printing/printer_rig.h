@@ -21,7 +21,7 @@
 #include <sstream>
 #include <string>
 
-#include "console/key_codes.h"
+#include "core/key_codes.h"
 #include "core/settings.h"
 #include "platform/printer_port.h"
 #include "printing/printer.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "console/key_codes.h"
+#include "core/key_codes.h"
 #include "platform/sjis_text.h"
 #include "reports/report_menu_handlers.h"
 #include "reports/report_prompts.h"

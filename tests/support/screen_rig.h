@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "console/console.h"
-#include "console/key_codes.h"
+#include "core/key_codes.h"
 #include "core/context.h"
 #include "platform/printer_port.h"
 #include "printing/printer.h"
