@@ -1,5 +1,7 @@
 // The single-line field editor on the screen: the rules are the model's
-// (field_edit_model.h); this draws its steps and flushes after every key.
+// (field_edit_model.h); this draws its steps and flushes after every key. The
+// field's bytes go out as text (a control byte in them shows as "."), the
+// backspaces as the console's own control bytes.
 #include <cstdio>
 #include <cstring>
 
@@ -13,7 +15,7 @@ bool Console::splits_double_byte(const char* start, std::size_t position) {
 }
 
 void Console::backspaces(int count) {
-  if (count > 0) write(std::string(static_cast<std::size_t>(count), '\b'));
+  if (count > 0) write_control(std::string(static_cast<std::size_t>(count), '\b'));
 }
 
 void Console::draw_field_step(const FieldStep& step) {

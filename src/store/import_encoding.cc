@@ -4,7 +4,6 @@
 
 #include <cerrno>
 
-#include "platform/console_sequences.h"
 #include "platform/sjis_text.h"
 #include "store/startup_output.h"
 
@@ -89,12 +88,7 @@ std::string visible(std::string text) {
 // A message at the cursor in the attribute and with the bell of every
 // start-up message, then a wait for a key.
 void show_wait(StartupOutput& out, const std::string& sjis) {
-  std::string bytes(platform::SEQ_ATTRIBUTE_MESSAGE);
-  bytes += platform::SEQ_BELL;
-  bytes += sjis;
-  bytes += platform::SEQ_ATTRIBUTE_NORMAL;
-  bytes += "\n";
-  out.print(bytes);
+  out.print(startup_message_bytes(sjis) + "\n");
   out.wait_key();
 }
 
