@@ -18,6 +18,8 @@ BUILD_PACKAGES=(
   g++          # C++20 compiler
   make
   libxml2-dev  # pivex-iof reads IOF XML documents with libxml2
+  pkg-config libcairo2-dev libpango1.0-dev  # pivex-print: text layout and PDF output
+  fonts-ipafont-gothic                      # the Japanese font pivex-print prints in
 )
 
 # Testing: scripts/test.sh.
@@ -29,9 +31,11 @@ TEST_PACKAGES=(
   libxml2-utils              # xmllint: IOF XML documents checked against the schema
   locales                    # the UTF-8 locales the terminal tests use
   clang                      # the fuzz targets (libFuzzer)
-  chromium                   # the live result pages opened in a headless browser
-  fonts-ipafont-gothic       # Japanese text in the browser's pictures
+  chromium                   # the live result pages opened in a headless browser (its
+                             # Japanese text in fonts-ipafont-gothic, a build package)
   openssl                    # the pages' script hashes checked
+  poppler-utils              # pdfinfo, pdftotext, pdftoppm: pivex-print's PDF checked
+  python3                    # the printed race day's pages checked
 )
 
 with_tests=0

@@ -12,9 +12,11 @@
 #include "menu/menu.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
+#include "platform/file_size_signal.h"
 #include "platform/key_definitions.h"
 #include "platform/printer_port.h"
 #include "platform/sjis_text.h"
+#include "platform/visible_text.h"
 #include "platform/terminal.h"
 #include "printing/printer.h"
 #include "reports/report_prompts.h"
@@ -26,14 +28,23 @@
 #include "store/startup_output.h"
 
 namespace pivex {
-
 namespace {
 
-// Why flash tickets start off: no printer destination is there at start-up
-// (empty when one is). One message line, Shift-JIS; the named device itself
+// Told before the screen starts, and waited for: every printout of the run
+// would otherwise wait for a printer that never becomes ready.
+void show_printer_refusal(StartupOutput& out, const char* printer) {
+  static const std::string kPrinter = platform::to_sjis("  プリンタ出力先 ");
+  static const std::string kRefused = platform::to_sjis(" はデータファイルです。印刷しません ");
+  out.print_error(startup_message_bytes(kPrinter + platform::visible_text(printer) + kRefused));
+  out.wait_key();
+}
+
+// Why flash tickets start off: no printer destination is there at start-up,
+// or it is one of the event's own files (empty when a printer is there). One message line, Shift-JIS; the named device itself
 // is not shown, since a name from the environment is not written to the
 // terminal.
-std::string missing_printer_reason(const platform::PrinterTarget& target) {
+std::string missing_printer_reason(const platform::PrinterTarget& target, bool kept) {
+  if (kept) return platform::to_sjis("プリンタ出力先はデータファイルです　速報はP-offで始めます");
   if (platform::printer_destination_exists(target)) return {};
   if (target.kind == platform::PrinterTarget::Kind::Defaults) {
     return platform::to_sjis("プリンタがありません(/dev/usb/lp0・/dev/lp0)　速報はP-offで始めます");
@@ -44,6 +55,7 @@ std::string missing_printer_reason(const platform::PrinterTarget& target) {
 }  // namespace
 
 int run_program(int argc, char** argv) {
+  platform::ignore_file_size_signal();
   const TerminalEncoding encoding = locale_encoding();
 
   print_terminal(banner_text(), encoding);
@@ -74,17 +86,26 @@ int run_program(int argc, char** argv) {
   if (const int exit_status = run_data.open_run_data(); exit_status != 0) return exit_status;
   restore_class_completion(*event);
 
+  // The printer never writes into the run data file or a file beside it,
+  // whatever name leads there.
+  const platform::KeptFileCheck is_kept = [&run_data](const platform::FileIdentity& id) {
+    return run_data.holds_file(id);
+  };
+  const char* printer_value = std::getenv("PIVEX_PRINTER");
+  const bool printer_refused = platform::printer_target_is_kept(printer_value, is_kept);
+  if (printer_refused) show_printer_refusal(startup_output, printer_value);
+  const std::unique_ptr<platform::PrinterPort> printer_port = platform::open_printer_port(printer_value, is_kept);
+
   platform::KeyDefinitionTable keys;
   platform::SystemClock clock;
   platform::Terminal terminal(keys, settings.machine_is_pc98);
   Console console(terminal, keys, clock, settings.machine_is_pc98);
   if (!settings.title_text.empty()) console.set_title(settings.title_text);
 
-  const char* printer_value = std::getenv("PIVEX_PRINTER");
-  const std::unique_ptr<platform::PrinterPort> printer_port = platform::open_printer_port(printer_value);
   Printer printer(settings, *printer_port, [&console] { return console.poll_key(); });
   printer.set_wait_notice([&console](bool waiting) { console.show_printer_wait(waiting); });
-  printer.set_destination_missing(missing_printer_reason(platform::parse_printer_target(printer_value)));
+  printer.set_destination_missing(
+      missing_printer_reason(platform::parse_printer_target(printer_value), printer_refused));
   ReportPrompts report_prompts;
 
   Context ctx;

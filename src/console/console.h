@@ -19,7 +19,8 @@
 #include <utility>
 
 #include "core/status_codes.h"
-#include "console/key_codes.h"
+#include "console/field_edit_model.h"
+#include "core/key_codes.h"
 #include "console/screen_label.h"
 #include "platform/clock.h"
 #include "platform/console_io.h"
@@ -28,9 +29,6 @@
 namespace pivex {
 
 struct Event;
-
-/// Longest field the editor takes (columns); buffers hold width + 1 bytes.
-inline constexpr int FIELD_WIDTH_LIMIT = 80;
 
 class Console {
  public:
@@ -45,13 +43,23 @@ class Console {
   const std::string& title() const { return title_; }
 
   // ---- Raw output -----------------------------------------------------------
-  void write(std::string_view bytes);   // bytes as they are
+  /// Text: every control byte in it is shown as "." (platform/visible_text.h),
+  /// so that a name, a file line or a path from data can never drive the
+  /// terminal. Every text goes out through here, whatever screen draws it.
+  void write(std::string_view text);
+  /// The program's own control bytes and sequences, as they are.
+  void write_control(std::string_view bytes);
   void move_to(int row, int column);    // "\033[%d;%dH"
   void move_to_row(int row);            // "\033[%dH"
   void set_attribute(int sgr);          // "\033[%dm"
   void clear_screen();                  // "\033[2J"
   void erase_to_line_end();             // "\033[K"
+  void erase_line();                    // "\033[2K": the whole cursor row
   void erase_row(int row);              // "\033[%dH\033[2K"
+  void hide_cursor();                   // "\033[>5h"
+  void show_cursor();                   // "\033[>5l"
+  void hide_function_key_line();        // "\033[>1h"
+  void show_function_key_line();        // "\033[>1l"
   void cursor_left(int columns);        // "\033[%dD"
   void bell();                          // 0x07
   void flush();
@@ -131,8 +139,9 @@ class Console {
 
   // ---- Field editor ---------------------------------------------------------
   /// Edits the NUL-terminated Shift-JIS text in `buffer` (at least width + 1
-  /// bytes) in a field of `width` columns from the cursor; returns the key
-  /// that ended the editing.
+  /// bytes) in a field of `width` columns (0..80) from the cursor, by the
+  /// rules of field_edit_model.h; returns the key that ended the editing.
+  /// The buffer holds the edited text after every key.
   KeyCode edit_field(char* buffer, int width);
   /// Normal attribute, cursor to row/column, `edit_field`.
   KeyCode edit_text_at(int row, int column, char* buffer, int width);
@@ -172,6 +181,9 @@ class Console {
 
  private:
   void writef(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void backspaces(int count);
+  void draw_field_step(const FieldStep& step);
+  void put_text(std::string_view text);
   void flush_output();
 
   platform::ConsoleIo& io_;

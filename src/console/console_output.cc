@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "platform/console_sequences.h"
 #include "platform/sjis_text.h"
+#include "platform/visible_text.h"
 
 namespace pivex {
 
@@ -62,19 +64,39 @@ class Sequence {
 
 }  // namespace
 
-void Console::write(std::string_view bytes) { io_.write(bytes); }
+// The terminal edge of every text.
+void Console::put_text(std::string_view text) {
+  for (const char c : text) {
+    if (platform::is_control_byte(static_cast<unsigned char>(c))) {
+      io_.write(platform::visible_text(text));
+      return;
+    }
+  }
+  io_.write(text);
+}
+
+void Console::write(std::string_view text) { put_text(text); }
+void Console::write_control(std::string_view bytes) { io_.write(bytes); }
 void Console::move_to(int row, int column) { io_.write(Sequence().number(row).number(column).end('H')); }
 void Console::move_to_row(int row) { io_.write(Sequence().number(row).end('H')); }
 void Console::set_attribute(int sgr) { io_.write(Sequence().number(sgr).end('m')); }
 void Console::clear_screen() {
   clock_shown_ = false;
   printer_wait_shown_ = false;
-  io_.write("\033[2J");
+  io_.write(platform::SEQ_CLEAR_SCREEN);
 }
-void Console::erase_to_line_end() { io_.write("\033[K"); }
-void Console::erase_row(int row) { writef("\033[%dH\033[2K", row); }
+void Console::erase_to_line_end() { io_.write(platform::SEQ_ERASE_TO_LINE_END); }
+void Console::erase_line() { io_.write(platform::SEQ_ERASE_LINE); }
+void Console::erase_row(int row) {
+  move_to_row(row);
+  erase_line();
+}
+void Console::hide_cursor() { io_.write(platform::SEQ_HIDE_CURSOR); }
+void Console::show_cursor() { io_.write(platform::SEQ_SHOW_CURSOR); }
+void Console::hide_function_key_line() { io_.write(platform::SEQ_HIDE_FUNCTION_KEY_LINE); }
+void Console::show_function_key_line() { io_.write(platform::SEQ_SHOW_FUNCTION_KEY_LINE); }
 void Console::cursor_left(int columns) { io_.write(Sequence().number(columns).end('D')); }
-void Console::bell() { io_.write("\a"); }
+void Console::bell() { io_.write(platform::SEQ_BELL); }
 void Console::flush() { flush_output(); }
 
 void Console::flush_output() {
@@ -84,20 +106,20 @@ void Console::flush_output() {
 void Console::draw_label(const ScreenLabel& label) {
   move_to(label.row, label.column);
   set_attribute(label.attribute);
-  io_.write(label.text);
-  io_.write("\033[0m");
+  put_text(label.text);
+  io_.write(platform::SEQ_ATTRIBUTE_NORMAL);
 }
 
 void Console::draw_plain_label(const ScreenLabel& label) {
   move_to(label.row, label.column);
-  io_.write(label.text);
+  put_text(label.text);
 }
 
 void Console::draw_field_captions(std::span<const FieldDescriptor> table) {
   set_attribute(0);
   for (std::size_t i = 1; i < table.size() && table[i].id != 0; ++i) {
     move_to(table[i].caption_row, table[i].caption_column);
-    io_.write(table[i].caption);
+    put_text(table[i].caption);
   }
 }
 
@@ -123,7 +145,7 @@ void Console::blank_at(int row, int column, int width) {
 
 void Console::show_text_field(int row, int column, std::string_view text, int width) {
   move_to(row, column);
-  io_.write(text);
+  put_text(text);
   if (static_cast<int>(text.size()) < width) blank_field(width - static_cast<int>(text.size()));
 }
 
@@ -134,25 +156,24 @@ void Console::show_number_field(int row, int column, std::int16_t value, int wid
 }
 
 void Console::screen_reset() {
-  clock_shown_ = false;
-  printer_wait_shown_ = false;
-  io_.write("\033[>3l");
-  io_.write("\033[0m\033[2J");
+  io_.write(platform::SEQ_LINE_MODE_OFF);
+  io_.write(platform::SEQ_ATTRIBUTE_NORMAL);
+  clear_screen();
   io_.flush();
 }
 
 void Console::console_start() {
-  io_.write("\033[>1h");
+  hide_function_key_line();
   if (pc98_) program_keys();
-  io_.write("\033[>5h");
+  hide_cursor();
   screen_reset();
 }
 
 void Console::console_finish() {
   screen_reset();
   if (pc98_) restore_key_definitions();
-  io_.write("\033[>5l");
-  io_.write("\033[>1l");
+  show_cursor();
+  show_function_key_line();
   io_.flush();
 }
 

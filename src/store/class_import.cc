@@ -8,6 +8,7 @@
 #include "platform/sjis_text.h"
 #include "store/event_store.h"
 #include "store/import_encoding.h"
+#include "store/import_file.h"
 #include "store/import_lines.h"
 #include "store/run_data_file.h"
 #include "store/startup_output.h"
@@ -32,7 +33,7 @@ std::vector<std::string> split_fields(std::string_view text, std::size_t count) 
 // A class name as it is stored: upper case, the first 9 bytes, without a
 // lead byte that lost its trail byte.
 std::string stored_class_name(std::string field) {
-  to_upper_class_name(field);
+  platform::to_upper_ascii(field);
   std::string name(platform::cut_at_char_boundary(field, CLASS_NAME_SIZE - 1));
   std::size_t i = 0;
   while (i < name.size()) {
@@ -123,7 +124,7 @@ void import_option_line(RunDataFile& file, std::string_view text) {
   const std::string_view rest = text.substr(after);
   std::string key, value;
   split_key_value(field, key, value);
-  to_upper_class_name(key);
+  platform::to_upper_ascii(key);
   static constexpr std::string_view kBaseTime = "BASE_TIME";
   if (key.size() <= kBaseTime.size() && kBaseTime.substr(0, key.size()) == key) {
     set_base_hour(file.event(), value);
@@ -286,11 +287,15 @@ void import_final_class(RunDataFile& file, std::string_view text) {
 int import_classes(RunDataFile& file) {
   static const std::string kClassWrite = platform::to_sjis("  クラスデータの書込みエラー ");
   const std::string& name = file.settings().class_file_name;
+  static const std::string kClassFile = platform::to_sjis("  クラスデータファイル ");
   std::string contents;
-  int error = 0;
-  if (!file.files().read_whole(name, contents, error)) {
-    show_startup_message_wait(file.output(), E_NO_CLASS_FILE, name);
-    return 0;
+  switch (read_import_file(file, name, E_NO_CLASS_FILE, kClassFile, contents)) {
+    case ImportFile::Read:
+      break;
+    case ImportFile::Missing:
+      return 0;
+    case ImportFile::Refused:
+      return EXIT_OPEN_FAILED;
   }
   decode_import_contents(contents, name, file.output());
   file.event().current_record = EntryRecord{};

@@ -7,9 +7,11 @@
 #include "core/settings.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
+#include "platform/visible_text.h"
 #include "store/class_import.h"
 #include "store/entry_import.h"
 #include "store/event_store.h"
+#include "store/run_data_check.h"
 #include "store/run_data_format.h"
 #include "store/startup_output.h"
 
@@ -61,7 +63,7 @@ RunDataFile::~RunDataFile() {
   sync_deferred();
 }
 
-std::string RunDataFile::last_error_text() const { return files_.error_text(last_error_); }
+std::string RunDataFile::last_error_text() const { return platform::visible_text(files_.error_text(last_error_)); }
 
 int RunDataFile::open_run_data() {
   static const std::string kDataFile = platform::to_sjis("  データファイル ");
@@ -72,26 +74,28 @@ int RunDataFile::open_run_data() {
 
   // One program per run data file: refuse before anything is written.
   int error = 0;
-  lock_ = files_.try_lock(name + ".lock", error);
+  lock_ = files_.try_lock(files_.lock_name(name) + ".lock", error);
   if (!lock_) {
     if (error == EWOULDBLOCK || error == EAGAIN) {
-      out_.print_error(kDataFile + name + kInUse);
+      out_.print_error(kDataFile + platform::visible_text(name) + kInUse);
     } else {
-      out_.print(kDataFile + name);
-      out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
+      out_.print(kDataFile + platform::visible_text(name));
+      out_.print_error(kOpenError + ": " + platform::visible_text(files_.error_text(error)) + "\n");
     }
     return EXIT_OPEN_FAILED;
   }
 
   const long long size = files_.file_size(name);
   if (size < CLASS_AREA_SIZE) {
-    const int status = create_run_data();
+    int status = create_run_data();
+    if (status == 0) status = lock_run_data(name);
     if (status != 0) return status;
   } else {
+    if (const int status = lock_run_data(name); status != 0) return status;
     file_ = files_.open_read_write(name, error);
     if (!file_) {
-      out_.print(kDataFile + name);
-      out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
+      out_.print(kDataFile + platform::visible_text(name));
+      out_.print_error(kOpenError + ": " + platform::visible_text(files_.error_text(error)) + "\n");
       return EXIT_OPEN_FAILED;
     }
     open_name_ = name;
@@ -117,8 +121,8 @@ int RunDataFile::create_run_data() {
   int error = 0;
   file_ = files_.create(temporary, error);
   if (!file_) {
-    out_.print(kDataFile + name);
-    out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
+    out_.print(kDataFile + platform::visible_text(name));
+    out_.print_error(kOpenError + ": " + platform::visible_text(files_.error_text(error)) + "\n");
     return EXIT_OPEN_FAILED;
   }
   open_name_ = temporary;
@@ -144,8 +148,8 @@ int RunDataFile::create_run_data() {
     return status;
   }
   if (!files_.replace(temporary, name, error)) {
-    out_.print(kDataFile + name);
-    out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
+    out_.print(kDataFile + platform::visible_text(name));
+    out_.print_error(kOpenError + ": " + platform::visible_text(files_.error_text(error)) + "\n");
     files_.remove(temporary);
     return EXIT_OPEN_FAILED;
   }
@@ -169,6 +173,10 @@ StatusCode RunDataFile::check_class_area() {
     show_startup_message(out_, E_BAD_DATA_FILE, found);
     return E_FATAL;
   }
+  if (const std::string problem = class_area_problem(event_.class_area); !problem.empty()) {
+    out_.print_error("  " + platform::visible_text(settings_.run_data_name) + " : " + problem + "\n");
+    return E_FATAL;
+  }
   for (int i = 1; i <= MAX_CLASSES && !event_.cls(i).is_end(); ++i) {
     event_.cls(i).starter_count = 0;
     event_.cls(i).ranked_count = 0;
@@ -183,6 +191,7 @@ StatusCode RunDataFile::load_entries() {
   read_entry_record(0);  // the placeholder record, discarded
 
   int i = 1;
+  int ignored = 0;
   // Slot 1199 never holds an entry, so at most 1198 records are taken; a
   // record whose entry number is 0 ends the entries as it ends the table.
   for (; i <= MAX_ENTRIES; ++i) {
@@ -192,7 +201,15 @@ StatusCode RunDataFile::load_entries() {
     EntrySlot& slot = event_.slot(i);
     slot = EntrySlot{};
     slot.entry_number = r.entry_number;
-    if (r.entry_number == ENTRY_DELETED) {
+    EntryRecordBytes bytes{};
+    std::copy_n(records_.begin() + static_cast<long>(i) * ENTRY_RECORD_SIZE, bytes.size(), bytes.begin());
+    if (const std::string problem = entry_record_problem(bytes); !problem.empty()) {
+      // Never an entry: the slot is what a deleted record makes of it.
+      out_.print_error(ignored_record_line(i, problem));
+      ++ignored;
+      slot.entry_number = ENTRY_DELETED;
+    }
+    if (slot.entry_number == ENTRY_DELETED) {
       slot.class_index = {CLASS_INDEX_DELETED, CLASS_INDEX_DELETED};
       continue;
     }
@@ -209,9 +226,14 @@ StatusCode RunDataFile::load_entries() {
     }
     if (!settings_.quiet_mode) {
       out_.print(" Rec " + decimal(i) + " : " + decimal(r.entry_number) + " " +
-                 std::string(field_text(r.name)) + "\n");
+                 platform::visible_text(field_text(r.name)) + "\n");
     }
   }
+  if (i <= MAX_ENTRIES && file_) {
+    const long long tail = file_->size() - static_cast<long long>(entry_record_offset(i));
+    if (tail > 0 && tail < ENTRY_RECORD_SIZE) out_.print_error(cut_record_line(i, tail));
+  }
+  if (ignored > 0) out_.wait_key();  // the operator reads which records were left out
   if (i == 1) show_startup_message_wait(out_, E_NO_ENTRIES);
   event_.slot(i).entry_number = ENTRY_END;
   event_.slot(i + 1).entry_number = ENTRY_END;
@@ -264,6 +286,12 @@ void RunDataFile::put_back_torn_record(int slot, long torn) {
   if (kept_[static_cast<std::size_t>(slot)] != 0 && file_) {
     const long back = file_->write_at(entry_record_offset(slot), &*at, ENTRY_RECORD_SIZE);
     if (back >= torn && file_->sync()) return;
+  }
+  // A new record torn at the end of the file: the file is cut back to where
+  // it ended, so that no part of a record is left behind it.
+  if (file_ && file_->size() == static_cast<long long>(entry_record_offset(slot)) + torn &&
+      file_->truncate(entry_record_offset(slot))) {
+    file_->sync();
   }
   forget_record(slot);
 }

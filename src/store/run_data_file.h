@@ -31,11 +31,20 @@
 //   from there and writes them back with one write per stretch of pages.
 //
 // ONE PROGRAM PER FILE
-//   `open_run_data` first takes an exclusive advisory lock on "<name>.lock",
-//   held until the RunDataFile is destroyed. A second program on the same file
-//   is refused with a message before it writes anything (exit status 253).
-//   The lock is a separate file, so a reader that only reads RUN_DATA (an
-//   exporter) never conflicts with it.
+//   `open_run_data` first takes an exclusive advisory lock on "<name>.lock"
+//   beside the file the name leads to (symbolic links followed), then one on
+//   the run data file itself (flock on a descriptor of its own), both held
+//   until the RunDataFile is destroyed. A second program on the same file,
+//   under any name (a link, a hard link, another spelling), is refused with a
+//   message before it writes anything (exit status 253). Readers that only
+//   read RUN_DATA (an exporter) take no lock and never conflict with it.
+//
+// THE FILES IT KEEPS
+//   `holds_file` tells whether a file is one this object owns (the run data
+//   file, its lock file, "<name>.new", the journal beside it), by device and
+//   inode, so that no
+//   other output of the program (a report, the printer) is ever written
+//   over one of them under another name.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +61,7 @@ namespace pivex {
 struct Settings;
 class StartupOutput;
 namespace platform {
+struct FileIdentity;
 class File;
 class FileLock;
 class FileSystem;
@@ -186,7 +196,13 @@ class RunDataFile {
   /// message (later reads then give E_NO_SUCH_CODE, writes E_WRITE).
   int reopen_run_data();
 
-  /// The error number of the last failed operation, and its text.
+  /// Whether `file` is the run data file, its lock file, "<name>.new" or the
+  /// journal beside it (by device and inode: a link or another spelling of
+  /// the name is the same file).
+  bool holds_file(const platform::FileIdentity& file) const;
+
+  /// The error number of the last failed operation, and its text (as it may
+  /// be shown: control bytes as ".").
   int last_error() const { return last_error_; }
   std::string last_error_text() const;
 
@@ -201,6 +217,7 @@ class RunDataFile {
 
  private:
   int create_run_data();
+  int lock_run_data(const std::string& name);
   bool write_bytes(std::uint32_t offset, const std::uint8_t* data, std::size_t n);
   void fill_slot_from(const EntryRecord& r);
   void keep_record(int slot, const std::uint8_t* bytes);
@@ -214,7 +231,8 @@ class RunDataFile {
   platform::FileSystem& files_;
   StartupOutput& out_;
   std::unique_ptr<platform::File> file_;
-  std::unique_ptr<platform::FileLock> lock_;
+  std::unique_ptr<platform::FileLock> lock_;       // "<name>.lock"
+  std::unique_ptr<platform::FileLock> data_lock_;  // the run data file itself
   std::string open_name_;  // the name the handle refers to (the temporary one while importing)
   int last_error_ = 0;
   // The records as the file holds them, slot by slot; `kept_` marks the

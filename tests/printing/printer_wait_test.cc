@@ -13,8 +13,6 @@ namespace pivex {
 namespace {
 
 using namespace std::string_literals;
-using testing::kEsc;
-using testing::kNoKey;
 using testing::PrinterRig;
 
 TEST(PrinterPutByte, WaitsUntilReadyOnBothMachineTypes) {
@@ -27,7 +25,7 @@ TEST(PrinterPutByte, WaitsUntilReadyOnBothMachineTypes) {
     // back after a few polls.
     rig.on_poll = [&rig]() -> std::uint16_t {
       if (rig.polls == 5) rig.port.set_ready(true);
-      return rig.polls == 2 ? 'a' : kNoKey;
+      return rig.polls == 2 ? 'a' : KEY_NONE;
     };
     EXPECT_EQ(rig.printer.printer_put_byte('X'), ST_OK);
     EXPECT_EQ(rig.port.bytes, "X");
@@ -72,7 +70,7 @@ TEST(PrinterPutByte, ALongWaitIsShownUntilItEnds) {
     rig.port.set_ready(false);
     rig.on_poll = [&rig, &c]() -> std::uint16_t {
       if (rig.polls == c.ready_at_poll) rig.port.set_ready(true);
-      return rig.polls == c.escape_at_poll ? kEsc : kNoKey;
+      return rig.polls == c.escape_at_poll ? KEY_ESC : KEY_NONE;
     };
     std::vector<std::pair<long, bool>> notices;  // (poll, waiting)
     rig.printer.set_wait_notice([&](bool waiting) { notices.emplace_back(rig.polls, waiting); });
@@ -118,7 +116,7 @@ TEST(PrinterSend, StopsAtNulOrAtTheFirstCancel) {
     rig.port.not_ready_after(c.taken_before);
     // ESC is typed as soon as the printer has said it is not ready.
     rig.on_poll = [&rig]() -> std::uint16_t {
-      return rig.port.bytes.size() >= 2 && !rig.port.is_ready() ? kEsc : kNoKey;
+      return rig.port.bytes.size() >= 2 && !rig.port.is_ready() ? KEY_ESC : KEY_NONE;
     };
     const StatusCode status =
         c.with_nuls ? rig.printer.printer_send_bytes(c.bytes) : rig.printer.printer_send(c.bytes);
