@@ -175,9 +175,11 @@ TEST_F(IofImport, RefusesDocumentsThatAreNotEntryLists) {
 // With PIVEX_IOF_XSD naming the schema, a document that does not follow it
 // is refused before anything is written.
 TEST_F(IofImport, ValidatesAgainstTheSchemaWhenNamed) {
-  const std::string xsd = PIVEX_SOURCE_DIR "/../shared/iof/IOF.xsd";
-  if (!fs::exists(xsd)) GTEST_SKIP() << "IOF schema not found at " << xsd << "; validation skipped";
+  // The schema named by PIVEX_IOF_XSD, else the one beside the project.
   const char* before = std::getenv("PIVEX_IOF_XSD");
+  const std::string xsd =
+      before != nullptr && *before != '\0' ? std::string(before) : std::string(PIVEX_SOURCE_DIR "/../shared/iof/IOF.xsd");
+  if (!fs::exists(xsd)) GTEST_SKIP() << "IOF schema not found at " << xsd << "; validation skipped";
   const std::string saved = before != nullptr ? before : "";
   setenv("PIVEX_IOF_XSD", xsd.c_str(), 1);
   EXPECT_EQ(run(), 0) << error;
