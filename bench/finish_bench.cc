@@ -276,7 +276,7 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     for (int i = 0; i < 50; ++i) {
       RecordBatch batch(*race->run_data);
       const auto t0 = Clock::now();
-      rank_class_places(race->event, batch, 1);
+      rank_class(race->event, batch, 1);
       rank_seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     state.counters["rank_only_us"] = median(rank_seconds) * 1e6;

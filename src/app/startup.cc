@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "core/context.h"
-#include "app/loaded_classes.h"
 #include "app/options.h"
 #include "core/settings.h"
 #include "core/terminal_text.h"
@@ -17,6 +16,7 @@
 #include "platform/terminal.h"
 #include "printing/printer.h"
 #include "reports/report_prompts.h"
+#include "results/class_ranking.h"
 #include "store/event.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
@@ -68,7 +68,10 @@ int run_program(int argc, char** argv) {
   TerminalStartupOutput startup_output;
   RunDataFile run_data(*event, settings, files, startup_output);
   if (const StatusCode opened = open_run_data(run_data); opened != ST_OK) return run_data_exit_status(opened);
-  restore_class_completion(*event);
+  // Every class ranked again from the results: places and fixed marks a
+  // power cut left stale after a commit are written (and synced) before
+  // anything reads them; a file that holds them already is not written.
+  (void)rank_every_class(*event, run_data);
 
   platform::KeyDefinitionTable keys;
   platform::SystemClock clock;

@@ -109,6 +109,59 @@ StatusCode RunDataFile::read_kept_entry_record(int slot) {
   return ST_FOUND;
 }
 
+long RunDataFile::put(std::uint32_t offset, const std::uint8_t* data, std::size_t n) {
+  // Whatever the outcome, some of the bytes may be in the file unsynced.
+  unsynced_ = true;
+  return file_->write_at(offset, data, n);
+}
+
+StatusCode RunDataFile::write_record_for_commit() {
+  const EntryRecord& r = event_.current_record;
+  const int i = r.slot_index;
+  if (i >= END_SLOT) return E_WRITE;
+  if (!file_) {
+    last_error_ = EBADF;
+    return E_WRITE;
+  }
+  const EntryRecordBytes bytes = encode_entry_record(r);
+  if (!unsynced_) {
+    // Nothing else waits for the disk: it starts on the record now, and the
+    // flush to come has this record to sync and nothing more.
+    if (write_record_bytes(i, bytes.data()) != ENTRY_RECORD_SIZE) return E_WRITE;
+    file_->start_writeback(entry_record_offset(i), ENTRY_RECORD_SIZE);
+    record_flush_ = RecordFlush::Owed;
+  } else {
+    // Earlier writes wait for a sync of their own: the record is written and
+    // synced alone, so that their pages are not forced out with it.
+    unsynced_ = true;
+    bool synced = false;
+    const long written = file_->write_synced_at(entry_record_offset(i), bytes.data(), ENTRY_RECORD_SIZE, synced);
+    if (written != ENTRY_RECORD_SIZE) {
+      last_error_ = file_->error_number();
+      put_back_torn_record(i, written);
+      return E_WRITE;
+    }
+    if (!synced) last_error_ = file_->error_number();
+    record_flush_ = synced ? RecordFlush::Done : RecordFlush::Failed;
+  }
+  keep_record(i, bytes.data());
+  fill_slot_from(r);
+  return ST_OK;
+}
+
+StatusCode RunDataFile::finish_record_flush() {
+  const RecordFlush flush = record_flush_;
+  record_flush_ = RecordFlush::None;
+  switch (flush) {
+    case RecordFlush::Owed:
+      return sync();
+    case RecordFlush::Failed:
+      return E_WRITE;
+    default:
+      return ST_OK;
+  }
+}
+
 void RunDataFile::keep_record(int slot, const std::uint8_t* bytes) {
   std::copy_n(bytes, ENTRY_RECORD_SIZE, record_image(slot));
   kept_[static_cast<std::size_t>(slot)] = 1;
@@ -125,8 +178,11 @@ void RunDataFile::forget_record(int slot) { kept_[static_cast<std::size_t>(slot)
 void RunDataFile::put_back_torn_record(int slot, long torn) {
   if (torn <= 0) return;  // nothing of the new record reached the file
   if (kept_[static_cast<std::size_t>(slot)] != 0 && file_) {
-    const long back = file_->write_at(entry_record_offset(slot), record_image(slot), ENTRY_RECORD_SIZE);
-    if (back >= torn && file_->sync()) return;
+    const long back = put(entry_record_offset(slot), record_image(slot), ENTRY_RECORD_SIZE);
+    if (back >= torn && file_->sync()) {
+      unsynced_ = false;
+      return;
+    }
   }
   forget_record(slot);
 }
@@ -136,7 +192,7 @@ long RunDataFile::write_record_bytes(int slot, const std::uint8_t* data) {
     last_error_ = EBADF;
     return -1;
   }
-  const long written = file_->write_at(entry_record_offset(slot), data, ENTRY_RECORD_SIZE);
+  const long written = put(entry_record_offset(slot), data, ENTRY_RECORD_SIZE);
   if (written != ENTRY_RECORD_SIZE) {
     last_error_ = file_->error_number();
     put_back_torn_record(slot, written);
@@ -232,7 +288,7 @@ StatusCode RunDataFile::write_place_patches(std::span<const PlacePatch> patches,
     if (!file_) {
       last_error_ = EBADF;
     } else {
-      written = file_->write_at(entry_record_offset(first), record_image(first), length);
+      written = put(entry_record_offset(first), record_image(first), length);
       if (written != static_cast<long>(length)) last_error_ = file_->error_number();
     }
     if (written == static_cast<long>(length)) {
@@ -288,7 +344,7 @@ StatusCode RunDataFile::write_entry_records(std::span<const EntryRecord> records
     if (!file_) {
       last_error_ = EBADF;
     } else {
-      written = file_->write_at(entry_record_offset(first), stretch.data(), length);
+      written = put(entry_record_offset(first), stretch.data(), length);
       if (written != static_cast<long>(length)) last_error_ = file_->error_number();
     }
     for (; stored < end; ++stored) {
@@ -355,15 +411,15 @@ StatusCode RunDataFile::store_edited_entry() {
 
 StatusCode RunDataFile::write_class_area(long* written) {
   const ClassAreaBytes bytes = encode_class_area(event_.class_area);
-  long put = -1;
+  long count = -1;
   if (!file_) {
     last_error_ = EBADF;
   } else {
-    put = file_->write_at(0, bytes.data(), bytes.size());
-    if (put != CLASS_AREA_SIZE) last_error_ = file_->error_number();
+    count = put(0, bytes.data(), bytes.size());
+    if (count != CLASS_AREA_SIZE) last_error_ = file_->error_number();
   }
-  if (written != nullptr) *written = put;
-  if (put != CLASS_AREA_SIZE) return E_WRITE;
+  if (written != nullptr) *written = count;
+  if (count != CLASS_AREA_SIZE) return E_WRITE;
   std::copy(bytes.begin(), bytes.end(), image_.begin());
   class_area_bytes_ = CLASS_AREA_SIZE;
   return ST_OK;
@@ -379,18 +435,21 @@ StatusCode RunDataFile::sync() {
     return E_WRITE;
   }
   sync_deferred_ = false;
+  unsynced_ = false;
   return ST_OK;
-}
-
-void RunDataFile::start_writeback(int slot) {
-  if (file_ && slot >= 0 && slot < END_SLOT) file_->start_writeback(entry_record_offset(slot), ENTRY_RECORD_SIZE);
 }
 
 StatusCode RunDataFile::sync_deferred() {
   if (!sync_deferred_) return ST_OK;
-  sync_deferred_ = false;
   const StatusCode status = sync();
-  if (status != ST_OK) deferred_error_ = status;
+  if (status == ST_OK) {
+    deferred_failing_ = false;
+    return ST_OK;
+  }
+  // Still owed: the next call tries again. The operator hears of a run of
+  // failures once.
+  if (!deferred_failing_) deferred_error_ = status;
+  deferred_failing_ = true;
   return status;
 }
 

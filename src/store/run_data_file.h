@@ -144,6 +144,23 @@ class RunDataFile {
   /// filled from the record (both stages, `place` excepted).
   StatusCode write_entry_record();
 
+  /// Writes `current_record` as `write_entry_record` does (the same E_WRITE
+  /// and torn-write repair), as the one record of a committed result, to be
+  /// made durable by `finish_record_flush`. When every earlier write is on
+  /// the disk, the disk starts taking the record at once and the flush waits
+  /// for it (work done in between overlaps the disk's); otherwise the record
+  /// is written with a write that syncs it alone, so that the earlier
+  /// writes are not forced out with it, and the flush has nothing left.
+  StatusCode write_record_for_commit();
+
+  /// Makes the record of `write_record_for_commit` durable: ST_OK, or
+  /// E_WRITE when the disk did not take it (the record is in the file all
+  /// the same). ST_OK when no such record is owed.
+  StatusCode finish_record_flush();
+
+  /// Whether a write since the last sync may not be on the disk.
+  bool has_unsynced_writes() const { return unsynced_; }
+
   /// Writes an entry changed in the participant form (or a new one, or one
   /// being deleted with entry number 0xFFFF). A stage whose start changes
   /// from or to MARK_NONE gets status 0. Then the record is written (no sync)
@@ -163,10 +180,6 @@ class RunDataFile {
   /// Commits every write made so far to the disk. 0 or E_WRITE.
   StatusCode sync();
 
-  /// Starts writing the record of `slot` out to the disk without waiting:
-  /// work done before the next `sync` then overlaps the disk's.
-  void start_writeback(int slot);
-
   /// The writes made since the last sync are to be synced when the program
   /// next waits for the operator: `sync_deferred` does it (the finish
   /// screen's console calls it before it reads a key); a `sync` before then
@@ -174,11 +187,20 @@ class RunDataFile {
   void sync_when_idle() { sync_deferred_ = true; }
   bool has_deferred_sync() const { return sync_deferred_; }
 
-  /// Syncs when `sync_when_idle` asked for it and no sync has happened since;
-  /// a failure is kept for `take_deferred_error`. 0 or E_WRITE.
+  /// Syncs when `sync_when_idle` asked for it and no sync has happened since.
+  /// A failure leaves the sync owed, for the next call to try again, and is
+  /// kept for `take_deferred_error` when the call before had not failed too.
+  /// 0 or E_WRITE.
   StatusCode sync_deferred();
 
-  /// The error of the last failed deferred sync, once; 0 when none.
+  /// Keeps the error of other work done while the program waited (the
+  /// places a commit wrote after its screen), for `take_deferred_error`.
+  void keep_deferred_error(StatusCode error) {
+    if (deferred_error_ == ST_OK) deferred_error_ = error;
+  }
+
+  /// The error of the last failed deferred sync (or one kept by
+  /// `keep_deferred_error`), once; 0 when none.
   StatusCode take_deferred_error() {
     const StatusCode e = deferred_error_;
     deferred_error_ = ST_OK;
@@ -199,7 +221,9 @@ class RunDataFile {
   platform::FileSystem& files() { return files_; }
 
  private:
+  enum class RecordFlush { None, Owed, Done, Failed };
   std::uint8_t* record_image(int slot) { return image_.data() + entry_record_offset(slot); }
+  long put(std::uint32_t offset, const std::uint8_t* data, std::size_t n);
   void fill_slot_from(const EntryRecord& r);
   void keep_record(int slot, const std::uint8_t* bytes);
   void forget_record(int slot);
@@ -222,6 +246,9 @@ class RunDataFile {
   std::vector<std::uint8_t> kept_;
   long class_area_bytes_ = 0;
   bool sync_deferred_ = false;
+  bool deferred_failing_ = false;
+  bool unsynced_ = false;
+  RecordFlush record_flush_ = RecordFlush::None;
   StatusCode deferred_error_ = ST_OK;
 };
 

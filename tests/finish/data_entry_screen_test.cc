@@ -21,9 +21,11 @@ TEST_F(DataEntryScreenTest, CommittedFinishIsSyncedCountedAndRankedBeforeTheRedr
   t.keys("140<cr>10:50:00<cr><cr>120<cr>10:45:30<cr><cr>");
   run_until_script_ends(data_entry_screen);
 
-  // Per commit: the result alone, then the places while the new screen
-  // waits for its first key (the script ends at that wait).
-  EXPECT_EQ(fx->files.syncs(), syncs + 4);
+  // Per commit one flush, the result's record with its own place; the
+  // places of others that moved (entry 14's, at the second commit) in a
+  // sync of their own once the new screen has waited a quiet time (the
+  // script ends at that wait).
+  EXPECT_EQ(fx->files.syncs(), syncs + 3);
   const EntrySlot& s = slot(12);
   EXPECT_EQ(s.finish[STAGE_PRE], at(10, 45, 30));
   EXPECT_EQ(s.elapsed[STAGE_PRE], at(10, 45, 30) - at(10, 0));
@@ -102,10 +104,16 @@ TEST_F(DataEntryScreenTest, ResultIsOnTheDiskBeforeTheRankingWritesAnything) {
   t.keys("120<cr>10:45:30<cr><cr>");
   run_until_script_ends(data_entry_screen);
   EXPECT_EQ(fx->files.syncs(), syncs + 1);
-  EXPECT_EQ(t.screen().text_utf8(22, 27, 22), "書込みファイルのエラー");
   EXPECT_EQ(t.screen().text_utf8(24, 9, 5), "No.12");
-  // The slots keep the places the file holds.
-  EXPECT_EQ(slot(12).place[STAGE_PRE], 0);
+  // The places are written once the screen is out: their failure shows
+  // when the next entry code is taken, which is asked again.
+  t.keys("130<cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.screen().text_utf8(22, 27, 22), "書込みファイルのエラー");
+  EXPECT_EQ(t.screen().text_utf8(6, 48, 8), "        ");
+  // The record carries its own place; entry 14 keeps the place the file
+  // holds.
+  EXPECT_EQ(slot(12).place[STAGE_PRE], 1);
   EXPECT_EQ(slot(14).place[STAGE_PRE], 1);
 
   fx->files.power_loss();

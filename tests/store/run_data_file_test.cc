@@ -298,6 +298,13 @@ TEST(RunDataFile, DeferredSyncHappensOnceWhenAskedFor) {
   EXPECT_EQ(fx->run_data->sync_deferred(), E_WRITE);
   EXPECT_EQ(fx->run_data->take_deferred_error(), E_WRITE);
   EXPECT_EQ(fx->run_data->take_deferred_error(), ST_OK);
+  // Still owed: tried again, and a failure in a row is not told twice.
+  EXPECT_TRUE(fx->run_data->has_deferred_sync());
+  fx->files.fail_sync_after(0);
+  EXPECT_EQ(fx->run_data->sync_deferred(), E_WRITE);
+  EXPECT_EQ(fx->run_data->take_deferred_error(), ST_OK);
+  EXPECT_EQ(fx->run_data->sync_deferred(), ST_OK);
+  EXPECT_FALSE(fx->run_data->has_deferred_sync());
 
   // Left to the end of the object: the record survives a power cut after it.
   ASSERT_TRUE(fx->read(101));
