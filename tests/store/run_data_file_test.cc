@@ -469,3 +469,63 @@ TEST(RunDataFileLoader, ZeroRecordEndsTheEntriesAndSlot1199NeverHoldsOne) {
 
 }  // namespace
 }  // namespace pivex
+
+namespace pivex {
+namespace {
+
+// The record of a commit: with nothing else unsynced it is flushed by the
+// owed sync; with earlier writes unsynced it is synced alone at once, and
+// those writes stay unsynced (a power cut drops them, not the record).
+TEST(RunDataFile, CommitRecordIsSyncedAloneWhenOtherWritesWait) {
+  auto fx = small_event();
+  const std::string name = fx->settings.run_data_name;
+  const auto age_on_disk = [&](int slot) {
+    return static_cast<unsigned char>(fx->files.contents(name)[entry_record_offset(slot) + RECORD_AGE]);
+  };
+
+  // Clean file: written now, on the disk once the flush returns.
+  int syncs = fx->files.syncs();
+  ASSERT_TRUE(fx->read(101));
+  fx->event.current_record.age = 71;
+  ASSERT_EQ(fx->run_data->write_record_for_commit(), ST_OK);
+  EXPECT_EQ(fx->files.syncs(), syncs);
+  EXPECT_EQ(fx->run_data->finish_record_flush(), ST_OK);
+  EXPECT_EQ(fx->files.syncs(), syncs + 1);
+  EXPECT_FALSE(fx->run_data->has_unsynced_writes());
+  EXPECT_EQ(fx->run_data->finish_record_flush(), ST_OK);  // nothing owed
+  EXPECT_EQ(fx->files.syncs(), syncs + 1);
+
+  // Another record waits for its sync: the commit's record goes alone.
+  ASSERT_TRUE(fx->read(102));
+  fx->event.current_record.age = 72;
+  ASSERT_EQ(fx->run_data->write_entry_record(), ST_OK);
+  ASSERT_TRUE(fx->read(104));
+  fx->event.current_record.age = 74;
+  syncs = fx->files.syncs();
+  ASSERT_EQ(fx->run_data->write_record_for_commit(), ST_OK);
+  EXPECT_EQ(fx->files.syncs(), syncs + 1);
+  EXPECT_EQ(fx->run_data->finish_record_flush(), ST_OK);
+  EXPECT_EQ(fx->files.syncs(), syncs + 1);
+  EXPECT_TRUE(fx->run_data->has_unsynced_writes());
+  const int slot101 = fx->slot_of(101), slot102 = fx->slot_of(102), slot104 = fx->slot_of(104);
+  fx->run_data.reset();  // no sync owed: nothing at the end either
+  fx->files.power_loss();
+  EXPECT_EQ(age_on_disk(slot101), 71);
+  EXPECT_EQ(age_on_disk(slot104), 74);
+  EXPECT_NE(age_on_disk(slot102), 72);
+
+  // A sync that fails after the write: the record is in the file, E_WRITE.
+  ASSERT_EQ(fx->reload(), 0);
+  ASSERT_TRUE(fx->read(102));
+  fx->event.current_record.age = 62;
+  ASSERT_EQ(fx->run_data->write_entry_record(), ST_OK);
+  ASSERT_TRUE(fx->read(101));
+  fx->event.current_record.age = 61;
+  fx->files.fail_sync_after(0);
+  ASSERT_EQ(fx->run_data->write_record_for_commit(), ST_OK);
+  EXPECT_EQ(fx->run_data->finish_record_flush(), E_WRITE);
+  EXPECT_EQ(static_cast<unsigned char>(fx->files.contents(name)[entry_record_offset(slot101) + RECORD_AGE]), 61);
+}
+
+}  // namespace
+}  // namespace pivex
