@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/context.h"
+#include "store/journal_notes.h"
 #include "console/console.h"
 #include "editors/class_tables.h"
 #include "editors/number_field.h"
@@ -114,6 +115,7 @@ StatusCode commit_classes(Context& ctx, const ClassArea& before) {
     ctx.event->class_area = before;
     return written;
   }
+  note_class_change(ctx.journal, before, ctx.event->class_area);
   return ctx.run_data->sync();
 }
 

@@ -215,6 +215,10 @@ class RunDataFile {
   int last_error() const { return last_error_; }
   std::string last_error_text() const;
 
+  /// The open run data file (null before it is open): files that must
+  /// never be it are checked against it by identity.
+  const platform::File* data_file() const { return file_.get(); }
+
   Event& event() { return event_; }
   const Settings& settings() const { return settings_; }
   StartupOutput& output() { return out_; }
