@@ -453,7 +453,7 @@ StatusCode RunDataFile::sync_deferred() {
   return status;
 }
 
-int RunDataFile::reopen_run_data() {
+StatusCode RunDataFile::reopen_run_data() {
   static const std::string kReopen = platform::to_sjis("　データファイルのオープンエラー  ");
   // What is still to be synced reaches the disk before the outputs read it.
   sync_deferred();
@@ -463,9 +463,9 @@ int RunDataFile::reopen_run_data() {
   if (!file_) {
     last_error_ = error;
     out_.print(kReopen + decimal(error) + "\n");
-    return -3;
+    return E_FATAL;
   }
-  return 0;
+  return ST_OK;
 }
 
 }  // namespace pivex
