@@ -27,6 +27,7 @@
 #include "printout/printer_stream.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
+#include "store/run_data_loader.h"
 #include "store/startup_output.h"
 
 extern char** environ;
@@ -52,7 +53,7 @@ struct Streams {
     files.set(settings.class_file_name, classes);
     files.set(settings.entry_file_name, entries);
     run_data = std::make_unique<RunDataFile>(event, settings, files, out);
-    if (run_data->open_run_data() != 0) std::abort();
+    if (open_run_data(*run_data) != 0) std::abort();
     printer = std::make_unique<Printer>(settings, port, [] { return std::uint16_t{0x1FE}; });
     ctx.settings = &settings;
     ctx.event = &event;

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "core/context.h"
-#include "app/loaded_classes.h"
 #include "app/options.h"
 #include "core/settings.h"
 #include "core/terminal_text.h"
@@ -20,11 +19,13 @@
 #include "platform/terminal.h"
 #include "printing/printer.h"
 #include "reports/report_prompts.h"
+#include "results/class_ranking.h"
 #include "store/event.h"
 #include "store/event_store.h"
 #include "store/journal.h"
 #include "store/journal_notes.h"
 #include "store/run_data_file.h"
+#include "store/run_data_loader.h"
 #include "store/startup_output.h"
 
 namespace pivex {
@@ -53,6 +54,20 @@ std::string missing_printer_reason(const platform::PrinterTarget& target, bool k
 }
 
 }  // namespace
+
+int run_data_exit_status(StatusCode opened) {
+  switch (opened) {
+    case ST_OK:
+      return 0;
+    case E_WRITE:
+      return EXIT_WRITE_FAILED;
+    case E_BAD_CLASS_DATA:
+    case E_BAD_DATA_FILE:
+      return EXIT_BAD_FILE;
+    default:
+      return EXIT_OPEN_FAILED;
+  }
+}
 
 int run_program(int argc, char** argv) {
   platform::ignore_file_size_signal();
@@ -83,8 +98,12 @@ int run_program(int argc, char** argv) {
   platform::PosixFileSystem files;
   TerminalStartupOutput startup_output;
   RunDataFile run_data(*event, settings, files, startup_output);
-  if (const int exit_status = run_data.open_run_data(); exit_status != 0) return exit_status;
-  restore_class_completion(*event);
+  if (const StatusCode opened = open_run_data(run_data); opened != ST_OK) return run_data_exit_status(opened);
+  // Every class ranked again from the results: places and fixed marks a
+  // power cut left stale after a commit are written (and synced) before
+  // anything reads them; a file that holds them already is not written.
+  int places_rewritten = 0;
+  (void)rank_every_class(*event, run_data, &places_rewritten);
 
   // The printer never writes into the run data file or a file beside it,
   // whatever name leads there.
@@ -122,7 +141,10 @@ int run_program(int argc, char** argv) {
   Journal journal(files, clock);
   journal.open(journal_name_for(settings.run_data_name), run_data.data_file());
   ctx.journal = &journal;
-  note_program_start(&journal, version_text(), options_text(argc, argv, encoding));
+  note_program_start(&journal, version_text(), options_text(argc, argv, encoding), places_rewritten);
+  // The places derived again from the results: a line only when the file
+  // held stale ones (a power cut after a commit's own flush).
+  if (places_rewritten > 0) note_places_rederived(&journal, places_rewritten);
   journal.settle();
 
   console.console_start();

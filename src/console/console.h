@@ -30,6 +30,11 @@ namespace pivex {
 
 struct Event;
 
+/// How long a wait for a key must stay without a key before the quiet task
+/// runs: shorter than any pause of the operator's, longer than the gap
+/// between the bytes of one key or of keys that come in a burst.
+inline constexpr int QUIET_TIME_MS = 30;
+
 class Console {
  public:
   Console(platform::ConsoleIo& io, platform::KeyDefinitionTable& keys, const platform::Clock& clock,
@@ -116,7 +121,12 @@ class Console {
   KeyCode get_key(bool wait, bool flush);
   /// Work done each time a key is waited for, after the output is flushed
   /// (the screen is visible) and before the key is read; none when empty.
+  /// With a quiet task it runs after the quiet wait: when the key comes, or
+  /// after the quiet task.
   void set_idle_task(std::function<void()> task) { idle_task_ = std::move(task); }
+  /// Work done at a wait for a key once no key has come for QUIET_TIME_MS
+  /// (before the idle task); none when empty.
+  void set_quiet_task(std::function<void()> task) { quiet_task_ = std::move(task); }
   KeyCode read_key_fresh() { return get_key(true, true); }
   KeyCode read_key() { return get_key(true, false); }
   KeyCode poll_key() { return get_key(false, false); }
@@ -194,6 +204,7 @@ class Console {
   std::string time_text_;
   std::array<std::uint8_t, platform::KEY_TABLE_SIZE> saved_keys_{};
   std::function<void()> idle_task_;
+  std::function<void()> quiet_task_;
   bool flushes_held_ = false;
   bool clock_shown_ = false;           // the screen shows the clock (draw_clock since the last clear)
   bool printer_wait_shown_ = false;    // the message of a printer wait is on the message line

@@ -148,6 +148,15 @@ bool Terminal::byte_ready() {
   return !presses_.empty();
 }
 
+bool Terminal::byte_within(int timeout_ms) {
+  check_size();
+  if (too_small_) return false;  // read_byte drops what comes now
+  if (!presses_.empty()) return true;  // typed ahead: no wait
+  flush();
+  fill_from_terminal(timeout_ms);
+  return !presses_.empty();
+}
+
 void Terminal::discard_typeahead() {
   while (fill_from_terminal(0)) {
   }

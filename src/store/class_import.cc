@@ -284,7 +284,7 @@ void import_final_class(RunDataFile& file, std::string_view text) {
   out.print(line);
 }
 
-int import_classes(RunDataFile& file) {
+StatusCode import_classes(RunDataFile& file) {
   static const std::string kClassWrite = platform::to_sjis("  クラスデータの書込みエラー ");
   const std::string& name = file.settings().class_file_name;
   static const std::string kClassFile = platform::to_sjis("  クラスデータファイル ");
@@ -293,15 +293,15 @@ int import_classes(RunDataFile& file) {
     case ImportFile::Read:
       break;
     case ImportFile::Missing:
-      return 0;
+      return ST_OK;
     case ImportFile::Refused:
-      return EXIT_OPEN_FAILED;
+      return E_FATAL;
   }
   decode_import_contents(contents, name, file.output());
   file.event().current_record = EntryRecord{};
   if (file.write_entry_record() != ST_OK) {  // the placeholder record 0
     file.output().print_error(kClassWrite + ": " + file.last_error_text() + "\n");
-    return EXIT_WRITE_FAILED;
+    return E_WRITE;
   }
 
   int class_lines = 0;
@@ -332,9 +332,9 @@ int import_classes(RunDataFile& file) {
   }
   if (file.write_class_area() != ST_OK) {
     file.output().print_error(kClassWrite + ": " + file.last_error_text() + "\n");
-    return EXIT_WRITE_FAILED;
+    return E_WRITE;
   }
-  return 0;
+  return ST_OK;
 }
 
 }  // namespace pivex

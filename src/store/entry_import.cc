@@ -175,7 +175,7 @@ StatusCode import_entry_line(RunDataFile& file, std::string_view text) {
   return ST_OK;
 }
 
-int import_entries(RunDataFile& file) {
+StatusCode import_entries(RunDataFile& file) {
   static const std::string kClassWrite = platform::to_sjis("  クラスデータの書込みエラー ");
   const std::string& name = file.settings().entry_file_name;
   static const std::string kEntryFile = platform::to_sjis("  参加者データファイル ");
@@ -184,9 +184,9 @@ int import_entries(RunDataFile& file) {
     case ImportFile::Read:
       break;
     case ImportFile::Missing:
-      return 0;
+      return ST_OK;
     case ImportFile::Refused:
-      return EXIT_OPEN_FAILED;
+      return E_FATAL;
   }
   decode_import_contents(contents, name, file.output());
   file.event().current_record = EntryRecord{};
@@ -206,9 +206,9 @@ int import_entries(RunDataFile& file) {
   }
   if (written != ST_OK || file.write_class_area() != ST_OK) {
     file.output().print_error(kClassWrite + ": " + file.last_error_text() + "\n");
-    return EXIT_WRITE_FAILED;
+    return E_WRITE;
   }
-  return 0;
+  return ST_OK;
 }
 
 }  // namespace pivex

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <string>
 
 #include "platform/sjis_text.h"
@@ -135,6 +137,27 @@ TEST(Terminal, TypeAheadIsWhatCameBeforeTheLastOutput) {
   terminal.flush();
   terminal.discard_typeahead();
   EXPECT_EQ(terminal.read_byte(), 'z');
+}
+
+// A wait of a given length for a key: false when none came in it, true at
+// once for a key typed before.
+TEST(Terminal, ByteWithinWaitsOnlyAsLongAsAsked) {
+  Pty pty;
+  const KeyDefinitionTable keys = programmed_table();
+  Terminal terminal(keys, true, pty.slave(), pty.slave(), true);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(terminal.byte_within(30));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(30));
+  pty.type("a");
+  EXPECT_TRUE(terminal.byte_within(1000));
+  EXPECT_EQ(terminal.read_byte(), 'a');
+  // Keys typed ahead are there at once, however many: no wait for more.
+  pty.type("bc");
+  EXPECT_EQ(terminal.read_byte(), 'b');
+  const auto ahead = std::chrono::steady_clock::now();
+  EXPECT_TRUE(terminal.byte_within(1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - ahead, std::chrono::milliseconds(500));
+  EXPECT_EQ(terminal.read_byte(), 'c');
 }
 
 TEST(Terminal, OutputIsConvertedAndPrivateSequencesTranslated) {

@@ -21,6 +21,7 @@
 #include "store/event_store.h"
 #include "store/run_data_check.h"
 #include "store/run_data_file.h"
+#include "store/run_data_loader.h"
 #include "store/run_data_format.h"
 #include "support/event_fixture.h"
 
@@ -71,7 +72,7 @@ class RealFolder : public ::testing::Test {
     int open() {
       clear_event_data(*event);
       run_data = std::make_unique<RunDataFile>(*event, settings, files, out);
-      return run_data->open_run_data();
+      return open_run_data(*run_data);
     }
   };
 
@@ -105,7 +106,7 @@ TEST_F(RealFolder, SecondProgramUnderAnyNameIsRefused) {
     SCOPED_TRACE(name);
     Program second;
     second.settings = settings_for(name);
-    EXPECT_EQ(second.open(), EXIT_OPEN_FAILED);
+    EXPECT_EQ(second.open(), E_FATAL);
     EXPECT_NE(second.out.errors.find(platform::to_sjis("は他のプログラムが使用中です")), std::string::npos)
         << second.out.errors;
     EXPECT_EQ(bytes_of(data), before);
@@ -120,7 +121,7 @@ TEST_F(RealFolder, SecondProgramUnderAnyNameIsRefused) {
   fs::create_symlink(dir_ / "sub" / "NEW_DATA", dir_ / "NEWLINK");
   Program other;
   other.settings = settings_for(dir_ / "NEWLINK");
-  EXPECT_EQ(other.open(), EXIT_OPEN_FAILED);
+  EXPECT_EQ(other.open(), E_FATAL);
   EXPECT_FALSE(fs::exists(dir_ / "sub" / "NEW_DATA"));
   EXPECT_FALSE(fs::exists(dir_ / "sub" / "NEW_DATA.new"));
   // Once the first program has ended, every name opens.
@@ -186,7 +187,7 @@ TEST_F(RealFolder, ImportFilesThatAreNoFilesAreRefused) {
     Program p;
     p.settings = settings_for(dir_ / "RUN_DATA");
     (r.entry_file ? p.settings.entry_file_name : p.settings.class_file_name) = r.name;
-    EXPECT_EQ(p.open(), EXIT_OPEN_FAILED);
+    EXPECT_EQ(p.open(), E_FATAL);
     EXPECT_NE(p.out.errors.find(r.name), std::string::npos) << p.out.errors;
     EXPECT_NE(p.out.errors.find(r.reason), std::string::npos) << p.out.errors;
     EXPECT_NE(p.out.errors.find(platform::to_sjis("を読めません")), std::string::npos);
@@ -216,7 +217,7 @@ TEST_F(RealFolder, UnreadableClassFileIsRefusedWithTheSystemsReason) {
     p.settings = settings_for(dir_ / "RUN_DATA");
     const int status = p.open();
     [[maybe_unused]] const ssize_t n = write(pipe_fds[1], p.out.errors.data(), p.out.errors.size());
-    _exit(status == EXIT_OPEN_FAILED ? 0 : 1);
+    _exit(status == E_FATAL ? 0 : 1);
   }
   close(pipe_fds[1]);
   std::string errors;
@@ -338,7 +339,7 @@ TEST(DamagedRunData, ImpossibleHeaderClassOrRecordBytes) {
     const Loaded l = load(*fx, image);
     switch (r.outcome) {
       case Refused:
-        EXPECT_EQ(l.status, EXIT_BAD_FILE);
+        EXPECT_EQ(l.status, E_BAD_DATA_FILE);
         break;
       case RecordLeftOut:
         EXPECT_EQ(l.status, 0);
@@ -395,7 +396,7 @@ TEST(DamagedRunData, EveryFlippedByteLoadsConsistentlyOrIsRefused) {
       const Loaded l = load(*fx, image);
       if (l.status != 0) {
         ++refused;
-        ASSERT_TRUE(l.status == EXIT_BAD_FILE) << "offset " << at << " status " << l.status;
+        ASSERT_TRUE(l.status == E_BAD_DATA_FILE) << "offset " << at << " status " << l.status;
         continue;
       }
       if (l.numbers.size() < kNumbers.size()) {

@@ -10,6 +10,7 @@
 #include "results/class_ranking.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
+#include "store/run_data_loader.h"
 #include "store/run_data_format.h"
 #include "store/startup_output.h"
 #include "timeutil/time_format.h"
@@ -160,7 +161,7 @@ StatusCode read_live_results(std::string_view image, std::string_view keyword, L
   auto event = std::make_unique<Event>();
   clear_event_data(*event);
   RunDataFile run_data(*event, settings, files, silent);
-  if (run_data.open_run_data() != 0) return E_BAD_CLASS_DATA;
+  if (open_run_data(run_data) != 0) return E_BAD_CLASS_DATA;
 
   if (event->counters.latest_finish != 0) {
     out.latest_finish = clock_text(event->counters.latest_finish, event->base_hour());
