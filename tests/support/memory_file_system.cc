@@ -1,0 +1,222 @@
+#include "support/memory_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <utility>
+
+namespace pivex::platform {
+
+bool MemoryFileSystem::Countdown::fires() {
+  if (remaining < 0) return false;
+  if (remaining > 0) {
+    --remaining;
+    return false;
+  }
+  if (!sticky) remaining = -1;
+  return true;
+}
+
+class MemoryFile final : public File {
+ public:
+  MemoryFile(MemoryFileSystem& owner, std::shared_ptr<MemoryFileSystem::Node> node)
+      : owner_(owner), node_(std::move(node)) {}
+
+  long read_at(std::uint64_t offset, std::uint8_t* out, std::size_t n) override {
+    if (owner_.read_fault_.fires()) {
+      error_ = EIO;
+      return -1;
+    }
+    const std::string& data = node_->data;
+    if (offset >= data.size()) return 0;
+    const std::size_t count = std::min<std::size_t>(n, data.size() - offset);
+    std::memcpy(out, data.data() + offset, count);
+    return static_cast<long>(count);
+  }
+
+  long write_at(std::uint64_t offset, const std::uint8_t* in, std::size_t n) override {
+    std::size_t count = n;
+    if (owner_.stopped()) {
+      error_ = EIO;
+      return -1;
+    }
+    if (owner_.write_fault_.fires()) {
+      error_ = ENOSPC;
+      if (owner_.short_write_bytes_ < 0) return -1;
+      count = std::min<std::size_t>(n, static_cast<std::size_t>(owner_.short_write_bytes_));
+    }
+    ++owner_.writes_;
+    std::string& data = node_->data;
+    if (data.size() < offset + count) data.resize(offset + count, '\0');
+    std::memcpy(data.data() + offset, in, count);
+    if (count > 0) {
+      node_->unsynced.push_back({static_cast<std::size_t>(offset), std::string(reinterpret_cast<const char*>(in), count)});
+    }
+    return static_cast<long>(count);
+  }
+
+  bool sync() override {
+    if (owner_.stopped() || owner_.sync_fault_.fires()) {
+      error_ = EIO;
+      return false;
+    }
+    ++owner_.syncs_;
+    node_->synced = node_->data;
+    node_->unsynced.clear();
+    return true;
+  }
+
+  int error_number() const override { return error_; }
+
+ private:
+  MemoryFileSystem& owner_;
+  std::shared_ptr<MemoryFileSystem::Node> node_;
+  int error_ = 0;
+};
+
+class MemoryLock final : public FileLock {
+ public:
+  MemoryLock(MemoryFileSystem& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+  ~MemoryLock() override { owner_.locks_.erase(name_); }
+
+ private:
+  MemoryFileSystem& owner_;
+  std::string name_;
+};
+
+long long MemoryFileSystem::file_size(const std::string& name) {
+  const auto it = files_.find(name);
+  return it == files_.end() ? -1 : static_cast<long long>(it->second->data.size());
+}
+
+std::unique_ptr<File> MemoryFileSystem::create(const std::string& name, int& error) {
+  if (open_error_ != 0 || stopped()) {
+    error = open_error_ != 0 ? std::exchange(open_error_, 0) : EIO;
+    return nullptr;
+  }
+  auto node = std::make_shared<Node>();
+  files_[name] = node;
+  return std::make_unique<MemoryFile>(*this, node);
+}
+
+std::unique_ptr<File> MemoryFileSystem::open_read_write(const std::string& name, int& error) {
+  if (open_error_ != 0) {
+    error = std::exchange(open_error_, 0);
+    return nullptr;
+  }
+  const auto it = files_.find(name);
+  if (it == files_.end()) {
+    error = ENOENT;
+    return nullptr;
+  }
+  return std::make_unique<MemoryFile>(*this, it->second);
+}
+
+bool MemoryFileSystem::read_whole(const std::string& name, std::string& contents, int& error) {
+  const auto it = files_.find(name);
+  if (it == files_.end()) {
+    error = ENOENT;
+    return false;
+  }
+  contents = it->second->data;
+  return true;
+}
+
+bool MemoryFileSystem::replace(const std::string& from, const std::string& to, int& error) {
+  if (open_error_ != 0 || stopped()) {
+    error = open_error_ != 0 ? std::exchange(open_error_, 0) : EIO;
+    return false;
+  }
+  const auto it = files_.find(from);
+  if (it == files_.end()) {
+    error = ENOENT;
+    return false;
+  }
+  auto data = it->second;
+  files_.erase(it);
+  files_[to] = std::move(data);
+  return true;
+}
+
+bool MemoryFileSystem::remove(const std::string& name) { return files_.erase(name) > 0; }
+
+std::unique_ptr<FileLock> MemoryFileSystem::try_lock(const std::string& name, int& error) {
+  if (!locks_.insert(name).second) {
+    error = EWOULDBLOCK;
+    return nullptr;
+  }
+  return std::make_unique<MemoryLock>(*this, name);
+}
+
+std::string MemoryFileSystem::contents(const std::string& name) const {
+  const auto it = files_.find(name);
+  return it == files_.end() ? std::string() : it->second->data;
+}
+
+void MemoryFileSystem::set(const std::string& name, std::string data) {
+  auto node = std::make_shared<Node>();
+  node->synced = data;
+  node->data = std::move(data);
+  files_[name] = std::move(node);
+}
+
+bool MemoryFileSystem::exists(const std::string& name) const { return files_.count(name) > 0; }
+
+void MemoryFileSystem::fail_write_after(int count, long bytes_written, bool sticky) {
+  write_fault_ = {count, sticky};
+  short_write_bytes_ = bytes_written;
+}
+
+void MemoryFileSystem::fail_read_after(int count, bool sticky) { read_fault_ = {count, sticky}; }
+
+void MemoryFileSystem::fail_sync_after(int count, bool sticky) { sync_fault_ = {count, sticky}; }
+
+// The file as the disk may hold it after a cut: the synced bytes, and in each
+// page the first k of the unsynced writes that touched it (k drawn per page).
+std::string MemoryFileSystem::after_cut(const Node& node, std::uint32_t seed) const {
+  std::string out = node.synced;
+  if (node.unsynced.empty()) return out;
+  std::map<std::size_t, std::vector<std::size_t>> touching;  // page -> writes, in order
+  for (std::size_t w = 0; w < node.unsynced.size(); ++w) {
+    const Write& write = node.unsynced[w];
+    const std::size_t first = write.offset / page_size_;
+    const std::size_t last = (write.offset + write.bytes.size() - 1) / page_size_;
+    for (std::size_t page = first; page <= last; ++page) touching[page].push_back(w);
+  }
+  std::mt19937 random(seed);
+  for (const auto& [page, writes] : touching) {
+    std::uniform_int_distribution<std::size_t> pick(0, writes.size());
+    const std::size_t kept = pick(random);
+    const std::size_t page_begin = page * page_size_;
+    const std::size_t page_end = page_begin + page_size_;
+    for (std::size_t j = 0; j < kept; ++j) {
+      const Write& write = node.unsynced[writes[j]];
+      const std::size_t from = std::max(page_begin, write.offset);
+      const std::size_t to = std::min(page_end, write.offset + write.bytes.size());
+      if (out.size() < to) out.resize(to, '\0');
+      std::memcpy(out.data() + from, write.bytes.data() + (from - write.offset), to - from);
+    }
+  }
+  return out;
+}
+
+void MemoryFileSystem::power_loss() {
+  for (auto& [name, node] : files_) {
+    node->data = node->synced;
+    node->unsynced.clear();
+  }
+  stop_ = {};
+}
+
+void MemoryFileSystem::power_loss(std::uint32_t seed) {
+  std::uint32_t n = 0;
+  for (auto& [name, node] : files_) {
+    node->data = after_cut(*node, seed * 7919u + n++);
+    node->synced = node->data;
+    node->unsynced.clear();
+  }
+  stop_ = {};
+}
+
+}  // namespace pivex::platform
