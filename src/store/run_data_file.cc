@@ -10,6 +10,8 @@
 #include "store/class_import.h"
 #include "store/entry_import.h"
 #include "store/event_store.h"
+#include "store/guarded_run_file.h"
+#include "store/intent_startup.h"
 #include "store/run_data_format.h"
 #include "store/startup_output.h"
 
@@ -52,6 +54,7 @@ RunDataFile::RunDataFile(Event& event, const Settings& settings, platform::FileS
       settings_(settings),
       files_(files),
       out_(out),
+      intent_(files),
       records_(static_cast<std::size_t>(END_SLOT) * ENTRY_RECORD_SIZE),
       kept_(END_SLOT, 0) {}
 
@@ -96,6 +99,9 @@ int RunDataFile::open_run_data() {
     }
     open_name_ = name;
     if (check_class_area() == E_FATAL) return EXIT_BAD_FILE;
+    bool repaired = false;
+    if (const int status = repair_after_cut(intent_, *file_, name, out_, repaired); status != 0) return status;
+    if (repaired && check_class_area() == E_FATAL) return EXIT_BAD_FILE;
     load_entries();
   }
   reopen_run_data();
@@ -139,6 +145,8 @@ int RunDataFile::create_run_data() {
     status = EXIT_WRITE_FAILED;
   }
   file_.reset();
+  // The intent file is there, owing nothing, before the new file has its name.
+  if (status == 0) status = start_intent(intent_, name, out_);
   if (status != 0) {
     files_.remove(temporary);
     return status;
@@ -556,6 +564,7 @@ StatusCode RunDataFile::sync_deferred() {
 int RunDataFile::reopen_run_data() {
   static const std::string kReopen = platform::to_sjis("　データファイルのオープンエラー  ");
   file_.reset();
+  guarded_ = nullptr;
   int error = 0;
   file_ = files_.open_read_write(open_name_, error);
   if (!file_) {
@@ -563,7 +572,30 @@ int RunDataFile::reopen_run_data() {
     out_.print(kReopen + decimal(error) + "\n");
     return -3;
   }
+  if (open_name_ == settings_.run_data_name) {
+    auto guarded = std::make_unique<GuardedRunFile>(std::move(file_), intent_);
+    guarded_ = guarded.get();
+    file_ = std::move(guarded);
+  }
   return 0;
+}
+
+void RunDataFile::begin_operation(IntentLabel label) {
+  if (guarded_ != nullptr) guarded_->begin_operation(label);
+}
+
+StatusCode RunDataFile::end_operation() {
+  if (guarded_ == nullptr) return ST_OK;
+  if (!guarded_->end_operation()) {
+    last_error_ = guarded_->error_number() != 0 ? guarded_->error_number() : intent_.error_number();
+    return E_WRITE;
+  }
+  sync_deferred_ = false;
+  return ST_OK;
+}
+
+void RunDataFile::prepare_result_write(int slot, int stage) {
+  if (guarded_ != nullptr) guarded_->keep_record_before_result(slot, stage);
 }
 
 }  // namespace pivex

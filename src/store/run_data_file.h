@@ -46,6 +46,7 @@
 
 #include "core/status_codes.h"
 #include "store/event.h"
+#include "store/intent_log.h"
 
 namespace pivex {
 
@@ -56,6 +57,7 @@ class File;
 class FileLock;
 class FileSystem;
 }  // namespace platform
+class GuardedRunFile;
 
 /// Exit statuses of the run data phase.
 inline constexpr int EXIT_OPEN_FAILED = 253;    // cannot create/open, or in use
@@ -182,6 +184,20 @@ class RunDataFile {
     return e;
   }
 
+  /// An operation that writes many records and the class area: from
+  /// `begin_operation` to `end_operation` every write first keeps what it
+  /// overwrites in the intent file, so that a power cut leaves the file as
+  /// before the operation or after it (store/intent_log.h). `end_operation`
+  /// syncs and clears the intent: 0 or E_WRITE.
+  void begin_operation(IntentLabel label);
+  StatusCode end_operation();
+
+  /// The finish screen is about to change the result of stage `stage` in the
+  /// record of `slot`: where that change could tear, the record as it is now
+  /// is kept in the intent file at once, so that the commit needs no second
+  /// flush.
+  void prepare_result_write(int slot, int stage);
+
   /// Closes and opens the file again. 0, or -3 after printing the reopen
   /// message (later reads then give E_NO_SUCH_CODE, writes E_WRITE).
   int reopen_run_data();
@@ -211,6 +227,8 @@ class RunDataFile {
   StartupOutput& out_;
   std::unique_ptr<platform::File> file_;
   std::unique_ptr<platform::FileLock> lock_;
+  IntentLog intent_;
+  GuardedRunFile* guarded_ = nullptr;  // file_ once the file has its own name
   std::string open_name_;  // the name the handle refers to (the temporary one while importing)
   int last_error_ = 0;
   // The records as the file holds them, slot by slot; `kept_` marks the
