@@ -49,6 +49,7 @@
 #include "results/record_batch.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
+#include "store/run_data_loader.h"
 #include "store/startup_output.h"
 
 namespace {
@@ -142,7 +143,7 @@ struct Race {
     write_file(settings.entry_file_name, entries);
     clear_event_data(event);
     run_data = std::make_unique<RunDataFile>(event, settings, files, out);
-    if (run_data->open_run_data() != 0) std::abort();
+    if (open_run_data(*run_data) != 0) std::abort();
 
     // Half the field has finished already; the class is ranked.
     for (int n = 1; n <= kFinishedBefore; ++n) {
@@ -275,7 +276,7 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     for (int i = 0; i < 50; ++i) {
       RecordBatch batch(*race->run_data);
       const auto t0 = Clock::now();
-      rank_class_places(race->event, batch, 1);
+      rank_class(race->event, batch, 1);
       rank_seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     state.counters["rank_only_us"] = median(rank_seconds) * 1e6;

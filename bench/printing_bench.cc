@@ -15,6 +15,7 @@
 #include "printing/printer.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
+#include "store/run_data_loader.h"
 #include "store/startup_output.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct FullEvent {
     files.set(settings.class_file_name, classes);
     files.set(settings.entry_file_name, entries);
     run_data = std::make_unique<RunDataFile>(event, settings, files, out);
-    if (run_data->open_run_data() != 0) std::abort();
+    if (open_run_data(*run_data) != 0) std::abort();
     printer = std::make_unique<Printer>(settings, port, [] { return std::uint16_t{0x1FE}; });
     ctx.settings = &settings;
     ctx.event = &event;

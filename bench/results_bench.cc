@@ -23,6 +23,7 @@
 #include "store/event.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
+#include "store/run_data_loader.h"
 #include "store/run_data_format.h"
 #include "store/startup_output.h"
 
@@ -90,7 +91,7 @@ struct BenchEvent {
       std::fclose(f);
     }
     run_data = std::make_unique<RunDataFile>(event, settings, files, output);
-    if (run_data->open_run_data() != 0) std::abort();
+    if (open_run_data(*run_data) != 0) std::abort();
     event.counters.latest_finish = 3600 + 7200 + 1800;
   }
 

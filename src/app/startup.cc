@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "core/context.h"
-#include "app/loaded_classes.h"
 #include "app/options.h"
 #include "core/settings.h"
 #include "core/terminal_text.h"
@@ -17,12 +16,28 @@
 #include "platform/terminal.h"
 #include "printing/printer.h"
 #include "reports/report_prompts.h"
+#include "results/class_ranking.h"
 #include "store/event.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
+#include "store/run_data_loader.h"
 #include "store/startup_output.h"
 
 namespace pivex {
+
+int run_data_exit_status(StatusCode opened) {
+  switch (opened) {
+    case ST_OK:
+      return 0;
+    case E_WRITE:
+      return EXIT_WRITE_FAILED;
+    case E_BAD_CLASS_DATA:
+    case E_BAD_DATA_FILE:
+      return EXIT_BAD_FILE;
+    default:
+      return EXIT_OPEN_FAILED;
+  }
+}
 
 int run_program(int argc, char** argv) {
   const TerminalEncoding encoding = locale_encoding();
@@ -52,8 +67,11 @@ int run_program(int argc, char** argv) {
   platform::PosixFileSystem files;
   TerminalStartupOutput startup_output;
   RunDataFile run_data(*event, settings, files, startup_output);
-  if (const int exit_status = run_data.open_run_data(); exit_status != 0) return exit_status;
-  restore_class_completion(*event);
+  if (const StatusCode opened = open_run_data(run_data); opened != ST_OK) return run_data_exit_status(opened);
+  // Every class ranked again from the results: places and fixed marks a
+  // power cut left stale after a commit are written (and synced) before
+  // anything reads them; a file that holds them already is not written.
+  (void)rank_every_class(*event, run_data);
 
   platform::KeyDefinitionTable keys;
   platform::SystemClock clock;

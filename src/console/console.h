@@ -31,6 +31,10 @@ struct Event;
 
 /// Longest field the editor takes (columns); buffers hold width + 1 bytes.
 inline constexpr int FIELD_WIDTH_LIMIT = 80;
+/// How long a wait for a key must stay without a key before the quiet task
+/// runs: shorter than any pause of the operator's, longer than the gap
+/// between the bytes of one key or of keys that come in a burst.
+inline constexpr int QUIET_TIME_MS = 30;
 
 class Console {
  public:
@@ -103,6 +107,9 @@ class Console {
   /// Work done each time a key is waited for, after the output is flushed
   /// (the screen is visible) and before the key is read; none when empty.
   void set_idle_task(std::function<void()> task) { idle_task_ = std::move(task); }
+  /// Work done at a wait for a key once no key has come for QUIET_TIME_MS
+  /// (after the idle task); none when empty.
+  void set_quiet_task(std::function<void()> task) { quiet_task_ = std::move(task); }
   KeyCode read_key_fresh() { return get_key(true, true); }
   KeyCode read_key() { return get_key(true, false); }
   KeyCode poll_key() { return get_key(false, false); }
@@ -173,6 +180,7 @@ class Console {
   std::string time_text_;
   std::array<std::uint8_t, platform::KEY_TABLE_SIZE> saved_keys_{};
   std::function<void()> idle_task_;
+  std::function<void()> quiet_task_;
   bool flushes_held_ = false;
 };
 

@@ -33,6 +33,7 @@ KeyCode Console::get_key(bool wait, bool flush) {
   if (wait) {
     if (flush) io_.discard_typeahead();
     if (idle_task_) idle_task_();
+    if (quiet_task_ && !io_.byte_within(QUIET_TIME_MS)) quiet_task_();
     b = io_.read_byte();
   } else {
     if (!io_.byte_ready()) return KEY_NONE;

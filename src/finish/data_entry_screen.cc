@@ -2,13 +2,11 @@
 //
 // One pass draws the whole screen and runs entry cycles: entry code, runner
 // shown, finish time (with any number of visits to the result-status panel),
-// confirmation. A confirmed result is written and the disk starts taking it
-// at once; the class is ranked and the next screen drawn meanwhile, held
-// back from the terminal. Before anything of it is shown (or a ticket
-// printed) the result is synced on its own and the ranking's places go into
-// the file; they are synced as soon as the new screen waits for its first
-// key. A result the operator has seen confirmed is on the disk, and so are
-// the places before anything else is done.
+// confirmation. A confirmed result is committed as finish/result_commit.h
+// says: its record, own place included, is written once and flushed once
+// while the class is ranked and the next screen drawn, held back from the
+// terminal; the screen (or a ticket) goes out when the flush has returned.
+// The other runners' places follow once the screen is out.
 #include "finish/data_entry_screen.h"
 
 #include <memory>
@@ -17,12 +15,11 @@
 #include "core/context.h"
 #include "console/console.h"
 #include "finish/finish_fields.h"
+#include "finish/result_commit.h"
 #include "finish/result_status.h"
 #include "platform/sjis_text.h"
 #include "printing/control_cards.h"
 #include "printing/printer.h"
-#include "results/class_ranking.h"
-#include "results/record_batch.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
 #include "timeutil/text_routines.h"
@@ -82,61 +79,35 @@ void draw_screen(Context& ctx) {
   if (ctx.printer != nullptr) ctx.printer->printer_setup(SETUP_TICKETS);
 }
 
-// The second half of a commit: the sync that makes the result durable, then
-// the ranking's records into the file (synced when the screen waits for its
-// next key). Done before anything of the next screen is shown: before the
-// ticket, or once the new screen is drawn and before its first key is read.
-void finish_commit(Context& ctx, DataEntryState& state) {
-  if (!state.unfinished) return;
-  RecordBatch& batch = *state.unfinished;
-  const StatusCode synced = ctx.run_data->sync();
-  batch.flush();
-  if (batch.written() > 0) ctx.run_data->sync_when_idle();
-  const StatusCode batch_error = batch.error();
-  if (synced != 0 || batch_error != 0) state.pending_error = synced != 0 ? synced : batch_error;
-  state.unfinished.reset();
+// The end of a commit's wait for the disk (finish/result_commit.h, step 4):
+// before anything of the next screen is shown, or a ticket printed. Its
+// error shows with the new screen.
+void make_durable(DataEntryState& state) {
+  state.commit->make_durable();
+  if (const StatusCode e = state.commit->take_error(); e != 0 && state.pending_error == 0) state.pending_error = e;
 }
 
-// The confirmed commit: the record is written and the disk starts taking it;
-// the class is ranked meanwhile (places in memory). The sync and the
-// ranking's records follow in `finish_commit`: at once when a printer is
-// set, else once the new screen is drawn but not yet shown, so that the disk
-// works while the screen is built.
-// Returns E_WRITE when the record itself could not be written (nothing has
-// changed then); later file errors are kept in `pending_error`.
+// The confirmed commit: steps 1 to 3 of the commit, the flush follows in
+// `make_durable`: at once when a printer is set, else once the new screen
+// is drawn but not yet shown, so that the disk works while the screen is
+// built. Returns E_WRITE when the record itself could not be written
+// (nothing has changed then).
 StatusCode confirm_result(Context& ctx, DataEntryState& state) {
   Event& event = *ctx.event;
   Console& con = *ctx.console;
-  const int stage = state.stage;
-  const auto k = static_cast<std::size_t>(stage);
-  const std::uint16_t slot_index = event.current_record.slot_index;
-  StageResult& part = event.current_record.stage[k];
-  if (const StatusCode r = commit_result(ctx, state, slot_index, part, stage); r != 0) return r;
-  state.committed = true;
-  event.counters.last_entry_number = state.entry_number;
+  const auto k = static_cast<std::size_t>(state.stage);
   // Nothing of this commit is shown before the result is on the disk.
   con.hold_flushes_until_key();
-  // The places written by the last commit are already on the disk (synced
-  // at the last wait), so the disk has this one record to take.
-  ctx.run_data->start_writeback(slot_index);
+  if (const StatusCode r = state.commit->store(state.stage, state.status_at_lookup); r != 0) return r;
+  state.committed = true;
+  event.counters.last_entry_number = state.entry_number;
 
-  EntryRecord committed = event.current_record;
-  const std::uint8_t class_index = committed.stage[k].class_index;
-  state.unfinished = std::make_unique<RecordBatch>(*ctx.run_data);
-  if (class_index >= 1 && class_index <= MAX_CLASSES) {
-    rank_class_places(event, *state.unfinished, class_index);
-  }
-  const EntrySlot& slot = event.slot(slot_index);
-  committed.stage[k].place = slot.place[k];
-  committed.stage[k].status = slot.status[k];
-  event.current_record = committed;
-
-  // With a printer the commit ends now: a ticket, or the printer set-up of
-  // the next drawing, can wait on the printer (and show the screen while it
-  // waits); the result cannot.
+  // With a printer the commit's wait ends now: a ticket, or the printer
+  // set-up of the next drawing, can wait on the printer (and show the
+  // screen while it waits); the result cannot.
   const bool printer =
       ctx.printer != nullptr && ctx.printer->printer_settings().printer_type != PrinterType::None;
-  if (printer) finish_commit(ctx, state);
+  if (printer) make_durable(state);
   if (state.print_on) {
     if (printer) print_flash_ticket(ctx, event.current_record.stage[k]);
   } else {
@@ -144,25 +115,6 @@ StatusCode confirm_result(Context& ctx, DataEntryState& state) {
   }
   return 0;
 }
-
-// While the screen is active the console syncs, each time it waits for a
-// key, what a commit left to be synced; leaving the screen syncs the rest.
-class IdleSync {
- public:
-  IdleSync(Console& con, RunDataFile& run_data) : con_(con), run_data_(run_data) {
-    con_.set_idle_task([&run_data] { run_data.sync_deferred(); });
-  }
-  ~IdleSync() {
-    con_.set_idle_task(nullptr);
-    run_data_.sync_deferred();
-  }
-  IdleSync(const IdleSync&) = delete;
-  IdleSync& operator=(const IdleSync&) = delete;
-
- private:
-  Console& con_;
-  RunDataFile& run_data_;
-};
 
 }  // namespace
 
@@ -172,12 +124,16 @@ StatusCode data_entry_screen(Context& ctx) {
   con.set_function_key(1, kCancelLabel);
   con.write("\033[>1l");
   DataEntryState state;
-  // The places a commit rewrote are synced while the new screen waits.
-  const IdleSync idle_sync(con, *ctx.run_data);
-  for (;;) {
-    if (data_entry_pass(ctx, state) == ST_LEAVE_SCREEN && con.confirm_return() == ST_END) break;
+  {
+    // Writes and syncs the places a commit changed while the screen waits,
+    // and what is left of them when it is left.
+    ResultCommit commit(ctx);
+    state.commit = &commit;
+    for (;;) {
+      if (data_entry_pass(ctx, state) == ST_LEAVE_SCREEN && con.confirm_return() == ST_END) break;
+    }
+    state.commit = nullptr;
   }
-  finish_commit(ctx, state);  // every pass ends its commit; nothing can be left
   con.write("\033[>1h");
   con.set_function_key(1, "");
   return 0;
@@ -206,9 +162,9 @@ StatusCode data_entry_pass(Context& ctx, DataEntryState& state) {
     p_off_shown = false;
     reset_status_display(ctx);
     con.clear_message_line();
-    // The screen is drawn but not yet shown: the commit that led to it ends
-    // now, and any error of its file work shows with the screen.
-    finish_commit(ctx, state);
+    // The screen is drawn but not yet shown: the commit that led to it waits
+    // for the disk now, and any error of that shows with the screen.
+    make_durable(state);
     if (state.pending_error != 0) {
       con.show_error(state.pending_error);
       state.pending_error = 0;
@@ -275,9 +231,9 @@ StatusCode read_entry(Context& ctx, DataEntryState& state) {
   blank_field_of(con, FIELD_NAME);
   blank_field_of(con, FIELD_CLASS);
   blank_field_of(con, FIELD_CLUB);
-  // The places of the last commit did not reach the disk while the screen
-  // waited: the operator sees it before anything else; the key is asked
-  // again.
+  // The places of the last commit did not reach the file or the disk while
+  // the screen waited: the operator sees it before anything else; the key
+  // is asked again.
   if (const StatusCode lost = ctx.run_data->take_deferred_error(); lost != 0) {
     con.show_error(lost);
     return lost;

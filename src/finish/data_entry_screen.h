@@ -1,8 +1,7 @@
 // The finish-time entry screen ("データ入力"): the operator keys an entry
 // code, sees the runner, keys the finish time or opens the result-status
-// panel, and confirms. A confirmed result is written and synced to RUN_DATA,
-// and the class ranking that follows it written, before the screen is shown
-// again; the ranking's records are synced before the next key is read.
+// panel, and confirms. A confirmed result is on the disk, with its place,
+// before the screen is shown again (finish/result_commit.h).
 #pragma once
 
 #include <cstdint>
@@ -10,13 +9,13 @@
 #include <span>
 
 #include "core/status_codes.h"
-#include "results/record_batch.h"
 #include "store/event.h"
 
 namespace pivex {
 
 struct Context;
 struct FieldDescriptor;
+class ResultCommit;
 
 /// What the screen keeps between its steps.
 struct DataEntryState {
@@ -26,8 +25,7 @@ struct DataEntryState {
   bool committed = false;
   std::uint8_t status_at_lookup = 0;  // stage status when the entry was looked up
   StatusCode pending_error = 0;  // a file error to show once the screen is drawn again
-  // The ranking's records of a commit whose sync is still to come.
-  std::unique_ptr<RecordBatch> unfinished;
+  ResultCommit* commit = nullptr;  // the screen's commit protocol (finish/result_commit.h)
 };
 
 /// The field table of the runner part of the screen (ids 0x0601..0x0607),
@@ -54,13 +52,5 @@ StatusCode enter_finish_time(Context& ctx, StageResult& part);
 
 /// Edits `latest_finish` (entry code 0). Returns 0 or the field's status.
 StatusCode edit_processed_time(Context& ctx);
-
-/// Stores the result `part` of stage `stage` into slot `slot_index` and the
-/// record, and updates the counters. The record is written (not yet synced:
-/// the confirmation syncs once after the ranking that follows); when the
-/// write fails, slot, record, counters and `latest_finish` are left as they
-/// were and E_WRITE is returned.
-StatusCode commit_result(Context& ctx, const DataEntryState& state, std::uint16_t slot_index,
-                         StageResult& part, int stage);
 
 }  // namespace pivex

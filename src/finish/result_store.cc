@@ -1,12 +1,12 @@
-// Storing one stage's result: the commit of the finish screen, the cancel of
-// the result-status panel and the absent mark of the absentee list. Each
+// Storing one stage's result: the cancel of the result-status panel and the
+// absent mark of the absentee list (the finish screen's commit has a home of
+// its own, finish/result_commit.h). Each
 // writes the record first and changes slot and counters only when the record
 // is in the file, so memory never holds a result the file does not.
 #include "finish/stage_counting.h"
 
 #include "core/context.h"
 #include "finish/absentee_screen.h"
-#include "finish/data_entry_screen.h"
 #include "finish/result_status.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
@@ -35,37 +35,6 @@ void copy_stage_into_slot(EntrySlot& slot, const StageResult& part, int stage) {
 }
 
 }  // namespace
-
-StatusCode commit_result(Context& ctx, const DataEntryState& state, std::uint16_t slot_index,
-                         StageResult& part, int stage) {
-  Event& event = *ctx.event;
-  EntrySlot& slot = event.slot(slot_index);
-  const EntrySlot slot_before = slot;
-  const StageResult part_before = part;
-  const auto k = static_cast<std::size_t>(stage);
-
-  part.status |= STATUS_RECORDED;
-  copy_stage_into_slot(slot, part, stage);
-  if (ctx.run_data->write_entry_record() != 0) {
-    slot = slot_before;
-    part = part_before;
-    return E_WRITE;
-  }
-  const bool counted = stage_counts(part.class_index, part.start);
-  count_status_change(event.counters, stage, counted, state.status_at_lookup, part.status);
-  if (!is_mark(slot.elapsed[k])) {
-    slot.finish[k] = part.finish;
-    if (counted && part.finish > event.counters.latest_finish) {
-      event.counters.latest_finish = part.finish;
-    }
-  } else {
-    // A status that replaces the time: the slot's finish carries the mark,
-    // as the loader makes it from the record.
-    part.finish = slot.elapsed[k];
-    slot.finish[k] = slot.elapsed[k];
-  }
-  return 0;
-}
 
 void cancel_result(Context& ctx, std::uint16_t slot_index, StageResult& part, int stage) {
   part.finish = 0;

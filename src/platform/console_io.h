@@ -3,6 +3,7 @@
 //
 //   read_byte          wait for one byte, no echo            (DOS function 08h)
 //   byte_ready         whether a byte is waiting              (DOS function 0Bh)
+//   byte_within        whether a byte comes within a short time
 //   discard_typeahead  drop every byte typed so far           (DOS function 0Ch)
 //   write / flush      the screen output stream
 //
@@ -33,6 +34,13 @@ class ConsoleIo {
 
   /// True when a byte can be read at once.
   virtual bool byte_ready() = 0;
+
+  /// Waits up to `timeout_ms` for a byte; true when one can be read then.
+  /// The stream that cannot wait answers at once.
+  virtual bool byte_within(int timeout_ms) {
+    (void)timeout_ms;
+    return byte_ready();
+  }
 
   /// Drops every byte typed so far.
   virtual void discard_typeahead() = 0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +64,24 @@ class PosixFile final : public File {
 
   void start_writeback(std::uint64_t offset, std::size_t n) override {
     ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+  }
+
+  long write_synced_at(std::uint64_t offset, const std::uint8_t* data, std::size_t n, bool& synced) override {
+    iovec v{const_cast<std::uint8_t*>(data), n};
+    for (;;) {
+      const ssize_t put = ::pwritev2(fd_, &v, 1, static_cast<off_t>(offset), RWF_DSYNC);
+      if (put == static_cast<ssize_t>(n)) {
+        synced = true;
+        return static_cast<long>(put);
+      }
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0 && (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)) break;
+      if (put < 0) error_ = errno;
+      // Cut short: what reached the file is not known to be on the disk.
+      synced = false;
+      return put < 0 ? -1 : static_cast<long>(put);
+    }
+    return File::write_synced_at(offset, data, n, synced);
   }
 
   int error_number() const override { return error_; }

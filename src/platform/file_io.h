@@ -36,6 +36,16 @@ class File {
     (void)offset;
     (void)n;
   }
+  /// Writes `n` bytes at `offset` and commits them to the disk before it
+  /// returns, without forcing out other data of the file written before and
+  /// not yet synced (pwritev2 with RWF_DSYNC; a write and a sync where the
+  /// system has no such write). The count written, or -1; `synced` tells
+  /// whether the bytes written are on the disk.
+  virtual long write_synced_at(std::uint64_t offset, const std::uint8_t* data, std::size_t n, bool& synced) {
+    const long written = write_at(offset, data, n);
+    synced = written == static_cast<long>(n) && sync();
+    return written;
+  }
   /// The operating system's error number of the last failed call.
   virtual int error_number() const = 0;
 };

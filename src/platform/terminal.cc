@@ -142,6 +142,14 @@ bool Terminal::byte_ready() {
   return !presses_.empty();
 }
 
+bool Terminal::byte_within(int timeout_ms) {
+  if (byte_ready()) return true;
+  if (too_small_) return false;  // read_byte drops what comes now
+  flush();
+  fill_from_terminal(timeout_ms);
+  return !presses_.empty();
+}
+
 void Terminal::discard_typeahead() {
   if (isatty(in_fd_)) tcflush(in_fd_, TCIFLUSH);
   while (fill_from_terminal(0)) {

@@ -167,6 +167,37 @@ std::uint16_t rank_class_places(Event& event, RecordBatch& batch, int class_inde
   return counter;
 }
 
+StatusCode rank_every_class(Event& event, RunDataFile& run_data) {
+  RecordBatch batch(run_data);
+  for (int c = 1; c <= MAX_CLASSES; ++c) {
+    const ClassRecord& cls = event.cls(c);
+    if (cls.is_end()) break;
+    if (cls.name[0] == 0xFF) continue;  // a free record
+    rank_class_places(event, batch, c);
+  }
+  return batch.finish();
+}
+
+RankedPlace ranked_place_of(const Event& event, int class_index, int slot) {
+  const EntrySlot& own = event.slot(slot);
+  if (!is_class_index(class_index)) return RankedPlace{own.place[0], own.status[0]};
+  const ClassRecord& cls = event.cls(class_index);
+  const auto k = static_cast<std::size_t>(class_stage(cls));
+  const RankedPlace unchanged{own.place[k], own.status[k]};
+  const TimeValue e = own.elapsed[k];
+  if (cls.starter_count == 0 || is_mark(e) || e > cls.time_limit) return unchanged;
+  const ClassScan scan = scan_class(event, class_index, k);
+  // The ranking list is ascending by result and places the results before
+  // its first mark or result over the limit: those below this one.
+  std::uint16_t below = 0;
+  for (const int i : scan.with_result) {
+    if (event.slot(i).elapsed[k] < e) ++below;
+  }
+  const std::uint8_t status = scan.margin > e ? static_cast<std::uint8_t>(own.status[k] | STATUS_PLACE_FIXED)
+                                              : static_cast<std::uint8_t>(own.status[k] & ~STATUS_PLACE_FIXED);
+  return RankedPlace{static_cast<std::uint16_t>(below + 1), status};
+}
+
 std::uint16_t rank_class(Event& event, RunDataFile& run_data, int class_index, StatusCode* status) {
   RecordBatch batch(run_data);
   const std::uint16_t ranked = rank_class(event, batch, class_index);

@@ -82,10 +82,35 @@ std::uint16_t rank_class(Event& event, RecordBatch& batch, int class_index);
 
 /// As the overload above (the same places, fixed marks, class flags,
 /// `ranked_count` and records written) without building the ranking list:
-/// for a caller that does not walk the list afterwards, such as the finish
-/// screen after a commit. The class's `list_head` and every link are left
-/// as they are; whoever walks a ranking list builds it with `rank_class`.
+/// for the places derived again at a start, which build no list. The
+/// class's `list_head` (the first slot of the list last built) and every
+/// link are left as they are; whoever walks a ranking list builds it with
+/// `rank_class`.
 std::uint16_t rank_class_places(Event& event, RecordBatch& batch, int class_index);
+
+
+/// Ranks every class with starters (`rank_class_places`) into one batch:
+/// class flags, `ranked_count`, places and fixed marks as the entries give
+/// them, whatever the file held; no list is built. Only the records whose place
+/// or fixed mark differ are written, then synced once; a file that holds
+/// the rankings already is not written at all. ST_OK or the first file
+/// error. For the start: places left stale by a cut after a commit's own
+/// flush are put right before anything reads them.
+StatusCode rank_every_class(Event& event, RunDataFile& run_data);
+
+/// The place and status (its STATUS_PLACE_FIXED bit) that ranking class
+/// `class_index` would give the entry of slot `slot`, which has a result
+/// in the class's stage, as the slots and
+/// counters stand now, found without ranking and without changing anything:
+/// one more than the placed results below its own (equal results share a
+/// place), fixed when every runner of the class still out has already run
+/// longer. An entry the ranking leaves unplaced (a mark, or a result over
+/// the time limit) keeps the place and status of its slot, as it does.
+struct RankedPlace {
+  std::uint16_t place = 0;
+  std::uint8_t status = 0;
+};
+RankedPlace ranked_place_of(const Event& event, int class_index, int slot);
 
 /// Numbers the places of the ranking list of `class_index` in stage `stage`
 /// from its `list_head`: stops at a mark or at a result above `time_limit`;

@@ -282,19 +282,19 @@ void import_final_class(RunDataFile& file, std::string_view text) {
   out.print(line);
 }
 
-int import_classes(RunDataFile& file) {
+StatusCode import_classes(RunDataFile& file) {
   static const std::string kClassWrite = platform::to_sjis("  クラスデータの書込みエラー ");
   const std::string& name = file.settings().class_file_name;
   std::string contents;
   int error = 0;
   if (!file.files().read_whole(name, contents, error)) {
     show_startup_message_wait(file.output(), E_NO_CLASS_FILE, name);
-    return 0;
+    return ST_OK;
   }
   file.event().current_record = EntryRecord{};
   if (file.write_entry_record() != ST_OK) {  // the placeholder record 0
     file.output().print_error(kClassWrite + ": " + file.last_error_text() + "\n");
-    return EXIT_WRITE_FAILED;
+    return E_WRITE;
   }
 
   int class_lines = 0;
@@ -325,9 +325,9 @@ int import_classes(RunDataFile& file) {
   }
   if (file.write_class_area() != ST_OK) {
     file.output().print_error(kClassWrite + ": " + file.last_error_text() + "\n");
-    return EXIT_WRITE_FAILED;
+    return E_WRITE;
   }
-  return 0;
+  return ST_OK;
 }
 
 }  // namespace pivex

@@ -23,9 +23,9 @@ struct Event;
 inline constexpr std::size_t OPTION_TEXT_LIMIT = 23;
 
 /// Reads the class file named by the settings and writes the class area.
-/// Returns 0, or EXIT_WRITE_FAILED after printing the write error (the class
+/// ST_OK, or E_WRITE after printing the write error (the class
 /// area could not be written).
-int import_classes(RunDataFile& file);
+StatusCode import_classes(RunDataFile& file);
 
 /// One line each, the leading "&", "@" or "$" already removed.
 void import_option_line(RunDataFile& file, std::string_view text);

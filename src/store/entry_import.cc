@@ -173,14 +173,14 @@ StatusCode import_entry_line(RunDataFile& file, std::string_view text) {
   return ST_OK;
 }
 
-int import_entries(RunDataFile& file) {
+StatusCode import_entries(RunDataFile& file) {
   static const std::string kClassWrite = platform::to_sjis("  クラスデータの書込みエラー ");
   const std::string& name = file.settings().entry_file_name;
   std::string contents;
   int error = 0;
   if (!file.files().read_whole(name, contents, error)) {
     show_startup_message_wait(file.output(), E_NO_ENTRY_FILE, name);
-    return 0;
+    return ST_OK;
   }
   file.event().current_record = EntryRecord{};
   StatusCode written = file.write_entry_record();  // the placeholder record 0 again
@@ -199,9 +199,9 @@ int import_entries(RunDataFile& file) {
   }
   if (written != ST_OK || file.write_class_area() != ST_OK) {
     file.output().print_error(kClassWrite + ": " + file.last_error_text() + "\n");
-    return EXIT_WRITE_FAILED;
+    return E_WRITE;
   }
-  return 0;
+  return ST_OK;
 }
 
 }  // namespace pivex

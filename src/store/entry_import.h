@@ -20,10 +20,10 @@ inline constexpr std::size_t CLUB_BUDGET = 24;
 inline constexpr std::size_t PREFECTURE_BUDGET = 16;
 
 /// Reads the entry file named by the settings, writes every record, then the
-/// class area. Returns 0, or EXIT_WRITE_FAILED after printing the write error
+/// class area. ST_OK, or E_WRITE after printing the write error
 /// (a record or the class area could not be written: the new file is not
 /// complete and is not used).
-int import_entries(RunDataFile& file);
+StatusCode import_entries(RunDataFile& file);
 
 /// One entry line, a leading "#" already removed. 0, or E_WRITE when its
 /// record could not be written (shown; the import then ends without a file).

@@ -53,24 +53,38 @@ void GuardedRunFile::keep_torn_record_copy(std::uint64_t offset, const std::uint
 }
 
 long GuardedRunFile::write_at(std::uint64_t offset, const std::uint8_t* data, std::size_t n) {
+  if (!pass(offset, data, n)) return -1;
+  unsynced_ = true;
+  return real_->write_at(offset, data, n);
+}
+
+long GuardedRunFile::write_synced_at(std::uint64_t offset, const std::uint8_t* data, std::size_t n, bool& synced) {
+  synced = false;
+  if (!pass(offset, data, n)) return -1;
+  const long written = real_->write_synced_at(offset, data, n, synced);
+  if (!synced) unsynced_ = true;
+  return written;
+}
+
+bool GuardedRunFile::pass(std::uint64_t offset, const std::uint8_t* data, std::size_t n) {
   error_ = 0;
   if (log_.in_operation()) {
     std::vector<std::uint8_t> before(n);
-    if (!read_before(offset, before.data(), n)) return -1;
     // Bytes written as they are need no copy: putting them back changes nothing.
-    if (!std::equal(before.begin(), before.end(), data) && !log_.keep_before(static_cast<std::uint32_t>(offset), before.data(), n)) {
+    if (!read_before(offset, before.data(), n)) return false;
+    if (!std::equal(before.begin(), before.end(), data) &&
+        !log_.keep_before(static_cast<std::uint32_t>(offset), before.data(), n)) {
       error_ = log_.error_number() != 0 ? log_.error_number() : EIO;
-      return -1;
+      return false;
     }
-  } else {
-    if (!log_.settle(*real_)) {
-      error_ = log_.error_number() != 0 ? log_.error_number() : EIO;
-      return -1;
-    }
-    keep_torn_record_copy(offset, data, n);
+    return true;
   }
-  unsynced_ = true;
-  return real_->write_at(offset, data, n);
+  if (!log_.settle(*real_)) {
+    error_ = log_.error_number() != 0 ? log_.error_number() : EIO;
+    return false;
+  }
+  keep_torn_record_copy(offset, data, n);
+  return true;
 }
 
 bool GuardedRunFile::sync() {

@@ -20,6 +20,7 @@ class GuardedRunFile final : public platform::File {
 
   long read_at(std::uint64_t offset, std::uint8_t* data, std::size_t n) override;
   long write_at(std::uint64_t offset, const std::uint8_t* data, std::size_t n) override;
+  long write_synced_at(std::uint64_t offset, const std::uint8_t* data, std::size_t n, bool& synced) override;
   bool sync() override;
   void start_writeback(std::uint64_t offset, std::size_t n) override;
   int error_number() const override;
@@ -36,6 +37,8 @@ class GuardedRunFile final : public platform::File {
   platform::File& real() { return *real_; }
 
  private:
+  // The intent's part of a write: false (error_ set) when the write must not go out.
+  bool pass(std::uint64_t offset, const std::uint8_t* data, std::size_t n);
   bool read_before(std::uint64_t offset, std::uint8_t* data, std::size_t n);
   void keep_torn_record_copy(std::uint64_t offset, const std::uint8_t* data, std::size_t n);
 

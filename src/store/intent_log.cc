@@ -47,16 +47,15 @@ std::uint32_t copy_check(std::uint32_t generation, std::uint32_t offset, const s
   return static_cast<std::uint32_t>(crc);
 }
 
-// The whole file (it is small: at most one copy of RUN_DATA). False on a read error.
-bool read_all(platform::File& file, std::vector<std::uint8_t>& out) {
-  out.clear();
-  std::uint8_t chunk[8192];
-  for (;;) {
-    const long got = file.read_at(out.size(), chunk, sizeof chunk);
-    if (got < 0) return false;
-    if (got == 0) return true;
-    out.insert(out.end(), chunk, chunk + got);
-  }
+// The whole file of `size` bytes in one read (it is small: at most a copy of
+// RUN_DATA). False on a read error.
+bool read_all(platform::File& file, long long size, std::vector<std::uint8_t>& out) {
+  out.assign(static_cast<std::size_t>(std::max(size, 0LL)), 0);
+  if (out.empty()) return true;
+  const long got = file.read_at(0, out.data(), out.size());
+  if (got < 0) return false;
+  out.resize(static_cast<std::size_t>(got));
+  return true;
 }
 
 struct Copy {
@@ -104,10 +103,12 @@ bool IntentLog::open(const std::string& run_data_name) {
     error_ = error;
     return false;
   }
-  std::uint8_t header[kHeaderSize] = {};
-  const long got = file_->read_at(0, header, sizeof header);
-  generation_ = got == static_cast<long>(kHeaderSize) && std::equal(kMagic.begin(), kMagic.end(), header)
-                    ? get32(header + 12)
+  if (!read_all(*file_, files_.file_size(name), found_)) {
+    error_ = file_->error_number();
+    return false;
+  }
+  generation_ = found_.size() >= kHeaderSize && std::equal(kMagic.begin(), kMagic.end(), found_.begin())
+                    ? get32(found_.data() + 12)
                     : 0;
   return true;
 }
@@ -178,11 +179,8 @@ bool IntentLog::clear() {
 bool IntentLog::recover(platform::File& run_data, IntentRepair& repair) {
   repair = IntentRepair{};
   if (!file_) return true;
-  std::vector<std::uint8_t> all;
-  if (!read_all(*file_, all)) {
-    error_ = file_->error_number();
-    return false;
-  }
+  const std::vector<std::uint8_t> all = std::move(found_);
+  found_.clear();
   if (all.size() < kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), all.begin())) return clear();
   const std::uint16_t kind = get16(all.data() + 8);
   const auto label = static_cast<IntentLabel>(get16(all.data() + 10));

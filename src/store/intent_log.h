@@ -76,8 +76,8 @@ class IntentLog {
   IntentLog& operator=(const IntentLog&) = delete;
 
   /// Opens "<run_data_name>.intent", creating it (under a temporary name,
-  /// then renamed, so that its name is on the disk) when missing. False on
-  /// failure (`error_number` says why).
+  /// then renamed, so that its name is on the disk) when missing, and reads
+  /// it in one read. False on failure (`error_number` says why).
   bool open(const std::string& run_data_name);
 
   /// Repairs `run_data` from what the intent file holds, syncs it and clears
@@ -127,6 +127,7 @@ class IntentLog {
   bool owed_ = false;
   bool header_written_ = false;
   IntentLabel label_ = IntentLabel::none;
+  std::vector<std::uint8_t> found_;  // the file as `open` read it, for `recover`
   std::vector<std::uint8_t> kept_;  // per byte of the run data file: kept by this operation
   std::uint32_t record_offset_ = 0;
   std::vector<std::uint8_t> record_copy_;  // the record copy the intent holds, if any

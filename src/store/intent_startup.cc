@@ -4,7 +4,6 @@
 #include "platform/sjis_text.h"
 #include "store/event.h"
 #include "store/intent_log.h"
-#include "store/run_data_file.h"
 #include "store/run_data_format.h"
 #include "store/startup_output.h"
 
@@ -32,7 +31,7 @@ void show_cannot_open(StartupOutput& out, const std::string& name, const std::st
 
 }  // namespace
 
-int repair_after_cut(IntentLog& log, platform::File& run_data, const std::string& run_data_name,
+StatusCode repair_after_cut(IntentLog& log, platform::File& run_data, const std::string& run_data_name,
                      StartupOutput& out, bool& repaired) {
   repaired = false;
   static const std::string kUndone = platform::to_sjis(" が途中で止まっていたため、行う前の状態に戻しました。\n");
@@ -41,12 +40,12 @@ int repair_after_cut(IntentLog& log, platform::File& run_data, const std::string
   static const std::string kRepairFailed = platform::to_sjis("  データファイルの修復の書込みエラー ");
   if (!log.open(run_data_name)) {
     show_cannot_open(out, run_data_name + ".intent", log.error_text());
-    return EXIT_OPEN_FAILED;
+    return E_FATAL;
   }
   IntentRepair repair;
   if (!log.recover(run_data, repair)) {
     out.print_error(kRepairFailed + log.error_text() + "\n");
-    return EXIT_WRITE_FAILED;
+    return E_WRITE;
   }
   bool told = false;
   if (repair.operation_undone) {
@@ -61,15 +60,15 @@ int repair_after_cut(IntentLog& log, platform::File& run_data, const std::string
   }
   repaired = told;
   if (told) out.wait_key();
-  return 0;
+  return ST_OK;
 }
 
-int start_intent(IntentLog& log, const std::string& run_data_name, StartupOutput& out) {
+StatusCode start_intent(IntentLog& log, const std::string& run_data_name, StartupOutput& out) {
   if (!log.open(run_data_name) || !log.clear()) {
     show_cannot_open(out, run_data_name + ".intent", log.error_text());
-    return EXIT_OPEN_FAILED;
+    return E_FATAL;
   }
-  return 0;
+  return ST_OK;
 }
 
 }  // namespace pivex

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/status_codes.h"
+
 namespace pivex {
 
 class IntentLog;
@@ -15,15 +17,14 @@ class File;
 
 /// Opens the intent file of `run_data_name` and repairs `run_data` from it,
 /// telling the operator (a message and a wait for a key) when anything was
-/// repaired. 0, or the exit status of the run data phase after its message
-/// (EXIT_OPEN_FAILED when the intent file cannot be opened, EXIT_WRITE_FAILED
-/// when the repair could not be written). `repaired` tells whether anything
-/// of the file changed.
-int repair_after_cut(IntentLog& log, platform::File& run_data, const std::string& run_data_name,
+/// repaired. ST_OK, or after its message E_FATAL (the intent file cannot be
+/// opened) or E_WRITE (the repair could not be written). `repaired` tells
+/// whether anything of the file changed.
+StatusCode repair_after_cut(IntentLog& log, platform::File& run_data, const std::string& run_data_name,
                      StartupOutput& out, bool& repaired);
 
-/// Opens the intent file of a run data file just created and clears it. 0 or
-/// EXIT_OPEN_FAILED after its message.
-int start_intent(IntentLog& log, const std::string& run_data_name, StartupOutput& out);
+/// Opens the intent file of a run data file just created and clears it.
+/// ST_OK, or E_FATAL after its message.
+StatusCode start_intent(IntentLog& log, const std::string& run_data_name, StartupOutput& out);
 
 }  // namespace pivex

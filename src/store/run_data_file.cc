@@ -7,56 +7,27 @@
 #include "core/settings.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
-#include "store/class_import.h"
-#include "store/entry_import.h"
 #include "store/event_store.h"
 #include "store/guarded_run_file.h"
 #include "store/intent_startup.h"
 #include "store/run_data_format.h"
+#include "store/stage_counters.h"
 #include "store/startup_output.h"
 
 namespace pivex {
 
 namespace {
 
-
 std::string decimal(long v) { return std::to_string(v); }
 
-// What one stage of an entry adds to the counters; applied with +1 to count
-// a stage in and -1 to count it out, so that the counters stay what the
-// loader would count from the file.
-void count_stage(Event& event, int k, std::uint8_t class_index, TimeValue start, TimeValue finish,
-                 std::uint8_t status, int sign) {
-  if (!stage_counts(class_index, start)) return;
-  EventCounters& c = event.counters;
-  ClassRecord& cls = event.cls(class_index);
-  const auto add = [sign](std::uint16_t& counter) { counter = static_cast<std::uint16_t>(counter + sign); };
-  add(c.starters[k]);
-  add(cls.starter_count);
-  if (still_out(status)) {
-    add(c.remaining[k]);
-    if (sign > 0) cls.latest_start = std::max(cls.latest_start, start);
-  } else {
-    add(cls.ranked_count);
-    if ((status & STATUS_DNS) != 0) {
-      add(c.absent[k]);
-    } else if (sign > 0 && (status & STATUS_RECORDED) != 0 && !is_mark(finish)) {
-      c.latest_finish = std::max(c.latest_finish, finish);
-    }
-  }
-}
+// The bytes of the file image: the class area and every slot's record.
+constexpr std::size_t kImageSize = entry_record_offset(END_SLOT);
 
 }  // namespace
 
 RunDataFile::RunDataFile(Event& event, const Settings& settings, platform::FileSystem& files,
                          StartupOutput& out)
-    : event_(event),
-      settings_(settings),
-      files_(files),
-      out_(out),
-      intent_(files),
-      records_(static_cast<std::size_t>(END_SLOT) * ENTRY_RECORD_SIZE),
-      kept_(END_SLOT, 0) {}
+    : event_(event), settings_(settings), files_(files), out_(out), intent_(files), image_(kImageSize), kept_(END_SLOT, 0) {}
 
 RunDataFile::~RunDataFile() {
   // Places a commit left to be synced at the next wait reach the disk even
@@ -66,165 +37,52 @@ RunDataFile::~RunDataFile() {
 
 std::string RunDataFile::last_error_text() const { return files_.error_text(last_error_); }
 
-int RunDataFile::open_run_data() {
-  static const std::string kDataFile = platform::to_sjis("  データファイル ");
-  static const std::string kOpenError = platform::to_sjis(" オープンエラー ");
-  static const std::string kInUse = platform::to_sjis(" は他のプログラムが使用中です\n");
-  const std::string& name = settings_.run_data_name;
+bool RunDataFile::take_lock(int& error) {
+  lock_ = files_.try_lock(settings_.run_data_name + ".lock", error);
+  return lock_ != nullptr;
+}
+
+bool RunDataFile::create_file(const std::string& name, int& error) {
   std::fill(kept_.begin(), kept_.end(), 0);
-
-  // One program per run data file: refuse before anything is written.
-  int error = 0;
-  lock_ = files_.try_lock(name + ".lock", error);
-  if (!lock_) {
-    if (error == EWOULDBLOCK || error == EAGAIN) {
-      out_.print_error(kDataFile + name + kInUse);
-    } else {
-      out_.print(kDataFile + name);
-      out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
-    }
-    return EXIT_OPEN_FAILED;
-  }
-
-  const long long size = files_.file_size(name);
-  if (size < CLASS_AREA_SIZE) {
-    const int status = create_run_data();
-    if (status != 0) return status;
-  } else {
-    file_ = files_.open_read_write(name, error);
-    if (!file_) {
-      out_.print(kDataFile + name);
-      out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
-      return EXIT_OPEN_FAILED;
-    }
-    open_name_ = name;
-    if (check_class_area() == E_FATAL) return EXIT_BAD_FILE;
-    bool repaired = false;
-    if (const int status = repair_after_cut(intent_, *file_, name, out_, repaired); status != 0) return status;
-    if (repaired && check_class_area() == E_FATAL) return EXIT_BAD_FILE;
-    load_entries();
-  }
-  reopen_run_data();
-  event_.current_record.slot_index = 0;
-  event_.current_record.entry_number = 0;
-  return 0;
-}
-
-// Builds the file under a temporary name and gives it its own name only when
-// both imports are complete and on the disk.
-int RunDataFile::create_run_data() {
-  static const std::string kDataFile = platform::to_sjis("  データファイル ");
-  static const std::string kOpenError = platform::to_sjis(" オープンエラー ");
-  static const std::string kAreaWrite = platform::to_sjis("  クラスデータ領域の書込みエラー  ");
-  static const std::string kClassWrite = platform::to_sjis("  クラスデータの書込みエラー ");
-  const std::string& name = settings_.run_data_name;
-  const std::string temporary = name + ".new";
-
-  int error = 0;
-  file_ = files_.create(temporary, error);
-  if (!file_) {
-    out_.print(kDataFile + name);
-    out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
-    return EXIT_OPEN_FAILED;
-  }
-  open_name_ = temporary;
-
-  const ClassAreaBytes area = encode_class_area(event_.class_area);
-  const long written = file_->write_at(0, area.data(), area.size());
-  if (written != CLASS_AREA_SIZE) {
-    out_.print(kAreaWrite + decimal(std::max(written, 0L)) + "\n");
-    file_.reset();
-    files_.remove(temporary);
-    return EXIT_WRITE_FAILED;
-  }
-
-  int status = import_classes(*this);
-  if (status == 0) status = import_entries(*this);
-  if (status == 0 && sync() != ST_OK) {
-    out_.print_error(kClassWrite + ": " + last_error_text() + "\n");
-    status = EXIT_WRITE_FAILED;
-  }
-  file_.reset();
-  // The intent file is there, owing nothing, before the new file has its name.
-  if (status == 0) status = start_intent(intent_, name, out_);
-  if (status != 0) {
-    files_.remove(temporary);
-    return status;
-  }
-  if (!files_.replace(temporary, name, error)) {
-    out_.print(kDataFile + name);
-    out_.print_error(kOpenError + ": " + files_.error_text(error) + "\n");
-    files_.remove(temporary);
-    return EXIT_OPEN_FAILED;
-  }
+  class_area_bytes_ = 0;
+  file_ = files_.create(name, error);
+  if (!file_) return false;
   open_name_ = name;
-  return 0;
+  return true;
 }
 
-StatusCode RunDataFile::check_class_area() {
+bool RunDataFile::open_file(const std::string& name, int& error) {
+  std::fill(kept_.begin(), kept_.end(), 0);
+  class_area_bytes_ = 0;
+  file_ = files_.open_read_write(name, error);
+  if (!file_) return false;
+  open_name_ = name;
+  return true;
+}
+
+void RunDataFile::close_file() { file_.reset(); }
+
+long RunDataFile::load_image() {
+  std::fill(kept_.begin(), kept_.end(), 0);
+  const long got = file_ ? file_->read_at(0, image_.data(), image_.size()) : -1;
+  if (got < 0) {
+    if (file_) last_error_ = file_->error_number();
+    class_area_bytes_ = -1;
+    return got;
+  }
+  class_area_bytes_ = std::min<long>(got, CLASS_AREA_SIZE);
+  for (int slot = 0; slot < END_SLOT && static_cast<long>(entry_record_offset(slot + 1)) <= got; ++slot) {
+    kept_[static_cast<std::size_t>(slot)] = 1;
+  }
+  return got;
+}
+
+long RunDataFile::loaded_class_area(ClassArea& area) const {
+  if (class_area_bytes_ != CLASS_AREA_SIZE) return class_area_bytes_;
   ClassAreaBytes bytes{};
-  const long got = file_ ? file_->read_at(0, bytes.data(), bytes.size()) : -1;
-  if (got != CLASS_AREA_SIZE) {
-    show_startup_message(out_, E_BAD_CLASS_DATA, decimal(std::max(got, 0L)));
-    return E_FATAL;
-  }
-  decode_class_area(bytes, event_.class_area);
-  const auto& magic = event_.class_area.header.magic;
-  std::size_t len = 0;
-  while (len < magic.size() && magic[len] != 0) ++len;
-  const std::string found(reinterpret_cast<const char*>(magic.data()), len);
-  if (found != settings_.run_data_keyword) {
-    show_startup_message(out_, E_BAD_DATA_FILE, found);
-    return E_FATAL;
-  }
-  for (int i = 1; i <= MAX_CLASSES && !event_.cls(i).is_end(); ++i) {
-    event_.cls(i).starter_count = 0;
-    event_.cls(i).ranked_count = 0;
-  }
-  return ST_OK;
-}
-
-StatusCode RunDataFile::load_entries() {
-  static const std::string kCount = platform::to_sjis("  データファイルのエントリ数  : ");
-  EventCounters& c = event_.counters;
-  c = EventCounters{};
-  read_entry_record(0);  // the placeholder record, discarded
-
-  int i = 1;
-  // Slot 1199 never holds an entry, so at most 1198 records are taken; a
-  // record whose entry number is 0 ends the entries as it ends the table.
-  for (; i <= MAX_ENTRIES; ++i) {
-    if (read_entry_record(i) != ST_FOUND) break;
-    EntryRecord& r = event_.current_record;
-    if (r.entry_number == ENTRY_END) break;
-    EntrySlot& slot = event_.slot(i);
-    slot = EntrySlot{};
-    slot.entry_number = r.entry_number;
-    if (r.entry_number == ENTRY_DELETED) {
-      slot.class_index = {CLASS_INDEX_DELETED, CLASS_INDEX_DELETED};
-      continue;
-    }
-    for (int k = 0; k < STAGES; ++k) {
-      StageResult& s = r.stage[k];
-      if (is_mark(s.elapsed)) s.finish = s.elapsed;
-      slot.class_index[k] = s.class_index;
-      slot.status[k] = s.status;
-      slot.start[k] = s.start;
-      slot.finish[k] = s.finish;
-      slot.elapsed[k] = s.elapsed;
-      slot.place[k] = s.place;
-      count_stage(event_, k, s.class_index, s.start, s.finish, s.status, +1);
-    }
-    if (!settings_.quiet_mode) {
-      out_.print(" Rec " + decimal(i) + " : " + decimal(r.entry_number) + " " +
-                 std::string(field_text(r.name)) + "\n");
-    }
-  }
-  if (i == 1) show_startup_message_wait(out_, E_NO_ENTRIES);
-  event_.slot(i).entry_number = ENTRY_END;
-  event_.slot(i + 1).entry_number = ENTRY_END;
-  out_.print(kCount + decimal(i - 1) + "\n");
-  return ST_OK;
+  std::copy_n(image_.begin(), bytes.size(), bytes.begin());
+  decode_class_area(bytes, area);
+  return class_area_bytes_;
 }
 
 StatusCode RunDataFile::read_entry_record(int slot) {
@@ -247,14 +105,67 @@ StatusCode RunDataFile::read_kept_entry_record(int slot) {
   if (!file_ || slot < 0 || slot >= END_SLOT) return E_NO_SUCH_CODE;
   if (kept_[static_cast<std::size_t>(slot)] == 0) return read_entry_record(slot);
   EntryRecordBytes bytes{};
-  std::copy_n(records_.begin() + static_cast<long>(slot) * ENTRY_RECORD_SIZE, bytes.size(), bytes.begin());
+  std::copy_n(record_image(slot), bytes.size(), bytes.begin());
   decode_entry_record(bytes, event_.current_record);
   event_.current_record.slot_index = static_cast<std::uint16_t>(slot);
   return ST_FOUND;
 }
 
+long RunDataFile::put(std::uint32_t offset, const std::uint8_t* data, std::size_t n) {
+  // Whatever the outcome, some of the bytes may be in the file unsynced.
+  unsynced_ = true;
+  return file_->write_at(offset, data, n);
+}
+
+StatusCode RunDataFile::write_record_for_commit() {
+  const EntryRecord& r = event_.current_record;
+  const int i = r.slot_index;
+  if (i >= END_SLOT) return E_WRITE;
+  if (!file_) {
+    last_error_ = EBADF;
+    return E_WRITE;
+  }
+  const EntryRecordBytes bytes = encode_entry_record(r);
+  if (!unsynced_) {
+    // Nothing else waits for the disk: it starts on the record now, and the
+    // flush to come has this record to sync and nothing more.
+    if (write_record_bytes(i, bytes.data()) != ENTRY_RECORD_SIZE) return E_WRITE;
+    file_->start_writeback(entry_record_offset(i), ENTRY_RECORD_SIZE);
+    record_flush_ = RecordFlush::Owed;
+  } else {
+    // Earlier writes wait for a sync of their own: the record is written and
+    // synced alone, so that their pages are not forced out with it.
+    unsynced_ = true;
+    bool synced = false;
+    const long written = file_->write_synced_at(entry_record_offset(i), bytes.data(), ENTRY_RECORD_SIZE, synced);
+    if (written != ENTRY_RECORD_SIZE) {
+      last_error_ = file_->error_number();
+      put_back_torn_record(i, written);
+      return E_WRITE;
+    }
+    if (!synced) last_error_ = file_->error_number();
+    record_flush_ = synced ? RecordFlush::Done : RecordFlush::Failed;
+  }
+  keep_record(i, bytes.data());
+  fill_slot_from(r);
+  return ST_OK;
+}
+
+StatusCode RunDataFile::finish_record_flush() {
+  const RecordFlush flush = record_flush_;
+  record_flush_ = RecordFlush::None;
+  switch (flush) {
+    case RecordFlush::Owed:
+      return sync();
+    case RecordFlush::Failed:
+      return E_WRITE;
+    default:
+      return ST_OK;
+  }
+}
+
 void RunDataFile::keep_record(int slot, const std::uint8_t* bytes) {
-  std::copy_n(bytes, ENTRY_RECORD_SIZE, records_.begin() + static_cast<long>(slot) * ENTRY_RECORD_SIZE);
+  std::copy_n(bytes, ENTRY_RECORD_SIZE, record_image(slot));
   kept_[static_cast<std::size_t>(slot)] = 1;
 }
 
@@ -268,10 +179,12 @@ void RunDataFile::forget_record(int slot) { kept_[static_cast<std::size_t>(slot)
 // fails too, the record is no longer known.
 void RunDataFile::put_back_torn_record(int slot, long torn) {
   if (torn <= 0) return;  // nothing of the new record reached the file
-  const auto at = records_.begin() + static_cast<long>(slot) * ENTRY_RECORD_SIZE;
   if (kept_[static_cast<std::size_t>(slot)] != 0 && file_) {
-    const long back = file_->write_at(entry_record_offset(slot), &*at, ENTRY_RECORD_SIZE);
-    if (back >= torn && file_->sync()) return;
+    const long back = put(entry_record_offset(slot), record_image(slot), ENTRY_RECORD_SIZE);
+    if (back >= torn && file_->sync()) {
+      unsynced_ = false;
+      return;
+    }
   }
   forget_record(slot);
 }
@@ -281,25 +194,12 @@ long RunDataFile::write_record_bytes(int slot, const std::uint8_t* data) {
     last_error_ = EBADF;
     return -1;
   }
-  const long written = file_->write_at(entry_record_offset(slot), data, ENTRY_RECORD_SIZE);
+  const long written = put(entry_record_offset(slot), data, ENTRY_RECORD_SIZE);
   if (written != ENTRY_RECORD_SIZE) {
     last_error_ = file_->error_number();
     put_back_torn_record(slot, written);
   }
   return written;
-}
-
-bool RunDataFile::write_bytes(std::uint32_t offset, const std::uint8_t* data, std::size_t n) {
-  if (!file_) {
-    last_error_ = EBADF;
-    return false;
-  }
-  const long written = file_->write_at(offset, data, n);
-  if (written != static_cast<long>(n)) {
-    last_error_ = file_->error_number();
-    return false;
-  }
-  return true;
 }
 
 StatusCode RunDataFile::write_entry_record() {
@@ -362,19 +262,7 @@ bool RunDataFile::keep_entry_record(int slot) {
 
 StatusCode RunDataFile::write_place_patches(std::span<const PlacePatch> patches, std::size_t& stored) {
   stored = 0;
-  // The bytes of a stage's status and place inside its record.
-  const auto status_at = [](const PlacePatch& p) {
-    return static_cast<std::size_t>(p.slot_index) * ENTRY_RECORD_SIZE + RECORD_STAGE +
-           static_cast<std::size_t>(p.stage) * STAGE_RESULT_SIZE + STAGE_STATUS;
-  };
-  const auto place_at = [](const PlacePatch& p) {
-    return static_cast<std::size_t>(p.slot_index) * ENTRY_RECORD_SIZE + RECORD_STAGE +
-           static_cast<std::size_t>(p.stage) * STAGE_RESULT_SIZE + STAGE_PLACE;
-  };
-  struct OldBytes {
-    std::uint8_t status, place_low, place_high;
-  };
-  std::vector<OldBytes> old(patches.size());
+  std::vector<StagePlace> old(patches.size());
   while (stored < patches.size()) {
     const int first = patches[stored].slot_index;
     if (first >= END_SLOT || patches[stored].stage >= STAGES ||
@@ -394,20 +282,15 @@ StatusCode RunDataFile::write_place_patches(std::span<const PlacePatch> patches,
     // lie in memory.
     for (std::size_t j = stored; j < end; ++j) {
       const PlacePatch& p = patches[j];
-      std::uint8_t* status = &records_[status_at(p)];
-      std::uint8_t* place = &records_[place_at(p)];
-      old[j] = OldBytes{*status, place[0], place[1]};
-      *status = p.status;
-      place[0] = static_cast<std::uint8_t>(p.place & 0xFF);
-      place[1] = static_cast<std::uint8_t>(p.place >> 8);
+      old[j] = read_stage_place(record_image(p.slot_index), p.stage);
+      write_stage_place(record_image(p.slot_index), p.stage, StagePlace{p.status, p.place});
     }
-    const std::uint8_t* from = records_.data() + static_cast<std::size_t>(first) * ENTRY_RECORD_SIZE;
     const std::size_t length = static_cast<std::size_t>(last - first + 1) * ENTRY_RECORD_SIZE;
     long written = -1;
     if (!file_) {
       last_error_ = EBADF;
     } else {
-      written = file_->write_at(entry_record_offset(first), from, length);
+      written = put(entry_record_offset(first), record_image(first), length);
       if (written != static_cast<long>(length)) last_error_ = file_->error_number();
     }
     if (written == static_cast<long>(length)) {
@@ -423,10 +306,7 @@ StatusCode RunDataFile::write_place_patches(std::span<const PlacePatch> patches,
       ++failed;
     }
     for (std::size_t j = end; j-- > failed;) {
-      const PlacePatch& p = patches[j];
-      records_[status_at(p)] = old[j].status;
-      records_[place_at(p)] = old[j].place_low;
-      records_[place_at(p) + 1] = old[j].place_high;
+      write_stage_place(record_image(patches[j].slot_index), patches[j].stage, old[j]);
     }
     const int torn_slot = patches[failed].slot_index;
     put_back_torn_record(torn_slot, written - static_cast<long>(torn_slot - first) * ENTRY_RECORD_SIZE);
@@ -454,9 +334,9 @@ StatusCode RunDataFile::write_entry_records(std::span<const EntryRecord> records
       last = next;
       ++end;
     }
-    const auto from = records_.begin() + static_cast<long>(first) * ENTRY_RECORD_SIZE;
+    const std::uint8_t* from = record_image(first);
     const std::size_t length = static_cast<std::size_t>(last - first + 1) * ENTRY_RECORD_SIZE;
-    stretch.assign(from, from + static_cast<long>(length));
+    stretch.assign(from, from + length);
     for (std::size_t j = stored; j < end; ++j) {
       const EntryRecordBytes bytes = encode_entry_record(records[j]);
       std::copy(bytes.begin(), bytes.end(),
@@ -466,7 +346,7 @@ StatusCode RunDataFile::write_entry_records(std::span<const EntryRecord> records
     if (!file_) {
       last_error_ = EBADF;
     } else {
-      written = file_->write_at(entry_record_offset(first), stretch.data(), length);
+      written = put(entry_record_offset(first), stretch.data(), length);
       if (written != static_cast<long>(length)) last_error_ = file_->error_number();
     }
     for (; stored < end; ++stored) {
@@ -531,9 +411,20 @@ StatusCode RunDataFile::store_edited_entry() {
   return ST_OK;
 }
 
-StatusCode RunDataFile::write_class_area() {
+StatusCode RunDataFile::write_class_area(long* written) {
   const ClassAreaBytes bytes = encode_class_area(event_.class_area);
-  return write_bytes(0, bytes.data(), bytes.size()) ? ST_OK : E_WRITE;
+  long count = -1;
+  if (!file_) {
+    last_error_ = EBADF;
+  } else {
+    count = put(0, bytes.data(), bytes.size());
+    if (count != CLASS_AREA_SIZE) last_error_ = file_->error_number();
+  }
+  if (written != nullptr) *written = count;
+  if (count != CLASS_AREA_SIZE) return E_WRITE;
+  std::copy(bytes.begin(), bytes.end(), image_.begin());
+  class_area_bytes_ = CLASS_AREA_SIZE;
+  return ST_OK;
 }
 
 StatusCode RunDataFile::sync() {
@@ -546,23 +437,28 @@ StatusCode RunDataFile::sync() {
     return E_WRITE;
   }
   sync_deferred_ = false;
+  unsynced_ = false;
   return ST_OK;
-}
-
-void RunDataFile::start_writeback(int slot) {
-  if (file_ && slot >= 0 && slot < END_SLOT) file_->start_writeback(entry_record_offset(slot), ENTRY_RECORD_SIZE);
 }
 
 StatusCode RunDataFile::sync_deferred() {
   if (!sync_deferred_) return ST_OK;
-  sync_deferred_ = false;
   const StatusCode status = sync();
-  if (status != ST_OK) deferred_error_ = status;
+  if (status == ST_OK) {
+    deferred_failing_ = false;
+    return ST_OK;
+  }
+  // Still owed: the next call tries again. The operator hears of a run of
+  // failures once.
+  if (!deferred_failing_) deferred_error_ = status;
+  deferred_failing_ = true;
   return status;
 }
 
 int RunDataFile::reopen_run_data() {
   static const std::string kReopen = platform::to_sjis("　データファイルのオープンエラー  ");
+  // What is still to be synced reaches the disk before the outputs read it.
+  sync_deferred();
   file_.reset();
   guarded_ = nullptr;
   int error = 0;
@@ -579,6 +475,14 @@ int RunDataFile::reopen_run_data() {
   }
   return 0;
 }
+
+StatusCode RunDataFile::repair_after_cut(bool& repaired) {
+  repaired = false;
+  if (!file_) return E_FATAL;
+  return pivex::repair_after_cut(intent_, *file_, settings_.run_data_name, out_, repaired);
+}
+
+StatusCode RunDataFile::start_intent() { return pivex::start_intent(intent_, settings_.run_data_name, out_); }
 
 void RunDataFile::begin_operation(IntentLabel label) {
   if (guarded_ != nullptr) guarded_->begin_operation(label);

@@ -1,7 +1,7 @@
-// The run data file (default RUN_DATA): the working database of one event.
-// It is created once from the class and entry files and then holds the
-// current state of every class and entry; a later start loads it and goes on
-// where the last run stopped. Layout in store/run_data_format.h.
+// The run data file (default RUN_DATA): the working database of one event,
+// as the record store that the running program writes through. Opening it
+// (creation with the imports, or the load) is store/run_data_loader.h's
+// job; the layout is in store/run_data_format.h.
 //
 // DURABILITY CONTRACT
 //   `write_entry_record`, `store_edited_entry` and `write_class_area` put the
@@ -11,31 +11,29 @@
 //   the last record for a ranking or a final start-time calculation that
 //   writes many. `sync()` returns E_WRITE when the disk did not take the data;
 //   the caller shows it like a failed write.
-//   A commit on the finish screen syncs its result alone first; the places
-//   its ranking rewrote follow in a sync of their own, taken when the program
-//   next waits for the operator (`sync_when_idle`, `sync_deferred`): the
-//   result is on the disk before the screen is drawn again, the places
-//   before the next key is read.
-//
-// CREATION
-//   A new file is built under the temporary name "<name>.new" in the same
-//   folder; only when the class and entry imports are complete and synced is
-//   it renamed to its own name (and the folder synced). A run cut short
-//   during the import leaves no file that a later start would take for a
-//   finished one: the next start builds it again.
+//   Writes that may reach the disk later (the places a finish-screen commit
+//   changed, see finish/result_commit.h) are marked with `sync_when_idle`
+//   and synced by `sync_deferred`; a `sync` covers them, and so do a reopen
+//   (before the outputs read the file) and the end of this object.
 //
 // KEPT RECORDS
-//   Every record read or written through this object is kept in memory as
-//   the file holds it (a record whose write failed is read from the file
-//   again). A ranking or a final start-time calculation reads its records
-//   from there and writes them back with one write per stretch of pages.
+//   The object keeps an image of the file in memory: the class area and
+//   every record read or written through it, as the file holds them (a
+//   record whose write failed is read from the file again). The load fills
+//   it with one read. A ranking or a final start-time calculation reads its
+//   records from there and writes them back with one write per stretch of
+//   pages.
+//
+// TORN WRITES
+//   A record write cut short (a full disk, the file-size limit) puts the old
+//   record back over the bytes that reached the file and syncs, so the file
+//   holds the record as it was; the caller sees E_WRITE and nothing changed.
 //
 // ONE PROGRAM PER FILE
-//   `open_run_data` first takes an exclusive advisory lock on "<name>.lock",
-//   held until the RunDataFile is destroyed. A second program on the same file
-//   is refused with a message before it writes anything (exit status 253).
-//   The lock is a separate file, so a reader that only reads RUN_DATA (an
-//   exporter) never conflicts with it.
+//   `take_lock` takes an exclusive advisory lock on "<name>.lock", held
+//   until the RunDataFile is destroyed; the loader takes it before it
+//   writes anything. The lock is a separate file, so a reader that only
+//   reads RUN_DATA (an exporter) never conflicts with it.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +45,7 @@
 #include "core/status_codes.h"
 #include "store/event.h"
 #include "store/intent_log.h"
+#include "store/run_data_format.h"
 
 namespace pivex {
 
@@ -58,11 +57,6 @@ class FileLock;
 class FileSystem;
 }  // namespace platform
 class GuardedRunFile;
-
-/// Exit statuses of the run data phase.
-inline constexpr int EXIT_OPEN_FAILED = 253;    // cannot create/open, or in use
-inline constexpr int EXIT_WRITE_FAILED = 2;     // class area not written
-inline constexpr int EXIT_BAD_FILE = 3;         // class area short or keyword differs
 
 /// A ranking's change to one record: the place and status of one stage.
 struct PlacePatch {
@@ -81,24 +75,32 @@ class RunDataFile {
   RunDataFile(const RunDataFile&) = delete;
   RunDataFile& operator=(const RunDataFile&) = delete;
 
-  /// Creates (and imports the class and entry files into) or loads the file
-  /// named by `settings.run_data_name`. Returns 0, or the exit status the
-  /// process must end with (EXIT_OPEN_FAILED, EXIT_WRITE_FAILED,
-  /// EXIT_BAD_FILE) after its message has been printed.
-  int open_run_data();
+  /// Takes the lock of the file named by `settings.run_data_name`. False
+  /// with `error` set (EWOULDBLOCK when another program holds it).
+  bool take_lock(int& error);
 
-  /// Reads the class area and checks its keyword against
-  /// `settings.run_data_keyword`. 0, or E_FATAL after showing E_BAD_CLASS_DATA
-  /// (short) or E_BAD_DATA_FILE (keyword). Resets `starter_count` and
-  /// `ranked_count` of every class for `load_entries`.
-  StatusCode check_class_area();
+  /// Creates the file `name` anew / opens the existing file `name` as the
+  /// one written through this object; nothing is kept yet. False with
+  /// `error` set.
+  bool create_file(const std::string& name, int& error);
+  bool open_file(const std::string& name, int& error);
+  /// Closes the file (later reads give E_NO_SUCH_CODE, writes E_WRITE).
+  void close_file();
+  /// The name the file is reopened under: after a creation renamed it.
+  void set_open_name(const std::string& name) { open_name_ = name; }
 
-  /// Rebuilds the entry table and every counter from the records (the
-  /// recount): records 1..1198 until a short read or a record with entry
-  /// number 0; a deleted record's slot gets class indices 0xFE. Prints the
-  /// listing unless quiet, and the entry count line; E_NO_ENTRIES (waited
-  /// for) when there is no record.
-  StatusCode load_entries();
+  /// Reads the whole file with one read into the kept image: the class area
+  /// and every record the file holds whole become kept. The bytes read, or
+  /// -1 on a read error.
+  long load_image();
+  /// Decodes the class area of the loaded image into `area`; the count of
+  /// class-area bytes the load read (CLASS_AREA_SIZE when whole, -1 after a
+  /// read error). `area` is changed only when whole.
+  long loaded_class_area(ClassArea& area) const;
+  /// Whether the record of `slot` is kept in memory.
+  bool is_kept(int slot) const {
+    return slot >= 0 && slot < END_SLOT && kept_[static_cast<std::size_t>(slot)] != 0;
+  }
 
   /// Reads the record of `slot` into `current_record`: ST_FOUND, or
   /// E_NO_SUCH_CODE when 114 bytes could not be read.
@@ -144,6 +146,23 @@ class RunDataFile {
   /// filled from the record (both stages, `place` excepted).
   StatusCode write_entry_record();
 
+  /// Writes `current_record` as `write_entry_record` does (the same E_WRITE
+  /// and torn-write repair), as the one record of a committed result, to be
+  /// made durable by `finish_record_flush`. When every earlier write is on
+  /// the disk, the disk starts taking the record at once and the flush waits
+  /// for it (work done in between overlaps the disk's); otherwise the record
+  /// is written with a write that syncs it alone, so that the earlier
+  /// writes are not forced out with it, and the flush has nothing left.
+  StatusCode write_record_for_commit();
+
+  /// Makes the record of `write_record_for_commit` durable: ST_OK, or
+  /// E_WRITE when the disk did not take it (the record is in the file all
+  /// the same). ST_OK when no such record is owed.
+  StatusCode finish_record_flush();
+
+  /// Whether a write since the last sync may not be on the disk.
+  bool has_unsynced_writes() const { return unsynced_; }
+
   /// Writes an entry changed in the participant form (or a new one, or one
   /// being deleted with entry number 0xFFFF). A stage whose start changes
   /// from or to MARK_NONE gets status 0. Then the record is written (no sync)
@@ -156,15 +175,12 @@ class RunDataFile {
   /// indices 0xFE). E_WRITE on a short write, with nothing changed.
   StatusCode store_edited_entry();
 
-  /// Writes the whole class area at offset 0 (no sync). E_WRITE when short.
-  StatusCode write_class_area();
+  /// Writes the whole class area at offset 0 (no sync). E_WRITE when short;
+  /// `written` (optional) receives the count written (-1 on an error).
+  StatusCode write_class_area(long* written = nullptr);
 
   /// Commits every write made so far to the disk. 0 or E_WRITE.
   StatusCode sync();
-
-  /// Starts writing the record of `slot` out to the disk without waiting:
-  /// work done before the next `sync` then overlaps the disk's.
-  void start_writeback(int slot);
 
   /// The writes made since the last sync are to be synced when the program
   /// next waits for the operator: `sync_deferred` does it (the finish
@@ -173,11 +189,20 @@ class RunDataFile {
   void sync_when_idle() { sync_deferred_ = true; }
   bool has_deferred_sync() const { return sync_deferred_; }
 
-  /// Syncs when `sync_when_idle` asked for it and no sync has happened since;
-  /// a failure is kept for `take_deferred_error`. 0 or E_WRITE.
+  /// Syncs when `sync_when_idle` asked for it and no sync has happened since.
+  /// A failure leaves the sync owed, for the next call to try again, and is
+  /// kept for `take_deferred_error` when the call before had not failed too.
+  /// 0 or E_WRITE.
   StatusCode sync_deferred();
 
-  /// The error of the last failed deferred sync, once; 0 when none.
+  /// Keeps the error of other work done while the program waited (the
+  /// places a commit wrote after its screen), for `take_deferred_error`.
+  void keep_deferred_error(StatusCode error) {
+    if (deferred_error_ == ST_OK) deferred_error_ = error;
+  }
+
+  /// The error of the last failed deferred sync (or one kept by
+  /// `keep_deferred_error`), once; 0 when none.
   StatusCode take_deferred_error() {
     const StatusCode e = deferred_error_;
     deferred_error_ = ST_OK;
@@ -198,6 +223,13 @@ class RunDataFile {
   /// flush.
   void prepare_result_write(int slot, int stage);
 
+  /// Start-up's part of the intent file (store/intent_startup.h), on the
+  /// file as opened: after the load, the repair of what a power cut left
+  /// (`repaired`: the file changed and must be loaded again); before a new
+  /// file gets its name, a clear intent.
+  StatusCode repair_after_cut(bool& repaired);
+  StatusCode start_intent();
+
   /// Closes and opens the file again. 0, or -3 after printing the reopen
   /// message (later reads then give E_NO_SUCH_CODE, writes E_WRITE).
   int reopen_run_data();
@@ -212,8 +244,9 @@ class RunDataFile {
   platform::FileSystem& files() { return files_; }
 
  private:
-  int create_run_data();
-  bool write_bytes(std::uint32_t offset, const std::uint8_t* data, std::size_t n);
+  enum class RecordFlush { None, Owed, Done, Failed };
+  std::uint8_t* record_image(int slot) { return image_.data() + entry_record_offset(slot); }
+  long put(std::uint32_t offset, const std::uint8_t* data, std::size_t n);
   void fill_slot_from(const EntryRecord& r);
   void keep_record(int slot, const std::uint8_t* bytes);
   void forget_record(int slot);
@@ -231,11 +264,16 @@ class RunDataFile {
   GuardedRunFile* guarded_ = nullptr;  // file_ once the file has its own name
   std::string open_name_;  // the name the handle refers to (the temporary one while importing)
   int last_error_ = 0;
-  // The records as the file holds them, slot by slot; `kept_` marks the
-  // slots whose bytes are known.
-  std::vector<std::uint8_t> records_;
+  // The file's image: the class area, then the records slot by slot at
+  // their file offsets; `kept_` marks the slots whose bytes are known,
+  // `class_area_bytes_` how much of the class area the load read.
+  std::vector<std::uint8_t> image_;
   std::vector<std::uint8_t> kept_;
+  long class_area_bytes_ = 0;
   bool sync_deferred_ = false;
+  bool deferred_failing_ = false;
+  bool unsynced_ = false;
+  RecordFlush record_flush_ = RecordFlush::None;
   StatusCode deferred_error_ = ST_OK;
 };
 

@@ -132,4 +132,14 @@ void decode_entry_record(const EntryRecordBytes& in, EntryRecord& r) {
   get_bytes(in.data() + RECORD_PREFECTURE, r.prefecture);
 }
 
+StagePlace read_stage_place(const std::uint8_t* record, int stage) {
+  return StagePlace{record[stage_field_offset(stage, STAGE_STATUS)],
+                    get16(record + stage_field_offset(stage, STAGE_PLACE))};
+}
+
+void write_stage_place(std::uint8_t* record, int stage, StagePlace value) {
+  record[stage_field_offset(stage, STAGE_STATUS)] = value.status;
+  put16(record + stage_field_offset(stage, STAGE_PLACE), value.place);
+}
+
 }  // namespace pivex

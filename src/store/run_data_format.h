@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "store/event.h"
@@ -80,5 +81,25 @@ void decode_entry_record(const EntryRecordBytes& bytes, EntryRecord& record);
 
 StageResultBytes encode_stage_result(const StageResult& stage);
 StageResult decode_stage_result(const std::uint8_t* in);
+
+/// Offset inside an entry record of field `field` (STAGE_STATUS, ...) of the
+/// StageResult of stage `stage`.
+constexpr std::size_t stage_field_offset(int stage, int field) {
+  return static_cast<std::size_t>(RECORD_STAGE) + static_cast<std::size_t>(STAGE_RESULT_SIZE) *
+                                                      static_cast<std::size_t>(stage) +
+         static_cast<std::size_t>(field);
+}
+
+/// The place and status of one stage as a record holds them: what a
+/// ranking changes in a record, and all it changes.
+struct StagePlace {
+  std::uint8_t status = 0;
+  std::uint16_t place = 0;
+};
+
+/// Reads and writes the status and place of stage `stage` in the record
+/// image at `record` (114 bytes); every other byte is left as it is.
+StagePlace read_stage_place(const std::uint8_t* record, int stage);
+void write_stage_place(std::uint8_t* record, int stage, StagePlace value);
 
 }  // namespace pivex

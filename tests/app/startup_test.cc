@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/startup.h"
 #include "platform/sjis_text.h"
 
 namespace pivex {
@@ -89,6 +90,29 @@ TEST_F(StartupTest, UnicodeLocalesShowUtf8) {
     EXPECT_NE(r.out.find("\t*** 引数エラー ***\n"), std::string::npos);
     EXPECT_NE(r.out.find("\t\t{-S} (入力時の表示を寡黙に)\n"), std::string::npos);
     EXPECT_TRUE(folder_empty());
+  }
+}
+
+}  // namespace
+}  // namespace pivex
+
+namespace pivex {
+namespace {
+
+TEST(RunDataExitStatus, EachOutcomeOfTheOpenHasItsStatus) {
+  const struct {
+    StatusCode opened;
+    int exit_status;
+  } cases[] = {
+      {ST_OK, 0},
+      {E_FATAL, 253},          // cannot be created or opened, or in use
+      {E_WRITE, 2},            // the new file could not be written
+      {E_BAD_CLASS_DATA, 3},   // class area short
+      {E_BAD_DATA_FILE, 3},    // keyword differs
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opened);
+    EXPECT_EQ(run_data_exit_status(c.opened), c.exit_status);
   }
 }
 

@@ -122,6 +122,26 @@ TEST(KeyReader, IdleTaskRunsAtEachWaitAfterTheFlush) {
   EXPECT_EQ(visible_at_task.size(), 2u);
 }
 
+// The quiet task runs at a wait only when no key comes within the quiet
+// time: a key already typed (or one that comes at once) is read without it.
+TEST(KeyReader, QuietTaskRunsOnlyWhenNoKeyComesSoon) {
+  testing::TestConsole t;
+  std::vector<std::size_t> visible_at_task;
+  int idle = 0;
+  t.console.set_idle_task([&] { ++idle; });
+  t.console.set_quiet_task([&] { visible_at_task.push_back(t.io.flushed_size()); });
+  t.console.write("drawn");
+  t.keys("a<poll>b");  // a: after a pause; b: at once
+  EXPECT_EQ(t.console.read_key(), 'a');
+  EXPECT_EQ(t.console.read_key(), 'b');
+  EXPECT_EQ(idle, 2);
+  EXPECT_EQ(visible_at_task, (std::vector<std::size_t>{5}));
+  t.console.set_quiet_task(nullptr);
+  t.keys("c");
+  EXPECT_EQ(t.console.read_key(), 'c');
+  EXPECT_EQ(visible_at_task.size(), 1u);
+}
+
 // What a terminal key delivers depends on the machine and, on a PC-98, on
 // the key-definition table of the moment.
 TEST(KeyReader, TerminalKeysThroughTheMachine) {

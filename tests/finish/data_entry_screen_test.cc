@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "finish/finish_fixture.h"
 #include "platform/sjis_text.h"
@@ -21,9 +24,11 @@ TEST_F(DataEntryScreenTest, CommittedFinishIsSyncedCountedAndRankedBeforeTheRedr
   t.keys("140<cr>10:50:00<cr><cr>120<cr>10:45:30<cr><cr>");
   run_until_script_ends(data_entry_screen);
 
-  // Per commit: the result alone, then the places while the new screen
-  // waits for its first key (the script ends at that wait).
-  EXPECT_EQ(fx->files.syncs(), syncs + 4);
+  // Per commit one flush, the result's record with its own place; the
+  // places of others that moved (entry 14's, at the second commit) in a
+  // sync of their own once the new screen has waited a quiet time (the
+  // script ends at that wait).
+  EXPECT_EQ(fx->files.syncs(), syncs + 3);
   const EntrySlot& s = slot(12);
   EXPECT_EQ(s.finish[STAGE_PRE], at(10, 45, 30));
   EXPECT_EQ(s.elapsed[STAGE_PRE], at(10, 45, 30) - at(10, 0));
@@ -102,10 +107,16 @@ TEST_F(DataEntryScreenTest, ResultIsOnTheDiskBeforeTheRankingWritesAnything) {
   t.keys("120<cr>10:45:30<cr><cr>");
   run_until_script_ends(data_entry_screen);
   EXPECT_EQ(fx->files.syncs(), syncs + 1);
-  EXPECT_EQ(t.screen().text_utf8(22, 27, 22), "書込みファイルのエラー");
   EXPECT_EQ(t.screen().text_utf8(24, 9, 5), "No.12");
-  // The slots keep the places the file holds.
-  EXPECT_EQ(slot(12).place[STAGE_PRE], 0);
+  // The places are written once the screen is out: their failure shows
+  // when the next entry code is taken, which is asked again.
+  t.keys("130<cr>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.screen().text_utf8(22, 27, 22), "書込みファイルのエラー");
+  EXPECT_EQ(t.screen().text_utf8(6, 48, 8), "        ");
+  // The record carries its own place; entry 14 keeps the place the file
+  // holds.
+  EXPECT_EQ(slot(12).place[STAGE_PRE], 1);
   EXPECT_EQ(slot(14).place[STAGE_PRE], 1);
 
   fx->files.power_loss();
@@ -361,6 +372,49 @@ TEST_F(DataEntryScreenTest, F1IsLabelledAndTheKeyLineShownWhileTheScreenIsOpen) 
   EXPECT_EQ(data_entry_screen(ctx), 0);
   EXPECT_EQ(t.key_table.label_of(1), "     ");
   EXPECT_FALSE(t.screen().function_key_line_shown());
+}
+
+}  // namespace
+}  // namespace pivex::testing
+
+namespace pivex::testing {
+namespace {
+
+std::string hex_lines(const std::string& bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%02X", static_cast<unsigned char>(bytes[i]));
+    out += b;
+    out += (i % 34 == 33 || i + 1 == bytes.size()) ? "\n" : " ";
+  }
+  return out;
+}
+
+// A class ranked by a commit keeps the head of the ranking list just built
+// (class area offset 26); a later write of the class area, as the class
+// editor makes it, carries it. The golden file holds the class area, one
+// class record per line.
+TEST_F(DataEntryScreenTest, ClassAreaAfterACommitAndAnEditorWrite) {
+  t.keys("160<cr>11:00:00<cr><cr>120<cr>10:45:30<cr><cr>");
+  run_until_script_ends(data_entry_screen);
+  const ClassRecord& m21 = fx->event.cls(class_index("M21"));
+  ASSERT_EQ(m21.list_head, fx->slot_of(12));
+  EXPECT_EQ(fx->event.slot(m21.list_head).next, fx->slot_of(16));
+  int end = m21.list_head;
+  for (int steps = 0; end < TAIL_BASE && steps < 20; ++steps) end = fx->event.slot(end).next;
+  EXPECT_EQ(end, TAIL_BASE + class_index("M21"));
+
+  // The class editor's write: the whole class area, then its sync.
+  ASSERT_EQ(fx->run_data->write_class_area(), ST_OK);
+  ASSERT_EQ(fx->run_data->sync(), ST_OK);
+  const std::string actual = hex_lines(fx->files.contents(fx->settings.run_data_name).substr(0, CLASS_AREA_SIZE));
+  const std::string path = std::string(PIVEX_SOURCE_DIR) + "/tests/finish/golden/class_area_after_commit.hex";
+  if (std::getenv("PIVEX_UPDATE_GOLDEN") != nullptr) std::ofstream(path, std::ios::binary) << actual;
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path;
+  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(actual, golden);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "store/class_import.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
+#include "store/run_data_loader.h"
 #include "store/startup_output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto event = std::make_unique<Event>();
   clear_event_data(*event);
   RunDataFile file(*event, settings, files, out);
-  if (file.open_run_data() != 0) std::abort();
+  if (open_run_data(file) != 0) std::abort();
   for (int i = 1; i <= MAX_CLASSES && !event->cls(i).is_end(); ++i) {
     if (!is_valid_class_name(class_name(event->cls(i)))) std::abort();
   }

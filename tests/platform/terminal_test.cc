@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <string>
 
 #include "platform/sjis_text.h"
@@ -112,6 +114,20 @@ TEST(Terminal, KeysArriveAsTheMachineSendsThem) {
   }
   terminal.discard_typeahead();
   EXPECT_FALSE(terminal.byte_ready());
+}
+
+// A wait of a given length for a key: false when none came in it, true at
+// once for a key typed before.
+TEST(Terminal, ByteWithinWaitsOnlyAsLongAsAsked) {
+  Pty pty;
+  const KeyDefinitionTable keys = programmed_table();
+  Terminal terminal(keys, true, pty.slave(), pty.slave(), true);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(terminal.byte_within(30));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(30));
+  pty.type("a");
+  EXPECT_TRUE(terminal.byte_within(1000));
+  EXPECT_EQ(terminal.read_byte(), 'a');
 }
 
 TEST(Terminal, OutputIsConvertedAndPrivateSequencesTranslated) {

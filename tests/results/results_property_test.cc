@@ -223,6 +223,28 @@ TEST(RankingProperty, PlacesWithoutTheListAreThoseOfTheFullRanking) {
   }
 }
 
+// The place and fixed mark found for one entry without ranking are those the
+// ranking then gives it, for every entry of the class.
+TEST(RankingProperty, OwnPlaceFoundWithoutRankingIsTheRankingsOwn) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RandomClass c = random_class(seed);
+    Event& event = c.fx->event;
+    const int stage = class_stage(event.cls(c.cls));
+    std::vector<RankedPlace> predicted(static_cast<std::size_t>(c.count) + 1);
+    for (int i = 1; i <= c.count; ++i) predicted[static_cast<std::size_t>(i)] = ranked_place_of(event, c.cls, i);
+    rank_class(event, *c.fx->run_data, c.cls);
+    for (int i = 1; i <= c.count; ++i) {
+      SCOPED_TRACE("slot " + std::to_string(i));
+      const EntrySlot& slot = event.slot(i);
+      const auto k = static_cast<std::size_t>(stage);
+      if (slot.class_index[k] != c.cls || (slot.status[k] & STATUS_ANY_RESULT) == 0) continue;
+      EXPECT_EQ(event.slot(i).place[static_cast<std::size_t>(stage)], predicted[static_cast<std::size_t>(i)].place);
+      EXPECT_EQ(event.slot(i).status[static_cast<std::size_t>(stage)], predicted[static_cast<std::size_t>(i)].status);
+    }
+  }
+}
+
 TEST(FinalStartsProperty, RandomEventsKeepCountersAndRecordsExact) {
   for (unsigned seed = 1; seed <= 120; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));

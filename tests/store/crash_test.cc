@@ -16,6 +16,7 @@
 #include "platform/file_io.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
+#include "store/run_data_loader.h"
 #include "store/startup_output.h"
 #include "support/event_fixture.h"
 
@@ -125,7 +126,7 @@ class CrashTest : public ::testing::Test {
     CapturedStartupOutput out;
     platform::PosixFileSystem disk;
     RunDataFile file(event, settings_, disk, out);
-    return file.open_run_data();
+    return open_run_data(file);
   }
 
   std::filesystem::path dir_;
@@ -142,7 +143,7 @@ TEST_F(CrashTest, ImportKilledAnywhereLeavesNoFileOrACompleteOne) {
       clear_event_data(*event);
       CapturedStartupOutput out;
       RunDataFile file(*event, settings_, files, out);
-      _exit(file.open_run_data());
+      _exit(open_run_data(file));
     });
     completed = !killed;
     if (killed) {
@@ -180,7 +181,7 @@ TEST_F(CrashTest, RecordWritesKilledAnywhereKeepEveryCommittedChange) {
       clear_event_data(*event);
       CapturedStartupOutput out;
       RunDataFile file(*event, settings_, files, out);
-      if (file.open_run_data() != 0) _exit(1);
+      if (open_run_data(file) != 0) _exit(1);
       for (std::uint16_t n = 1; n <= kEntries; ++n) {
         if (find_entry(*event, file, n) != ST_FOUND) _exit(2);
         StageResult& s = event->current_record.stage[STAGE_PRE];

@@ -1,5 +1,6 @@
 // The run data file: golden bytes, loading, messages, exit statuses, faults.
 #include "store/run_data_file.h"
+#include "store/run_data_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,19 @@ TEST(RunDataFile, LoadingGivesTheSameTablesAndCounters) {
   EXPECT_NE(fx->out.text.find(platform::to_sjis("  データファイルのエントリ数  : 4\n")), std::string::npos);
 }
 
+TEST(RunDataFile, LoadReadsTheFileInOneRead) {
+  auto fx = small_event();
+  auto created = std::make_unique<Event>(fx->event);
+  // Every read after the load's and the intent file's fails: the load needs
+  // no second one, and the records it read stay kept for the lookups after it.
+  fx->files.fail_read_after(2, true);
+  ASSERT_EQ(fx->reload(), 0);
+  expect_same_tables(*created, fx->event);
+  EXPECT_NE(fx->out.text.find(platform::to_sjis("  データファイルのエントリ数  : 4\n")), std::string::npos);
+  ASSERT_EQ(fx->run_data->read_kept_entry_record(4), ST_FOUND);
+  EXPECT_EQ(fx->event.current_record.entry_number, 104);
+}
+
 TEST(RunDataFile, LoadListingUnlessQuiet) {
   auto fx = small_event();
   fx->settings.quiet_mode = false;
@@ -110,7 +124,7 @@ TEST(RunDataFile, LoadListingUnlessQuiet) {
 TEST(RunDataFile, KeywordIsCheckedOnLoad) {
   auto fx = small_event();
   fx->settings.run_data_keyword = "OTHER1";
-  EXPECT_EQ(fx->reload(), EXIT_BAD_FILE);
+  EXPECT_EQ(fx->reload(), E_BAD_DATA_FILE);
   // At the cursor in the message attribute after a bell, as every message.
   EXPECT_NE(fx->out.text.find("\033[45m\a" + platform::to_sjis("データファイルが正しくありません : PIVEX103\n") +
                               "\033[0m"),
@@ -122,7 +136,7 @@ TEST(RunDataFile, KeywordIsCheckedOnLoad) {
   fx->files.set("RUN_DATA", bytes);
   EXPECT_EQ(fx->reload(), 0);
   fx->settings.run_data_keyword = "PIVEX103";
-  EXPECT_EQ(fx->reload(), EXIT_BAD_FILE);
+  EXPECT_EQ(fx->reload(), E_BAD_DATA_FILE);
   EXPECT_NE(fx->out.text.find(platform::to_sjis("データファイルが正しくありません : OTHER1\n")), std::string::npos);
 }
 
@@ -131,7 +145,7 @@ TEST(RunDataFile, FileCreatedUnderAnotherKeywordCarriesTheBuiltInOne) {
   fx->settings.run_data_keyword = "MYEVENT";
   ASSERT_EQ(fx->create(kClasses, kEntries), 0);
   EXPECT_EQ(fx->files.contents("RUN_DATA").substr(0, 9), std::string("PIVEX103\0", 9));
-  EXPECT_EQ(fx->reload(), EXIT_BAD_FILE);
+  EXPECT_EQ(fx->reload(), E_BAD_DATA_FILE);
 }
 
 TEST(RunDataFile, ShortFileIsReplacedByANewOne) {
@@ -153,11 +167,11 @@ TEST(RunDataFile, FileWithoutEntries) {
   EXPECT_EQ(fx->event.slot(1).entry_number, ENTRY_END);
 }
 
-TEST(RunDataFile, ClassAreaCutShortEndsWithStatus3) {
+TEST(RunDataFile, ClassAreaCutShortIsRefused) {
   auto fx = small_event();
   // Larger than 1360 bytes on the directory but a read gives fewer: a failed read of the class area.
   fx->files.fail_read_after(0);
-  EXPECT_EQ(fx->reload(), EXIT_BAD_FILE);
+  EXPECT_EQ(fx->reload(), E_BAD_CLASS_DATA);
   EXPECT_NE(fx->out.text.find(platform::to_sjis("クラスデータが正しくありません 0\n")), std::string::npos);
 }
 
@@ -284,6 +298,13 @@ TEST(RunDataFile, DeferredSyncHappensOnceWhenAskedFor) {
   EXPECT_EQ(fx->run_data->sync_deferred(), E_WRITE);
   EXPECT_EQ(fx->run_data->take_deferred_error(), E_WRITE);
   EXPECT_EQ(fx->run_data->take_deferred_error(), ST_OK);
+  // Still owed: tried again, and a failure in a row is not told twice.
+  EXPECT_TRUE(fx->run_data->has_deferred_sync());
+  fx->files.fail_sync_after(0);
+  EXPECT_EQ(fx->run_data->sync_deferred(), E_WRITE);
+  EXPECT_EQ(fx->run_data->take_deferred_error(), ST_OK);
+  EXPECT_EQ(fx->run_data->sync_deferred(), ST_OK);
+  EXPECT_FALSE(fx->run_data->has_deferred_sync());
 
   // Left to the end of the object: the record survives a power cut after it.
   ASSERT_TRUE(fx->read(101));
@@ -340,39 +361,39 @@ TEST(RunDataFile, SecondProgramOnTheSameFileIsRefused) {
   auto other_event = std::make_unique<Event>();
   CapturedStartupOutput other_out;
   RunDataFile other(*other_event, fx->settings, fx->files, other_out);
-  EXPECT_EQ(other.open_run_data(), EXIT_OPEN_FAILED);
+  EXPECT_EQ(open_run_data(other), E_FATAL);
   EXPECT_EQ(other_out.errors, platform::to_sjis("  データファイル RUN_DATA は他のプログラムが使用中です\n"));
   EXPECT_EQ(fx->files.contents("RUN_DATA"), before);
   // Once the first one has ended, the file opens.
   fx->run_data.reset();
-  EXPECT_EQ(other.open_run_data(), 0);
+  EXPECT_EQ(open_run_data(other), 0);
 }
 
 TEST(RunDataFile, FailedCreationLeavesNoRunData) {
   const struct {
     const char* what;
-    int exit_status;
+    StatusCode status;
     void (*arm)(platform::MemoryFileSystem&);
   } cases[] = {
-      {"create fails", EXIT_OPEN_FAILED, [](platform::MemoryFileSystem& f) { f.fail_open(EACCES); }},
-      {"class area short", EXIT_WRITE_FAILED, [](platform::MemoryFileSystem& f) { f.fail_write_after(0, 1000); }},
-      {"final class area write", EXIT_WRITE_FAILED,
+      {"create fails", E_FATAL, [](platform::MemoryFileSystem& f) { f.fail_open(EACCES); }},
+      {"class area short", E_WRITE, [](platform::MemoryFileSystem& f) { f.fail_write_after(0, 1000); }},
+      {"final class area write", E_WRITE,
        [](platform::MemoryFileSystem& f) { f.fail_write_after(8, 0); }},
-      {"an entry record", EXIT_WRITE_FAILED, [](platform::MemoryFileSystem& f) { f.fail_write_after(6, 30); }},
-      {"the placeholder record", EXIT_WRITE_FAILED, [](platform::MemoryFileSystem& f) { f.fail_write_after(1, 0); }},
-      {"final sync", EXIT_WRITE_FAILED, [](platform::MemoryFileSystem& f) { f.fail_sync_after(0); }},
+      {"an entry record", E_WRITE, [](platform::MemoryFileSystem& f) { f.fail_write_after(6, 30); }},
+      {"the placeholder record", E_WRITE, [](platform::MemoryFileSystem& f) { f.fail_write_after(1, 0); }},
+      {"final sync", E_WRITE, [](platform::MemoryFileSystem& f) { f.fail_sync_after(0); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto fx = std::make_unique<EventFixture>();
     c.arm(fx->files);
-    EXPECT_EQ(fx->create(kClasses, kEntries), c.exit_status);
+    EXPECT_EQ(fx->create(kClasses, kEntries), c.status);
     EXPECT_FALSE(fx->files.exists("RUN_DATA"));
     EXPECT_FALSE(fx->files.exists("RUN_DATA.new"));
   }
   auto fx = std::make_unique<EventFixture>();
   fx->files.fail_write_after(0, 1000);
-  EXPECT_EQ(fx->create(kClasses, kEntries), EXIT_WRITE_FAILED);
+  EXPECT_EQ(fx->create(kClasses, kEntries), E_WRITE);
   EXPECT_NE(fx->out.text.find(platform::to_sjis("  クラスデータ領域の書込みエラー  1000\n")), std::string::npos);
 }
 
@@ -444,6 +465,66 @@ TEST(RunDataFileLoader, ZeroRecordEndsTheEntriesAndSlot1199NeverHoldsOne) {
   EXPECT_EQ(fx->event.slot(END_SLOT).entry_number, ENTRY_END);
   EXPECT_EQ(fx->event.counters.starters[0], 1198);
   EXPECT_EQ(find_or_add_entry(fx->event, *fx->run_data, 5), E_TOO_MANY_ENTRIES);
+}
+
+}  // namespace
+}  // namespace pivex
+
+namespace pivex {
+namespace {
+
+// The record of a commit: with nothing else unsynced it is flushed by the
+// owed sync; with earlier writes unsynced it is synced alone at once, and
+// those writes stay unsynced (a power cut drops them, not the record).
+TEST(RunDataFile, CommitRecordIsSyncedAloneWhenOtherWritesWait) {
+  auto fx = small_event();
+  const std::string name = fx->settings.run_data_name;
+  const auto age_on_disk = [&](int slot) {
+    return static_cast<unsigned char>(fx->files.contents(name)[entry_record_offset(slot) + RECORD_AGE]);
+  };
+
+  // Clean file: written now, on the disk once the flush returns.
+  int syncs = fx->files.syncs();
+  ASSERT_TRUE(fx->read(101));
+  fx->event.current_record.age = 71;
+  ASSERT_EQ(fx->run_data->write_record_for_commit(), ST_OK);
+  EXPECT_EQ(fx->files.syncs(), syncs);
+  EXPECT_EQ(fx->run_data->finish_record_flush(), ST_OK);
+  EXPECT_EQ(fx->files.syncs(), syncs + 1);
+  EXPECT_FALSE(fx->run_data->has_unsynced_writes());
+  EXPECT_EQ(fx->run_data->finish_record_flush(), ST_OK);  // nothing owed
+  EXPECT_EQ(fx->files.syncs(), syncs + 1);
+
+  // Another record waits for its sync: the commit's record goes alone.
+  ASSERT_TRUE(fx->read(102));
+  fx->event.current_record.age = 72;
+  ASSERT_EQ(fx->run_data->write_entry_record(), ST_OK);
+  ASSERT_TRUE(fx->read(104));
+  fx->event.current_record.age = 74;
+  syncs = fx->files.syncs();
+  ASSERT_EQ(fx->run_data->write_record_for_commit(), ST_OK);
+  EXPECT_EQ(fx->files.syncs(), syncs + 1);
+  EXPECT_EQ(fx->run_data->finish_record_flush(), ST_OK);
+  EXPECT_EQ(fx->files.syncs(), syncs + 1);
+  EXPECT_TRUE(fx->run_data->has_unsynced_writes());
+  const int slot101 = fx->slot_of(101), slot102 = fx->slot_of(102), slot104 = fx->slot_of(104);
+  fx->run_data.reset();  // no sync owed: nothing at the end either
+  fx->files.power_loss();
+  EXPECT_EQ(age_on_disk(slot101), 71);
+  EXPECT_EQ(age_on_disk(slot104), 74);
+  EXPECT_NE(age_on_disk(slot102), 72);
+
+  // A sync that fails after the write: the record is in the file, E_WRITE.
+  ASSERT_EQ(fx->reload(), 0);
+  ASSERT_TRUE(fx->read(102));
+  fx->event.current_record.age = 62;
+  ASSERT_EQ(fx->run_data->write_entry_record(), ST_OK);
+  ASSERT_TRUE(fx->read(101));
+  fx->event.current_record.age = 61;
+  fx->files.fail_sync_after(0);
+  ASSERT_EQ(fx->run_data->write_record_for_commit(), ST_OK);
+  EXPECT_EQ(fx->run_data->finish_record_flush(), E_WRITE);
+  EXPECT_EQ(static_cast<unsigned char>(fx->files.contents(name)[entry_record_offset(slot101) + RECORD_AGE]), 61);
 }
 
 }  // namespace

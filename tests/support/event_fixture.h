@@ -22,6 +22,7 @@
 #include "support/memory_file_system.h"
 #include "store/event.h"
 #include "store/run_data_file.h"
+#include "store/run_data_loader.h"
 #include "store/startup_output.h"
 
 namespace pivex::testing {

@@ -67,9 +67,48 @@ class MemoryFile final : public File {
     return true;
   }
 
+  // The bytes written reach what survives a power loss. Other unsynced
+  // writes stay as unsynced as they were (a cut may keep or drop them, as a
+  // page written out with the record may carry them), except where the
+  // record covered them.
+  long write_synced_at(std::uint64_t offset, const std::uint8_t* in, std::size_t n, bool& synced) override {
+    synced = false;
+    const long written = write_at(offset, in, n);
+    if (written != static_cast<long>(n)) return written;
+    node_->unsynced.pop_back();
+    if (owner_.stopped() || owner_.sync_fault_.fires()) {
+      node_->unsynced.push_back({static_cast<std::size_t>(offset), std::string(reinterpret_cast<const char*>(in), n)});
+      error_ = EIO;
+      return written;
+    }
+    ++owner_.syncs_;
+    std::string& kept = node_->synced;
+    if (kept.size() < offset + n) kept.resize(offset + n, '\0');
+    std::memcpy(kept.data() + offset, in, n);
+    cover(static_cast<std::size_t>(offset), n);
+    synced = true;
+    return written;
+  }
+
   int error_number() const override { return error_; }
 
  private:
+  // Cuts the bytes [from, from + n) out of the unsynced writes.
+  void cover(std::size_t from, std::size_t n) {
+    std::vector<MemoryFileSystem::Write> left;
+    const std::size_t to = from + n;
+    for (MemoryFileSystem::Write& w : node_->unsynced) {
+      const std::size_t end = w.offset + w.bytes.size();
+      if (end <= from || w.offset >= to) {
+        left.push_back(std::move(w));
+        continue;
+      }
+      if (w.offset < from) left.push_back({w.offset, w.bytes.substr(0, from - w.offset)});
+      if (end > to) left.push_back({to, w.bytes.substr(to - w.offset)});
+    }
+    node_->unsynced = std::move(left);
+  }
+
   MemoryFileSystem& owner_;
   std::shared_ptr<MemoryFileSystem::Node> node_;
   int error_ = 0;

@@ -68,14 +68,14 @@ class MemoryFileSystem final : public FileSystem {
  private:
   friend class MemoryFile;
   friend class MemoryLock;
+  struct Write {
+    std::size_t offset = 0;
+    std::string bytes;
+  };
   struct Countdown {
     int remaining = -1;  // -1: disarmed
     bool sticky = false;
     bool fires();
-  };
-  struct Write {
-    std::size_t offset = 0;
-    std::string bytes;
   };
   struct Node {
     std::string data;            // what a reader sees

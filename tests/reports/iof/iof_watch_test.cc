@@ -15,6 +15,7 @@
 #include "reports/iof/iof_export.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
+#include "store/run_data_loader.h"
 #include "store/startup_output.h"
 #include "support/event_fixture.h"
 
@@ -56,7 +57,7 @@ TEST(IofWatch, EveryCommitGivesANewWholeDocument) {
   auto event = std::make_unique<Event>();
   clear_event_data(*event);
   RunDataFile run_data(*event, settings, files, out);
-  ASSERT_EQ(run_data.open_run_data(), 0);
+  ASSERT_EQ(open_run_data(run_data), 0);
 
   ExportOptions options;
   options.run_data_name = settings.run_data_name;

@@ -1,0 +1,103 @@
+#include "finish/result_commit.h"
+
+#include "core/context.h"
+#include "console/console.h"
+#include "finish/stage_counting.h"
+#include "results/class_ranking.h"
+#include "results/record_batch.h"
+#include "store/event_store.h"
+#include "store/run_data_file.h"
+
+namespace pivex {
+
+ResultCommit::ResultCommit(Context& ctx) : ctx_(ctx) {
+  ctx_.console->set_idle_task([this] { write_places(); });
+  RunDataFile& run_data = *ctx_.run_data;
+  ctx_.console->set_quiet_task([&run_data] { run_data.sync_deferred(); });
+}
+
+ResultCommit::~ResultCommit() {
+  ctx_.console->set_idle_task(nullptr);
+  ctx_.console->set_quiet_task(nullptr);
+  write_places();
+  ctx_.run_data->sync_deferred();
+}
+
+StatusCode ResultCommit::store(int stage, std::uint8_t status_at_lookup) {
+  Event& event = *ctx_.event;
+  const auto k = static_cast<std::size_t>(stage);
+  EntryRecord& record = event.current_record;
+  const std::uint16_t slot_index = record.slot_index;
+  StageResult& part = record.stage[k];
+  EntrySlot& slot = event.slot(slot_index);
+  const EntrySlot slot_before = slot;
+  const StageResult part_before = part;
+  const EventCounters counters_before = event.counters;
+
+  // 1. The result in memory, with the place the ranking will give it.
+  part.status |= STATUS_RECORDED;
+  slot.elapsed[k] = part.elapsed;
+  slot.status[k] = part.status;
+  const bool counted = stage_counts(part.class_index, part.start);
+  count_status_change(event.counters, stage, counted, status_at_lookup, part.status);
+  // A status that replaces the time: the slot's finish carries the mark, as
+  // the loader makes it from the record (the record keeps the finish keyed).
+  const bool timeless = is_mark(part.elapsed);
+  slot.finish[k] = timeless ? part.elapsed : part.finish;
+  if (!timeless && counted && part.finish > event.counters.latest_finish) {
+    event.counters.latest_finish = part.finish;
+  }
+  const std::uint8_t class_index = part.class_index;
+  const bool ranked = class_index >= 1 && class_index <= MAX_CLASSES;
+  if (ranked) {
+    const RankedPlace own = ranked_place_of(event, class_index, slot_index);
+    part.place = own.place;
+    part.status = own.status;
+    slot.place[k] = own.place;
+    slot.status[k] = own.status;
+  }
+
+  // 2. The record, once.
+  if (ctx_.run_data->write_record_for_commit() != ST_OK) {
+    slot = slot_before;
+    part = part_before;
+    event.counters = counters_before;
+    return E_WRITE;
+  }
+  flush_owed_ = true;
+  if (timeless) part.finish = part.elapsed;
+
+  // 3. The ranking in memory; its writes wait for step 5.
+  places_ = std::make_unique<RecordBatch>(*ctx_.run_data);
+  if (ranked) {
+    const EntryRecord committed = record;
+    rank_class(event, *places_, class_index);
+    event.current_record = committed;
+  }
+  return ST_OK;
+}
+
+void ResultCommit::make_durable() {
+  if (!flush_owed_) return;
+  flush_owed_ = false;
+  keep(ctx_.run_data->finish_record_flush());
+}
+
+void ResultCommit::write_places() {
+  make_durable();
+  if (!places_) return;
+  places_->flush();
+  if (places_->written() > 0) ctx_.run_data->sync_when_idle();
+  // Told when the next entry code is taken, even on a later visit to the
+  // screen.
+  if (const StatusCode e = places_->error(); e != ST_OK) ctx_.run_data->keep_deferred_error(e);
+  places_.reset();
+}
+
+StatusCode ResultCommit::take_error() {
+  const StatusCode e = error_;
+  error_ = ST_OK;
+  return e;
+}
+
+}  // namespace pivex
