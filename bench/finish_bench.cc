@@ -1,23 +1,22 @@
 // The cost of one confirmed result on the finish screen, from the CR at the
-// confirmation prompt to the moment the redrawn screen is shown (its output
-// flushed, waiting for the next entry code): the record write and its sync,
-// the ranking of the runner's class (1198 entries, half of them finished),
-// the ranking's record rewrites and the drawing of the screen, whose bytes
-// go through the real terminal layer as in a UTF-8 terminal. The places are
-// synced after that, while the screen waits: "ready_us" is the time until
-// the next key is read, that sync included. Measured against the smallest
-// durable change the disk allows, one bare 114-byte write followed by
-// fdatasync on the same file system, taken in the same run: one right after
-// each commit, so both see the same disk.
-// A second reference, the floor of a commit whose ranking moves everybody
-// behind the new place: one write of the records of all finished runners
-// (their places change) followed by fdatasync, also once per commit.
+// confirmation prompt until the next key can be read ("ready_us": the record
+// write and its one flush, the ranking of the runner's class, the drawing of
+// the screen through the real terminal layer as in a UTF-8 terminal, and the
+// writes of the places that moved), and until the screen is shown
+// ("commit_us"). Measured against the smallest durable change the disk
+// allows, one bare 114-byte write followed by fdatasync on the same file
+// system, taken in the same run right after each commit (once the program
+// waits for the next key), so both see the same disk: "ratio" is ready over
+// bare, "shown_ratio" commit over bare.
 //
-// Two orders of arrival: "random places" (each runner's result lands at a
-// random place, so the places of everybody behind move and their records are
-// rewritten by the ranking, as on race day), and "last place" (each runner is
-// slower than all before, so the ranking rewrites nothing but fixed marks):
-// the floor of a commit.
+// One class of 100, 400, 800 or 1198 runners, half of them finished before
+// the run. Two orders of arrival: race-day order (each result lands at a
+// random place, so the places of everybody behind move) and last place (each
+// runner slower than all before: only fixed marks change). Two kinds of
+// operator: one who pauses after each commit (the places are synced in the
+// quiet time, so the next commit finds nothing else unsynced), and one whose
+// next keys are there at once (the places of earlier commits are still
+// unsynced at the next commit).
 //
 // The files are made in a fresh directory under PIVEX_BENCH_DIR (default: the
 // current directory), on the disk the event would use.
@@ -57,8 +56,7 @@ namespace {
 using namespace pivex;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFinishedBefore = 599;  // entries with a result before the run
-constexpr int kCommits = 200;
+constexpr int kMaxCommits = 200;
 constexpr char kCommitKey = '\r';
 
 // Keys typed one at a time; the CR that confirms a result is marked so that
@@ -71,15 +69,20 @@ class TimedKeys final : public platform::ConsoleIo {
   };
   std::deque<Press> presses;
   std::vector<double> commit_seconds;  // CR to the screen shown
-  std::vector<double> ready_seconds;   // CR to the next key read
+  std::vector<double> ready_seconds;   // CR to the next key readable
   std::function<void()> after_commit;  // the reference writes, outside the timed span
+  bool operator_pauses = true;         // no key within the quiet time after a commit
 
+  // The program waits for a key: the commit is over.
+  bool byte_within(int timeout_ms) override {
+    (void)timeout_ms;
+    end_timing();
+    return !operator_pauses;
+  }
   unsigned char read_byte() override {
-    const Clock::time_point now = Clock::now();
-    if (timing_) {
-      commit_seconds.push_back(std::chrono::duration<double>(flushed_at_ - started_).count());
-      ready_seconds.push_back(std::chrono::duration<double>(now - started_).count());
-      timing_ = false;
+    end_timing();
+    if (pending_reference_) {
+      pending_reference_ = false;
       if (after_commit) after_commit();
     }
     if (presses.empty()) std::abort();
@@ -110,6 +113,16 @@ class TimedKeys final : public platform::ConsoleIo {
   }
 
  private:
+  void end_timing() {
+    if (!timing_) return;
+    const Clock::time_point now = Clock::now();
+    commit_seconds.push_back(std::chrono::duration<double>(flushed_at_ - started_).count());
+    ready_seconds.push_back(std::chrono::duration<double>(now - started_).count());
+    timing_ = false;
+    pending_reference_ = true;
+  }
+
+  bool pending_reference_ = false;
   bool timing_ = false;
   Clock::time_point started_;
   Clock::time_point flushed_at_;
@@ -127,7 +140,7 @@ TimeValue elapsed_of(int n) { return static_cast<TimeValue>(2400 + (n * 7919) % 
 TimeValue start_of(int n) { return static_cast<TimeValue>(3600 + 6 * (n - 1)); }
 
 struct Race {
-  explicit Race(const std::string& dir) {
+  Race(const std::string& dir, int runners) : runners(runners) {
     settings.quiet_mode = true;
     settings.printer.printer_type = PrinterType::None;
     settings.class_file_name = dir + "/CLASS.IN";
@@ -135,7 +148,7 @@ struct Race {
     settings.run_data_name = dir + "/RUN_DATA";
     std::string classes = "&BASE_TIME=9\r\n@M21,*,1,3:00\r\n";
     std::string entries;
-    for (int n = 1; n <= MAX_ENTRIES; ++n) {
+    for (int n = 1; n <= runners; ++n) {
       entries += std::to_string(n) + "," + platform::to_sjis("山田 太郎") + ",,M21," +
                  clock_text(start_of(n), 9) + ",30," + platform::to_sjis("東京ＯＬクラブ") + ",\r\n";
     }
@@ -146,7 +159,7 @@ struct Race {
     if (open_run_data(*run_data) != 0) std::abort();
 
     // Half the field has finished already; the class is ranked.
-    for (int n = 1; n <= kFinishedBefore; ++n) {
+    for (int n = 1; n <= finished_before(); ++n) {
       if (find_entry(event, *run_data, static_cast<std::uint16_t>(n)) != ST_FOUND) std::abort();
       StageResult& part = event.current_record.stage[STAGE_PRE];
       part.elapsed = elapsed_of(n);
@@ -170,6 +183,10 @@ struct Race {
     std::fclose(f);
   }
 
+  int finished_before() const { return runners / 2; }
+  int commits() const { return std::min(kMaxCommits, runners - finished_before()); }
+
+  int runners;
   platform::PosixFileSystem files;
   Settings settings;
   CapturedStartupOutput out;
@@ -182,43 +199,40 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+double spread(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() * 9 / 10] - v[v.size() / 10];
+}
+
 void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
-  const bool last_place = state.range(0) == 1;
-  state.SetLabel(last_place ? "last place" : "random places");
+  const int runners = static_cast<int>(state.range(0));
+  const bool last_place = state.range(1) == 1;
+  const bool pauses = state.range(2) == 1;
+  state.SetLabel(std::string(last_place ? "last place" : "race day") + (pauses ? ", pauses" : ", no pause"));
   const char* base = std::getenv("PIVEX_BENCH_DIR");
   std::string dir = std::string(base != nullptr ? base : ".") + "/finish_bench.XXXXXX";
   if (mkdtemp(dir.data()) == nullptr) {
     state.SkipWithError("cannot make the bench directory");
     return;
   }
-  auto race = std::make_unique<Race>(dir);
+  auto race = std::make_unique<Race>(dir, runners);
   const std::string bare_name = dir + "/BARE";
   const int bare = ::open(bare_name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
   std::vector<unsigned char> record(ENTRY_RECORD_SIZE, 0x20);
   // The bare file has the size of a full RUN_DATA and is on the disk before
   // the measurement, so a bare write overwrites data as a commit does.
-  const std::vector<unsigned char> image(1360 + ENTRY_RECORD_SIZE * (MAX_ENTRIES + 1), 0);
+  const std::vector<unsigned char> image(entry_record_offset(MAX_ENTRIES + 1), 0);
   if (bare < 0 || ::pwrite(bare, image.data(), image.size(), 0) != static_cast<ssize_t>(image.size()) ||
       ::fsync(bare) != 0) {
     state.SkipWithError("cannot prepare the bare file");
     return;
   }
   std::vector<double> bare_seconds;
-  std::vector<double> floor_seconds;
-  // The floor writes the event's own records, bytes as a commit writes them.
-  std::vector<unsigned char> records(image.size());
-  {
-    const int run_data = ::open(race->settings.run_data_name.c_str(), O_RDONLY);
-    if (run_data < 0 || ::pread(run_data, records.data(), records.size(), 0) != static_cast<ssize_t>(records.size())) {
-      state.SkipWithError("cannot read the run data file");
-      return;
-    }
-    ::close(run_data);
-  }
 
   const int null_fd = ::open("/dev/null", O_RDWR);
   for (auto _ : state) {
     TimedKeys keys;
+    keys.operator_pauses = pauses;
     platform::KeyDefinitionTable table;
     platform::Terminal terminal(table, true, null_fd, null_fd, true);
     keys.set_screen(&terminal);
@@ -229,8 +243,8 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     ctx.event = &race->event;
     ctx.run_data = race->run_data.get();
     ctx.console = &console;
-    for (int i = 0; i < kCommits; ++i) {
-      const int n = kFinishedBefore + 1 + i;
+    for (int i = 0; i < race->commits(); ++i) {
+      const int n = race->finished_before() + 1 + i;
       keys.type(std::to_string(n * 10) + "\r");
       const TimeValue elapsed = last_place ? static_cast<TimeValue>(6000 + i) : elapsed_of(n);
       keys.type(clock_text(static_cast<TimeValue>(start_of(n) + elapsed), 9) + "\r");
@@ -238,39 +252,34 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     }
     keys.type("\x1b" "y\r");  // leave the screen
 
-    // After each commit: a bare durable write, then the floor write of the
-    // finished runners' records, on the same disk.
-    const std::size_t floor_bytes = static_cast<std::size_t>(ENTRY_RECORD_SIZE) * (kFinishedBefore + kCommits / 2);
+    // After each commit, once the program waits for the next key: a bare
+    // durable write on the same disk.
     bool failed = false;
     keys.after_commit = [&] {
       const std::size_t i = bare_seconds.size();
-      const off_t offset = static_cast<off_t>(1360 + ENTRY_RECORD_SIZE * (1 + i % MAX_ENTRIES));
-      auto t0 = Clock::now();
+      const off_t offset = static_cast<off_t>(entry_record_offset(static_cast<int>(1 + i % MAX_ENTRIES)));
+      const auto t0 = Clock::now();
       failed |= ::pwrite(bare, record.data(), record.size(), offset) != static_cast<ssize_t>(record.size()) ||
                 ::fdatasync(bare) != 0;
       bare_seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-      t0 = Clock::now();
-      failed |= ::pwrite(bare, records.data() + 1360 + ENTRY_RECORD_SIZE, floor_bytes, 1360 + ENTRY_RECORD_SIZE) !=
-                    static_cast<ssize_t>(floor_bytes) ||
-                ::fdatasync(bare) != 0;
-      floor_seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
     };
     data_entry_screen(ctx);
     if (failed) {
       state.SkipWithError("bare write failed");
       return;
     }
-    state.SetIterationTime(median(keys.commit_seconds));
-    state.counters["commit_us"] = median(keys.commit_seconds) * 1e6;
+    state.SetIterationTime(median(keys.ready_seconds));
     state.counters["ready_us"] = median(keys.ready_seconds) * 1e6;
+    state.counters["ready_spread_us"] = spread(keys.ready_seconds) * 1e6;
+    state.counters["commit_us"] = median(keys.commit_seconds) * 1e6;
     state.counters["bare_us"] = median(bare_seconds) * 1e6;
-    state.counters["ratio"] = median(keys.commit_seconds) / median(bare_seconds);
-    state.counters["floor_us"] = median(floor_seconds) * 1e6;
-    state.counters["floor_ratio"] = median(floor_seconds) / median(bare_seconds);
+    state.counters["bare_spread_us"] = spread(bare_seconds) * 1e6;
+    state.counters["ratio"] = median(keys.ready_seconds) / median(bare_seconds);
+    state.counters["shown_ratio"] = median(keys.commit_seconds) / median(bare_seconds);
     state.counters["commits"] = static_cast<double>(keys.commit_seconds.size());
 
     // The ranking's own computation in the commit: ranking the class again
-    // (as the commit does, without its list) once nothing has changed (no
+    // (with its list, as the commit does) once nothing has changed (no
     // record is rewritten, nothing is synced).
     std::vector<double> rank_seconds;
     for (int i = 0; i < 50; ++i) {
@@ -291,8 +300,8 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CommitAgainstBareDurableWrite)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{100, 400, 800, 1198}, {0, 1}, {1, 0}})
+    ->ArgNames({"runners", "last_place", "pauses"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
