@@ -51,7 +51,10 @@ std::string upper_case(std::string_view text) {
 bool names_run_data(const Context& ctx, const std::string& name) {
   if (ctx.settings == nullptr || name.empty()) return false;
   namespace fs = std::filesystem;
-  return fs::path(name).lexically_normal() == fs::path(ctx.settings->run_data_name).lexically_normal();
+  const fs::path target = fs::path(name).lexically_normal();
+  // The intent file beside it is part of the event too.
+  return target == fs::path(ctx.settings->run_data_name).lexically_normal() ||
+         target == fs::path(ctx.settings->run_data_name + ".intent").lexically_normal();
 }
 
 }  // namespace

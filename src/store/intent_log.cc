@@ -286,8 +286,9 @@ bool IntentLog::settle(platform::File& run_data, bool unsynced) {
 }
 
 bool IntentLog::holds_record(std::uint32_t offset, const std::uint8_t* record) const {
-  return !record_copy_.empty() && record_offset_ == offset &&
-         std::equal(record_copy_.begin(), record_copy_.end(), record);
+  // A copy that differs in places only serves as well: start-up derives
+  // them again.
+  return !record_copy_.empty() && record_offset_ == offset && same_but_places(record_copy_.data(), record);
 }
 
 bool IntentLog::stale_copy(std::uint32_t offset, const std::uint8_t* record) const {

@@ -102,9 +102,10 @@ class IntentLog {
   bool owed() const { return owed_; }
   bool settle(platform::File& run_data, bool unsynced = true);
 
-  /// Replaces the intent with copies of the records at `offsets` (each
-  /// ENTRY_RECORD_SIZE bytes from `records`), synced. False when it could
-  /// not. A copy already kept (same offset, same bytes) is not written again.
+  /// Replaces the intent with a copy of the record at `offset`
+  /// (ENTRY_RECORD_SIZE bytes at `record`), synced. False when it could
+  /// not. A copy already kept (same offset, the same bytes but for places
+  /// and fixed marks) is not written again.
   bool save_record(std::uint32_t offset, const std::uint8_t* record);
   bool holds_record(std::uint32_t offset, const std::uint8_t* record) const;
   /// True when the intent holds a copy of the record at `offset` that start-up

@@ -67,6 +67,13 @@ bool change_can_tear(std::uint32_t offset, const std::uint8_t* before, const std
          (offset + static_cast<std::uint32_t>(last)) / TEAR_UNIT;
 }
 
+bool same_but_places(const std::uint8_t* a, const std::uint8_t* b) {
+  for (int at = 0; at < ENTRY_RECORD_SIZE; ++at) {
+    if (compared(at) && masked(at, a[at]) != masked(at, b[at])) return false;
+  }
+  return true;
+}
+
 bool stage_change_can_tear(int slot, int stage) {
   const std::uint32_t at = entry_record_offset(slot) + RECORD_STAGE +
                            static_cast<std::uint32_t>(stage * STAGE_RESULT_SIZE);

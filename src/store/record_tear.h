@@ -26,6 +26,9 @@ inline constexpr std::uint32_t TEAR_UNIT = 512;
 /// one TEAR_UNIT.
 bool change_can_tear(std::uint32_t offset, const std::uint8_t* before, const std::uint8_t* after);
 
+/// True when `a` and `b` differ at most in places and fixed marks.
+bool same_but_places(const std::uint8_t* a, const std::uint8_t* b);
+
 /// True when a change of the result of stage `stage` (its status, start,
 /// finish and elapsed bytes) in the record of `slot` can tear.
 bool stage_change_can_tear(int slot, int stage);

@@ -29,6 +29,13 @@
 //   record back over the bytes that reached the file and syncs, so the file
 //   holds the record as it was; the caller sees E_WRITE and nothing changed.
 //
+// POWER CUTS
+//   Every write passes the intent file first (store/intent_log.h): inside
+//   `begin_operation` .. `end_operation` an operation of many writes is undone
+//   at start-up when a cut stopped it; a single result write that could tear
+//   keeps the record as it was (`prepare_result_write`, at the lookup) so
+//   that start-up can put a torn record back. RUN_DATA's layout is unchanged.
+//
 // ONE PROGRAM PER FILE
 //   `take_lock` takes an exclusive advisory lock on "<name>.lock", held
 //   until the RunDataFile is destroyed; the loader takes it before it

@@ -334,7 +334,7 @@ TEST_F(PowerCutCampaign, EveryCutOfARaceDayLeavesWholeConfirmedData) {
 
     Tally& tally = tallies[s];
     for (int stop_at = 0; stop_at <= ops + 1; ++stop_at) {
-      for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+      for (std::uint32_t seed = 1; seed <= 24; ++seed) {
         SCOPED_TRACE("cut after " + std::to_string(stop_at) + " writes and syncs, seed " + std::to_string(seed));
         fx->files.set(name, before);
         fx->files.set(intent, intent_before);
