@@ -220,6 +220,18 @@ Action status_dnf(std::uint16_t number) {
 
 bool no_error(const ScreenModel&, const std::string& output) { return !shows_write_error(output); }
 
+// The result of `number` cancelled through the result-status panel.
+Action cancel(std::uint16_t number) {
+  return Action{std::to_string(number * 10) + "<cr><help><up><cr>y<cr>",
+                [](Context& c) { data_entry_screen(c); },
+                no_error,
+                {{"result of " + std::to_string(number * 10),
+                  [=](const Event& e, int (*slot_of)(const Event&, std::uint16_t)) {
+                    const EntrySlot& s = e.slot(slot_of(e, number));
+                    return (s.status[0] & STATUS_ANY_RESULT) == 0 && s.finish[0] == 0;
+                  }}}};
+}
+
 Expectation absent(std::uint16_t number) {
   return {"absence of " + std::to_string(number),
           [=](const Event& e, int (*slot_of)(const Event&, std::uint16_t)) {
@@ -243,7 +255,7 @@ TEST_F(PowerCutCampaign, EveryCutOfARaceDayLeavesWholeConfirmedData) {
                     commit(14, 0, "10:46:00", at(10, 46)), commit(20, 0, "11:12:00", at(11, 12)),
                     commit(15, 0, "11:01:00", at(11, 1))}});
   steps.push_back({"statuses", Shape::records,
-                   {status_dnf(17), commit(12, 0, "10:44:10", at(10, 44, 10))}});
+                   {status_dnf(17), commit(12, 0, "10:44:10", at(10, 44, 10)), cancel(19)}});
   steps.push_back({"absentee batch",
                    Shape::operation,
                    {Action{"180<cr>210<cr>0<cr>y<cr>",
