@@ -9,6 +9,7 @@
 #include "platform/file_io.h"
 #include "store/event.h"
 #include "store/record_tear.h"
+#include "store/run_data_format.h"
 
 namespace pivex {
 
@@ -194,7 +195,12 @@ bool IntentLog::recover(platform::File& run_data, IntentRepair& repair) {
     const std::uint32_t offset = get32(all.data() + at);
     const std::uint32_t length = get32(all.data() + at + 4);
     const std::uint32_t check = get32(all.data() + at + 8);
-    if (length == 0 || length > all.size() - at - kCopyHead) break;
+    // A copy never reaches past the largest run data file.
+    constexpr std::uint64_t kLargest = entry_record_offset(END_SLOT) + ENTRY_RECORD_SIZE;
+    if (length == 0 || length > all.size() - at - kCopyHead ||
+        static_cast<std::uint64_t>(offset) + length > kLargest) {
+      break;
+    }
     const std::uint8_t* bytes = all.data() + at + kCopyHead;
     if (copy_check(generation, offset, bytes, length) != check) break;
     copies.push_back(Copy{offset, bytes, length});
