@@ -41,6 +41,7 @@ struct Launch {
   std::vector<std::string> args{"-S"};
   std::vector<std::pair<std::string, std::string>> env{{"PIVEX_PRINTER", "/dev/null"}};
   rlim_t file_limit = RLIM_INFINITY;  // RLIMIT_FSIZE soft limit in bytes
+  std::string binary;                 // the program to run; empty: pivex
 };
 
 class Session {
@@ -62,7 +63,7 @@ class Session {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
     const std::string slave = ptsname(master_);
-    const std::string binary = pivex_binary();
+    const std::string binary = launch.binary.empty() ? pivex_binary() : launch.binary;
     std::vector<std::string> argv{binary};
     argv.insert(argv.end(), launch.args.begin(), launch.args.end());
     pid_ = fork();
@@ -115,6 +116,7 @@ class Session {
     }
     char buf[8192];
     const ssize_t n = read(master_, buf, sizeof buf);
+    read_at_ = Clock::now();
     if (n <= 0) {
       reap();
       if (!reaped_) usleep(static_cast<useconds_t>(timeout_ms) * 100);
@@ -169,6 +171,9 @@ class Session {
   }
 
   Clock::time_point sent_at() const { return sent_at_; }
+  // When the last read of the program's output returned (before it was
+  // taken into the screen).
+  Clock::time_point read_at() const { return read_at_; }
 
   // SIGKILL, then everything the program had written before it died.
   void kill9() {
@@ -206,6 +211,7 @@ class Session {
     }
   }
 
+  Clock::time_point read_at_;
   int master_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
