@@ -1,11 +1,20 @@
-// Interchange export at capacity: 38 classes, 1198 entries, most with a result.
+// Interchange documents at capacity: 38 classes, 1198 entries, most with a
+// result. Each document alone, the whole export as the command runs it (read
+// the run data file, write three documents), and the import of an entry list
+// of 1198 entries into CLASS.IN and ENTRY.IN.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 
 #include "reports/iof/iof_documents.h"
+#include "reports/iof/iof_export.h"
+#include "reports/iof/iof_import.h"
 #include "store/event_store.h"
 #include "store/run_data_format.h"
 
@@ -75,6 +84,101 @@ void BM_IofExportAtCapacity(benchmark::State& state) {
   state.counters["xml_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_IofExportAtCapacity)->Unit(benchmark::kMillisecond);
+
+iof::DocumentOptions bench_options() {
+  iof::DocumentOptions options;
+  options.event_name_utf8 = "大会";
+  options.day = iof::EventDay{2026, 12, 20, 540};
+  options.create_time = "2026-12-20T12:00:00+09:00";
+  return options;
+}
+
+// One document from a decoded snapshot (decoding measured apart).
+template <std::string (*Document)(iof::RunDataSnapshot&, const iof::DocumentOptions&)>
+void BM_IofDocument(benchmark::State& state) {
+  const std::string image = capacity_image();
+  const iof::DocumentOptions options = bench_options();
+  iof::RunDataSnapshot snapshot;
+  if (iof::decode_snapshot(image, "PIVEX103", snapshot) != ST_OK) state.SkipWithError("decode failed");
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string xml = Document(snapshot, options);
+    bytes = xml.size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["xml_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK_TEMPLATE(BM_IofDocument, iof::result_list_document)->Name("BM_IofResultList")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_IofDocument, iof::start_list_document)->Name("BM_IofStartList")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_IofDocument, iof::entry_list_document)->Name("BM_IofEntryList")->Unit(benchmark::kMillisecond);
+
+void BM_IofDecodeSnapshot(benchmark::State& state) {
+  const std::string image = capacity_image();
+  for (auto _ : state) {
+    iof::RunDataSnapshot snapshot;
+    if (iof::decode_snapshot(image, "PIVEX103", snapshot) != ST_OK) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(snapshot.entry_count);
+  }
+}
+BENCHMARK(BM_IofDecodeSnapshot)->Unit(benchmark::kMillisecond);
+
+// A scratch folder on the disk the event would use (PIVEX_BENCH_DIR).
+std::filesystem::path scratch(const char* what) {
+  const char* base = std::getenv("PIVEX_BENCH_DIR");
+  const std::filesystem::path dir = std::filesystem::path(base != nullptr ? base : "/tmp") /
+                                    ("pivex-iof-bench-" + std::to_string(::getpid()) + "-" + what);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// The export command once: the run data file read, the result, start and
+// entry lists each written through a temporary file and a rename (with sync).
+void BM_IofExportCommand(benchmark::State& state) {
+  const auto dir = scratch("export");
+  std::ofstream(dir / "RUN_DATA", std::ios::binary) << capacity_image();
+  iof::ExportOptions o;
+  o.run_data_name = (dir / "RUN_DATA").string();
+  o.results_path = (dir / "ResultList.xml").string();
+  o.starts_path = (dir / "StartList.xml").string();
+  o.entries_path = (dir / "EntryList.xml").string();
+  o.date = "2026-12-20";
+  o.has_utc_offset = true;
+  o.utc_offset_minutes = 540;
+  for (auto _ : state) {
+    std::string error;
+    if (iof::export_once(o, error) != 0) state.SkipWithError(error.c_str());
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_IofExportCommand)->Unit(benchmark::kMillisecond);
+
+// The import command on the entry list of the capacity event: parse (libxml2),
+// build and write CLASS.IN and ENTRY.IN.
+void BM_IofImportCommand(benchmark::State& state) {
+  const auto dir = scratch("import");
+  const std::string image = capacity_image();
+  iof::RunDataSnapshot snapshot;
+  if (iof::decode_snapshot(image, "PIVEX103", snapshot) != ST_OK) state.SkipWithError("decode failed");
+  const std::string xml = iof::entry_list_document(snapshot, bench_options());
+  std::ofstream(dir / "EntryList.xml", std::ios::binary) << xml;
+  iof::ImportOptions o;
+  o.entry_list_path = (dir / "EntryList.xml").string();
+  o.class_file = (dir / "CLASS.IN").string();
+  o.entry_file = (dir / "ENTRY.IN").string();
+  o.force = true;
+  std::size_t listed = 0;
+  for (auto _ : state) {
+    std::filesystem::remove(dir / "CLASS.IN");
+    std::vector<std::string> listing;
+    std::string error;
+    if (iof::import_entry_list(o, listing, error) != 0) state.SkipWithError(error.c_str());
+    listed = listing.size();
+  }
+  state.counters["xml_bytes"] = static_cast<double>(xml.size());
+  state.counters["listing_lines"] = static_cast<double>(listed);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_IofImportCommand)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

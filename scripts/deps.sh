@@ -4,7 +4,7 @@
 set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for pkg in cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev tmux libxml2-utils clang libclang-rt-14-dev locales zlib1g-dev; do
+for pkg in cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev tmux libxml2-utils libxml2-dev clang libclang-rt-14-dev locales chromium fonts-ipafont-gothic openssl zlib1g-dev; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

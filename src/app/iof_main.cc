@@ -1,30 +1,35 @@
-// pivex-iof: the event's result and start lists in the orienteering data
-// standard (IOF XML 3.0), read from a run data file without changing it.
+// pivex-iof: the event's interchange documents in the orienteering data
+// standard (IOF XML 3.0). By default it writes the result and start lists
+// from a run data file without changing it; "import" turns an entry list
+// into the import files.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "reports/iof/iof_export.h"
+#include "reports/iof/iof_import.h"
+#include "reports/iof/iof_options.h"
+#include "reports/iof/iof_print.h"
 
 int main(int argc, char** argv) {
   using namespace pivex::iof;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (const std::string& a : args) {
-    if (a == "-H" || a == "-h" || a == "--help") {
-      std::fputs(export_usage(argv[0]).c_str(), stdout);
-      return 0;
-    }
-  }
-  ExportOptions options;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string program = argc > 0 ? argv[0] : "pivex-iof";
+  IofOptions options;
   std::string error;
-  if (!parse_export_options(args, options, error)) {
-    std::fprintf(stderr, "%s\n%s", error.c_str(), export_usage(argv[0]).c_str());
+  if (!parse_iof_options(args, options, error)) {
+    print_line(stderr, error);
+    print_text(stderr, iof_usage(program));
     return 2;
   }
-  if (options.watch) return watch_and_export(options);
-  if (export_once(options, error) != 0) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
+  switch (options.command) {
+    case IofCommand::Help:
+      print_text(stdout, iof_usage(program));
+      return 0;
+    case IofCommand::Import:
+      return run_import(options.import_options);
+    case IofCommand::Export:
+      break;
   }
-  return 0;
+  return run_export(options.export_options);
 }

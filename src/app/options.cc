@@ -114,6 +114,18 @@ std::string banner_text() {
   return text;
 }
 
+std::string version_text() { return std::string("Pivex ") + kVersion; }
+
+std::string options_text(int argc, char** argv, TerminalEncoding encoding) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] == nullptr) break;
+    if (!text.empty()) text += ' ';
+    text += from_terminal(argv[i], encoding);
+  }
+  return text;
+}
+
 std::string argument_error_text() {
   static const std::string kText = platform::to_sjis("\t*** 引数エラー ***\n");
   return kText;

@@ -42,6 +42,13 @@ void print_usage(const char* argv0, TerminalEncoding encoding);
 /// The banner line and the blank line after it (Shift-JIS).
 std::string banner_text();
 
+/// "Pivex <version>", for the journal.
+std::string version_text();
+
+/// The command line after the program name, as typed (Shift-JIS), each
+/// argument separated by a space; for the journal.
+std::string options_text(int argc, char** argv, TerminalEncoding encoding);
+
 /// The line printed before the usage text after an argument error.
 std::string argument_error_text();
 

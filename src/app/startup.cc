@@ -19,6 +19,9 @@
 #include "results/class_ranking.h"
 #include "store/event.h"
 #include "store/event_store.h"
+#include "store/journal.h"
+#include "store/intent_startup.h"
+#include "store/journal_notes.h"
 #include "store/run_data_file.h"
 #include "store/run_data_loader.h"
 #include "store/startup_output.h"
@@ -92,8 +95,19 @@ int run_program(int argc, char** argv) {
   ctx.report_prompts = &report_prompts;
   ctx.clock = &clock;
 
+  // The journal beside the run data file; one that cannot be opened never
+  // stops the race (its lines are counted as lost and the screen says so).
+  Journal journal(files, clock);
+  journal.open(journal_name_for(settings.run_data_name), run_data.data_file());
+  ctx.journal = &journal;
+  note_program_start(&journal, version_text(), options_text(argc, argv, encoding));
+  for (const std::string& what : repair_notes(run_data.repaired_at_start())) note_repair(&journal, what);
+  journal.settle();
+
   console.console_start();
   main_menu(ctx);
+  note_program_end(&journal);
+  journal.settle();
   console.console_finish();
   return 0;
 }

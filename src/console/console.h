@@ -153,6 +153,9 @@ class Console {
   KeyCode show_message_wait(StatusCode code, std::string_view text = {});
   /// Cursor to row 22, column 13, erase to the line end (not flushed).
   void clear_message_line();
+  /// A notice of the program's own on the message line, in the message
+  /// attribute with a bell.
+  void show_notice(std::string_view text);
   /// The message on the message line behind "　エラー　：　".
   void show_error(StatusCode code, std::string_view text = {});
   KeyCode show_error_wait(StatusCode code, std::string_view text = {});

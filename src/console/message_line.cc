@@ -30,6 +30,15 @@ void Console::clear_message_line() {
   erase_to_line_end();
 }
 
+void Console::show_notice(std::string_view text) {
+  clear_message_line();
+  set_attribute(ATTR_MAGENTA_FIELD);
+  bell();
+  write(text);
+  set_attribute(0);
+  flush();
+}
+
 void Console::show_error(StatusCode code, std::string_view text) {
   set_attribute(ATTR_MAGENTA_FIELD);
   clear_message_line();

@@ -11,6 +11,7 @@ struct Event;
 class RunDataFile;      // store/run_data_file.h
 class Console;          // console/console.h
 class Printer;          // printing/printer.h
+class Journal;          // store/journal.h
 struct ReportPrompts;   // reports/report_prompts.h: answers remembered for the run
 
 namespace platform {
@@ -25,6 +26,7 @@ struct Context {
   Printer* printer = nullptr;
   ReportPrompts* report_prompts = nullptr;
   platform::Clock* clock = nullptr;
+  Journal* journal = nullptr;  // null: no journal is kept
 };
 
 }  // namespace pivex

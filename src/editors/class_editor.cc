@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/context.h"
+#include "store/journal_notes.h"
 #include "console/console.h"
 #include "editors/class_tables.h"
 #include "editors/number_field.h"
@@ -120,6 +121,8 @@ StatusCode commit_classes(Context& ctx, const ClassArea& before) {
   }
   const StatusCode synced = ctx.run_data->sync();
   const StatusCode ended = operation.end();
+  // Noted once the change is whole in the file.
+  note_class_change(ctx.journal, before, ctx.event->class_area);
   return synced != ST_OK ? synced : ended;
 }
 

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "core/context.h"
+#include "store/journal_notes.h"
 #include "editors/participant_editor.h"
 #include "results/class_ranking.h"
 #include "store/run_data_file.h"
@@ -41,6 +42,8 @@ StatusCode store_entry_change(Context& ctx, bool remove) {
 
   const EntrySlot before = event.slot(slot_index);
   const bool existing = is_entry(before.entry_number);
+  EntryRecord record_before{};
+  if (existing && !kept_record_of(event, file, slot_index, record_before)) record_before = record;
   const std::uint16_t number = record.entry_number;
   if (remove) {
     record.entry_number = ENTRY_DELETED;
@@ -60,6 +63,7 @@ StatusCode store_entry_change(Context& ctx, bool remove) {
   }
   const EntrySlot& slot = event.slot(slot_index);
   StatusCode result = file.sync();
+  note_entry_change(ctx.journal, event, record_before, existing, record, remove);
 
   // Places of the classes the entry left or joined follow at once.
   std::array<bool, CLASS_RECORDS> classes{};

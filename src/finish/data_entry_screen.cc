@@ -13,6 +13,8 @@
 #include <string>
 
 #include "core/context.h"
+#include "store/journal.h"
+#include "store/journal_notes.h"
 #include "console/console.h"
 #include "finish/finish_fields.h"
 #include "finish/result_commit.h"
@@ -168,6 +170,8 @@ StatusCode data_entry_pass(Context& ctx, DataEntryState& state) {
     if (state.pending_error != 0) {
       con.show_error(state.pending_error);
       state.pending_error = 0;
+    } else if (ctx.journal != nullptr && ctx.journal->take_failure_notice()) {
+      con.show_notice(journal_failure_text());
     }
 
     StatusCode r;
@@ -333,7 +337,10 @@ StatusCode edit_processed_time(Context& ctx) {
   }
   con.clear_message_line();
   if (r != 0) return r;
-  if (con.prompt_confirm_key() == KEY_CR) event.counters.latest_finish = t;
+  if (con.prompt_confirm_key() == KEY_CR) {
+    note_processed_time(ctx.journal, event, event.counters.latest_finish, t);
+    event.counters.latest_finish = t;
+  }
   return 0;
 }
 

@@ -1,10 +1,12 @@
 // The final start-time calculation screen ("決勝時刻計算").
 #include "finish/final_time_screen.h"
 
+#include <memory>
 #include <cstdio>
 #include <string>
 
 #include "core/context.h"
+#include "store/journal_notes.h"
 #include "console/console.h"
 #include "platform/sjis_text.h"
 #include "results/final_starts.h"
@@ -91,6 +93,7 @@ StatusCode final_time_screen(Context& ctx) {
   // Every chain and the class area, whole or not at all.
   RunDataOperation operation(*ctx.run_data, IntentLabel::final_starts);
   StatusCode failure = 0;
+  const auto before = std::make_unique<std::array<EntrySlot, SLOT_COUNT>>(event.slots);
   for (int i = 0; list[i].class_index != 0; ++i) {
     if (list[i].done != 0) continue;
     const std::uint8_t final_class = event.cls(list[i].class_index).next_class;
@@ -104,6 +107,8 @@ StatusCode final_time_screen(Context& ctx) {
   const StatusCode synced = ctx.run_data->sync();
   const StatusCode ended = operation.end();
   if (failure == 0) failure = written != 0 ? written : synced != 0 ? synced : ended;
+  // Noted once the calculation is whole in the file.
+  note_final_starts(ctx.journal, event, *ctx.run_data, *before);
   // The screen goes back to the menu: a file error is shown until a key.
   if (failure != 0) con.show_error_wait(failure);
   return 0;

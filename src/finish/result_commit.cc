@@ -6,21 +6,47 @@
 #include "results/class_ranking.h"
 #include "results/record_batch.h"
 #include "store/event_store.h"
+#include "store/journal.h"
+#include "store/journal_notes.h"
 #include "store/run_data_file.h"
 
 namespace pivex {
 
+namespace {
+
+// The stage `stage` of a slot as a StageResult (what the slot holds of it).
+StageResult stage_of_slot(const EntrySlot& slot, int stage) {
+  const auto k = static_cast<std::size_t>(stage);
+  StageResult part;
+  part.class_index = slot.class_index[k];
+  part.status = slot.status[k];
+  part.start = slot.start[k];
+  part.finish = slot.finish[k];
+  part.elapsed = slot.elapsed[k];
+  part.place = slot.place[k];
+  return part;
+}
+
+}  // namespace
+
 ResultCommit::ResultCommit(Context& ctx) : ctx_(ctx) {
-  ctx_.console->set_idle_task([this] { write_places(); });
-  RunDataFile& run_data = *ctx_.run_data;
-  ctx_.console->set_quiet_task([&run_data] { run_data.sync_deferred(); });
+  ctx_.console->set_idle_task([this] {
+    write_places();
+    if (ctx_.journal != nullptr) ctx_.journal->write_pending();
+  });
+  ctx_.console->set_quiet_task([this] { settle(); });
 }
 
 ResultCommit::~ResultCommit() {
   ctx_.console->set_idle_task(nullptr);
   ctx_.console->set_quiet_task(nullptr);
   write_places();
+  settle();
+}
+
+void ResultCommit::settle() {
   ctx_.run_data->sync_deferred();
+  if (ctx_.journal != nullptr) ctx_.journal->settle();
 }
 
 StatusCode ResultCommit::store(int stage, std::uint8_t status_at_lookup) {
@@ -32,6 +58,7 @@ StatusCode ResultCommit::store(int stage, std::uint8_t status_at_lookup) {
   EntrySlot& slot = event.slot(slot_index);
   const EntrySlot slot_before = slot;
   const StageResult part_before = part;
+  const StageResult looked_up = stage_of_slot(slot, stage);
   const EventCounters counters_before = event.counters;
 
   // 1. The result in memory, with the place the ranking will give it.
@@ -74,6 +101,9 @@ StatusCode ResultCommit::store(int stage, std::uint8_t status_at_lookup) {
     rank_class(event, *places_, class_index);
     event.current_record = committed;
   }
+  // The journal's line is kept in memory; it reaches its file with the
+  // places (steps 5 and 6).
+  note_committed_result(ctx_.journal, event, record, stage, looked_up);
   return ST_OK;
 }
 

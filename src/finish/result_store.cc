@@ -9,6 +9,7 @@
 #include "finish/absentee_screen.h"
 #include "finish/result_status.h"
 #include "store/event_store.h"
+#include "store/journal_notes.h"
 #include "store/run_data_file.h"
 
 namespace pivex {
@@ -58,6 +59,7 @@ StatusCode run_cancel_sequence(Context& ctx, int stage, std::uint8_t status_at_l
     part = part_before;
     return E_WRITE;
   }
+  note_cancelled_result(ctx.journal, event, record, stage, part_before);
   const bool counted = stage_counts(part.class_index, part.start);
   count_status_change(event.counters, stage, counted, status_at_lookup, part.status);
   if (counted && still_out(part.status) && !still_out(status_at_lookup)) {
@@ -94,6 +96,7 @@ StatusCode mark_absent(Context& ctx, const AbsenteeItem& item) {
   }
   count_status_change(event.counters, stage, stage_counts(part.class_index, part.start),
                       part_before.status, part.status);
+  note_absent(ctx.journal, event, record, stage);
   return 0;
 }
 

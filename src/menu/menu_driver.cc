@@ -1,6 +1,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "store/journal.h"
 #include "console/key_codes.h"
 #include "menu/menu.h"
 
@@ -63,6 +64,7 @@ StatusCode run_menu(Context& ctx, const ScreenLabel* title, MenuTable table) {
     console.draw_title_line();
     if (title != nullptr) console.draw_label(*title);
     draw_menu_items(ctx, table);
+    if (ctx.journal != nullptr && ctx.journal->take_failure_notice()) console.show_notice(journal_failure_text());
     console.write("\033[>5h");  // cursor hidden while the menu waits
     console.flush();
 
@@ -70,6 +72,8 @@ StatusCode run_menu(Context& ctx, const ScreenLabel* title, MenuTable table) {
 
     console.write("\033[>5l");  // cursor shown for the handler
     const StatusCode result = table[current].handler(ctx);
+    // What the item changed is on record before the next one starts.
+    if (ctx.journal != nullptr) ctx.journal->settle();
     console.clear_screen();
     if (result == ST_END) return ST_OK;
   }

@@ -86,6 +86,15 @@ class PosixFile final : public File {
 
   int error_number() const override { return error_; }
 
+  bool is_same_file(const File& other) const override {
+    const auto* posix = dynamic_cast<const PosixFile*>(&other);
+    if (posix == nullptr) return false;
+    struct stat mine {};
+    struct stat theirs {};
+    if (::fstat(fd_, &mine) != 0 || ::fstat(posix->fd_, &theirs) != 0) return false;
+    return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+  }
+
  private:
   int fd_;
   int error_ = 0;
@@ -119,6 +128,21 @@ std::unique_ptr<File> PosixFileSystem::create(const std::string& name, int& erro
   const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = errno;
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+std::unique_ptr<File> PosixFileSystem::open_append(const std::string& name, int& error) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = EINVAL;
+    ::close(fd);
     return nullptr;
   }
   return std::make_unique<PosixFile>(fd);

@@ -7,6 +7,7 @@
 // (files in memory, faults and power cuts) in their support folder.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,9 @@ class File {
   }
   /// The operating system's error number of the last failed call.
   virtual int error_number() const = 0;
+  /// True when `other` is the very same file (device and inode), whatever
+  /// names the two were opened by.
+  virtual bool is_same_file(const File& other) const { return this == &other; }
 };
 
 /// Held for as long as the object lives; dropping it releases the lock.
@@ -66,6 +70,14 @@ class FileSystem {
   virtual std::unique_ptr<File> create(const std::string& name, int& error) = 0;
   /// Opens an existing file for reading and writing. Null on failure.
   virtual std::unique_ptr<File> open_read_write(const std::string& name, int& error) = 0;
+  /// Opens a file for appending only, creating it when missing: every write
+  /// goes to its end whatever offset it names. A name that is a symbolic
+  /// link or anything but a regular file is refused. Null on failure.
+  virtual std::unique_ptr<File> open_append(const std::string& name, int& error) {
+    std::unique_ptr<File> file = open_read_write(name, error);
+    if (!file && error == ENOENT) file = create(name, error);
+    return file;
+  }
   /// Reads a whole file (a text file to import). False when it cannot be opened or read.
   virtual bool read_whole(const std::string& name, std::string& contents, int& error) = 0;
   /// Renames `from` to `to`, replacing `to`, then commits the directory
@@ -88,6 +100,7 @@ class PosixFileSystem final : public FileSystem {
   long long file_size(const std::string& name) override;
   std::unique_ptr<File> create(const std::string& name, int& error) override;
   std::unique_ptr<File> open_read_write(const std::string& name, int& error) override;
+  std::unique_ptr<File> open_append(const std::string& name, int& error) override;
   bool read_whole(const std::string& name, std::string& contents, int& error) override;
   bool replace(const std::string& from, const std::string& to, int& error) override;
   bool remove(const std::string& name) override;

@@ -7,6 +7,7 @@
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
 #include "store/event_store.h"
+#include "store/import_encoding.h"
 #include "store/import_lines.h"
 #include "store/run_data_file.h"
 #include "store/startup_output.h"
@@ -291,6 +292,7 @@ StatusCode import_classes(RunDataFile& file) {
     show_startup_message_wait(file.output(), E_NO_CLASS_FILE, name);
     return ST_OK;
   }
+  decode_import_contents(contents, name, file.output());
   file.event().current_record = EntryRecord{};
   if (file.write_entry_record() != ST_OK) {  // the placeholder record 0
     file.output().print_error(kClassWrite + ": " + file.last_error_text() + "\n");

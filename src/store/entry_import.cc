@@ -10,6 +10,7 @@
 #include "platform/sjis_text.h"
 #include "store/class_import.h"
 #include "store/event_store.h"
+#include "store/import_encoding.h"
 #include "store/import_lines.h"
 #include "store/run_data_file.h"
 #include "store/startup_output.h"
@@ -182,6 +183,7 @@ StatusCode import_entries(RunDataFile& file) {
     show_startup_message_wait(file.output(), E_NO_ENTRY_FILE, name);
     return ST_OK;
   }
+  decode_import_contents(contents, name, file.output());
   file.event().current_record = EntryRecord{};
   StatusCode written = file.write_entry_record();  // the placeholder record 0 again
 

@@ -32,8 +32,9 @@ void show_cannot_open(StartupOutput& out, const std::string& name, const std::st
 }  // namespace
 
 StatusCode repair_after_cut(IntentLog& log, platform::File& run_data, const std::string& run_data_name,
-                     StartupOutput& out, bool& repaired) {
+                            StartupOutput& out, IntentRepair& repair, bool& repaired) {
   repaired = false;
+  repair = IntentRepair{};
   static const std::string kUndone = platform::to_sjis(" が途中で止まっていたため、行う前の状態に戻しました。\n");
   static const std::string kAgain = platform::to_sjis("  もう一度行ってください。\n");
   static const std::string kTorn = platform::to_sjis("  書込み途中で止まった記録を前の内容に戻しました : Rec ");
@@ -42,7 +43,6 @@ StatusCode repair_after_cut(IntentLog& log, platform::File& run_data, const std:
     show_cannot_open(out, run_data_name + ".intent", log.error_text());
     return E_FATAL;
   }
-  IntentRepair repair;
   if (!log.recover(run_data, repair)) {
     out.print_error(kRepairFailed + log.error_text() + "\n");
     return E_WRITE;
@@ -61,6 +61,18 @@ StatusCode repair_after_cut(IntentLog& log, platform::File& run_data, const std:
   repaired = told;
   if (told) out.wait_key();
   return ST_OK;
+}
+
+std::vector<std::string> repair_notes(const IntentRepair& repair) {
+  static const std::string kUndone = platform::to_sjis(" が途中で止まっていたため、行う前の状態に戻した");
+  static const std::string kTorn = platform::to_sjis("書込み途中で止まった記録を前の内容に戻した Rec ");
+  std::vector<std::string> notes;
+  if (repair.operation_undone) notes.push_back(operation_name(repair.label) + kUndone);
+  for (const std::uint32_t offset : repair.records_restored) {
+    const long slot = (static_cast<long>(offset) - CLASS_AREA_SIZE) / ENTRY_RECORD_SIZE;
+    notes.push_back(kTorn + std::to_string(slot));
+  }
+  return notes;
 }
 
 StatusCode start_intent(IntentLog& log, const std::string& run_data_name, StartupOutput& out) {

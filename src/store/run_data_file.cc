@@ -479,7 +479,7 @@ int RunDataFile::reopen_run_data() {
 StatusCode RunDataFile::repair_after_cut(bool& repaired) {
   repaired = false;
   if (!file_) return E_FATAL;
-  return pivex::repair_after_cut(intent_, *file_, settings_.run_data_name, out_, repaired);
+  return pivex::repair_after_cut(intent_, *file_, settings_.run_data_name, out_, repaired_at_start_, repaired);
 }
 
 StatusCode RunDataFile::start_intent() { return pivex::start_intent(intent_, settings_.run_data_name, out_); }

@@ -236,6 +236,8 @@ class RunDataFile {
   /// file gets its name, a clear intent.
   StatusCode repair_after_cut(bool& repaired);
   StatusCode start_intent();
+  /// What the start-up's repair did (nothing on a clean start).
+  const IntentRepair& repaired_at_start() const { return repaired_at_start_; }
 
   /// Closes and opens the file again. 0, or -3 after printing the reopen
   /// message (later reads then give E_NO_SUCH_CODE, writes E_WRITE).
@@ -244,6 +246,10 @@ class RunDataFile {
   /// The error number of the last failed operation, and its text.
   int last_error() const { return last_error_; }
   std::string last_error_text() const;
+
+  /// The open run data file (null before it is open): files that must
+  /// never be it are checked against it by identity.
+  const platform::File* data_file() const { return file_.get(); }
 
   Event& event() { return event_; }
   const Settings& settings() const { return settings_; }
@@ -268,6 +274,7 @@ class RunDataFile {
   std::unique_ptr<platform::File> file_;
   std::unique_ptr<platform::FileLock> lock_;
   IntentLog intent_;
+  IntentRepair repaired_at_start_;
   GuardedRunFile* guarded_ = nullptr;  // file_ once the file has its own name
   std::string open_name_;  // the name the handle refers to (the temporary one while importing)
   int last_error_ = 0;

@@ -15,6 +15,10 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <string>
+#include <vector>
+
+#include "platform/sjis_text.h"
 
 #include "app/crash_image.h"
 #include "app/crash_operator.h"
@@ -28,6 +32,8 @@ constexpr unsigned kSeed = 20261220;
 struct Figures {
   int points = 0;
   int lost = 0;
+  int journal_unstored = 0;  // journal lines for a result the file never held
+  int journal_missing = 0;   // results confirmed well before a kill without their line
   int crashes = 0;
   int torn_calculations = 0;  // final starts of an earlier calculation taken away by a cut-short one
   int killed_after_confirmation = 0;   // commit kills that came after the screen moved on
@@ -79,6 +85,45 @@ bool key_status(Session& s, unsigned code, int row) {
   return s.wait([&] { return confirm_prompt_shown(s); }, 8);
 }
 
+// A result as the journal tells it: RESULT and STATUS lines, the state after
+// the last arrow. Other lines give nothing.
+std::optional<Confirmed> journal_result(const std::string& line, int base_hour) {
+  std::vector<std::string> f;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t tab = line.find('\t', from);
+    f.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+    if (tab == std::string::npos) break;
+    from = tab + 1;
+  }
+  if (f.size() != 7 || (f[1] != "RESULT" && f[1] != "STATUS") || f[2].empty()) return std::nullopt;
+  static const std::string kPre = platform::to_sjis("予選");
+  static const std::string kArrow = platform::to_sjis(" → ");
+  static const std::string kFinish = platform::to_sjis("着 ");
+  static const std::string kDns = platform::to_sjis("欠席");
+  static const std::string kDnf = platform::to_sjis("棄権");
+  const std::size_t arrow = f[6].rfind(kArrow);
+  const std::string now = arrow == std::string::npos ? f[6] : f[6].substr(arrow + kArrow.size());
+  Confirmed c{static_cast<unsigned>(std::stoul(f[2])), f[4] == kPre ? 0 : 1, Result::kTime, 0};
+  if (now.rfind(kDns, 0) == 0) {
+    c.kind = Result::kDns;
+  } else if (now.rfind(kDnf, 0) == 0) {
+    c.kind = Result::kDnf;
+  } else if (now.rfind(kFinish, 0) == 0) {
+    int h = 0, m = 0, sec = 0;
+    if (std::sscanf(now.c_str() + kFinish.size(), "%d:%d:%d", &h, &m, &sec) != 3) return std::nullopt;
+    c.finish = static_cast<std::uint16_t>((h - base_hour) * 3600 + m * 60 + sec);
+  } else {
+    return std::nullopt;
+  }
+  return c;
+}
+
+bool same_result(const Confirmed& a, const Confirmed& b) {
+  return a.number == b.number && a.stage == b.stage && a.kind == b.kind &&
+         (a.kind != Result::kTime || a.finish == b.finish);
+}
+
 class Campaign {
  public:
   explicit Campaign(const fs::path& dir) : dir_(dir), random_(kSeed) {}
@@ -93,6 +138,7 @@ class Campaign {
   // Starts the program and waits for the main menu; false (with a failure
   // recorded) when it does not come up.
   bool start(Session& s, const std::string& when) {
+    session_confirmed_.clear();
     if (!s.start(dir_)) {
       ADD_FAILURE() << "cannot start pivex";
       return false;
@@ -130,8 +176,10 @@ class Campaign {
     if (in_flight_ && holds(*in_flight_)) {
       confirmed_[{in_flight_->number, in_flight_->stage}] = *in_flight_;
       ++figures.unconfirmed_found_stored;
+      history_.push_back(*in_flight_);
     }
     in_flight_.reset();
+    check_journal(image.base_hour, when);
     for (const auto& [key, c] : confirmed_) {
       if (!holds(c)) {
         ++figures.lost;
@@ -140,6 +188,39 @@ class Campaign {
       }
     }
     return true;
+  }
+
+  // The journal beside RUN_DATA: no line tells of a result the file never
+  // held (a line is written only after its record), and every result
+  // confirmed before the operator went on typing has its line.
+  void check_journal(int base_hour, const std::string& when) {
+    std::vector<Confirmed> told;
+    const std::string bytes = read_bytes(dir_ / "RUN_DATA.log");
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+      const std::size_t end = bytes.find("\r\n", from);
+      if (end == std::string::npos) break;
+      if (const auto c = journal_result(bytes.substr(from, end - from), base_hour)) told.push_back(*c);
+      from = end + 2;
+    }
+    for (const Confirmed& t : told) {
+      bool stored = false;
+      for (const Confirmed& h : history_) stored = stored || same_result(t, h);
+      if (!stored) {
+        ++figures.journal_unstored;
+        ADD_FAILURE() << "journal line for entry " << t.number << " stage " << t.stage
+                      << " that RUN_DATA never held, after " << when;
+      }
+    }
+    for (const Confirmed& m : must_have_) {
+      bool found = false;
+      for (const Confirmed& t : told) found = found || same_result(t, m);
+      if (!found) {
+        ++figures.journal_missing;
+        ADD_FAILURE() << "no journal line for the confirmed result of entry " << m.number << " stage "
+                      << m.stage << ", after " << when;
+      }
+    }
   }
 
   // The status panel of the finish-time screen against the recount of the file.
@@ -154,6 +235,10 @@ class Campaign {
   // not negative the program is killed that many seconds after the
   // confirming CR. Returns false when the screens did not go as expected.
   bool commit(Session& s, int stage, double kill_after, bool& confirmed) {
+    // The screen has waited for keys since the results confirmed earlier in
+    // this run: their journal lines are written.
+    must_have_.insert(must_have_.end(), session_confirmed_.begin(), session_confirmed_.end());
+    session_confirmed_.clear();
     const RunImage image = decode_run_data(run_data());
     std::vector<const RecordImage*> starters;
     for (const auto& r : image.records) {
@@ -200,6 +285,8 @@ class Campaign {
     const Confirmed result{runner.entry_number, stage, kind, finish};
     if (confirmed) {
       confirmed_[{runner.entry_number, stage}] = result;
+      history_.push_back(result);
+      if (kill_after < 0) session_confirmed_.push_back(result);
     } else {
       in_flight_ = result;
     }
@@ -207,12 +294,16 @@ class Campaign {
   }
 
   double commit_time() const { return commit_time_; }
+  std::size_t journal_checked() const { return must_have_.size(); }
 
  private:
   fs::path dir_;
   std::mt19937 random_;
   std::map<std::pair<unsigned, int>, Confirmed> confirmed_;
   std::optional<Confirmed> in_flight_;
+  std::vector<Confirmed> history_;            // every result the file has held
+  std::vector<Confirmed> must_have_;          // results whose journal line must be there
+  std::vector<Confirmed> session_confirmed_;  // confirmed in this run, not killed
   double commit_time_ = 0;
 };
 
@@ -435,7 +526,13 @@ TEST(CrashCampaign, KillNineAtRandomPointsOfARaceDay) {
       "crash campaign commits: killed after the screen moved on %d, before %d (of those, already on the disk %d)\n",
       fig.killed_after_confirmation, fig.killed_before_confirmation, fig.unconfirmed_found_stored);
   std::printf("crash campaign starts that undid an operation cut short: %d\n", fig.undone_at_start);
+  std::printf("crash campaign journal: lines for results never stored %d, confirmed results without a line %d "
+              "(of %zu that must have one)\n",
+              fig.journal_unstored, fig.journal_missing, campaign.journal_checked());
   EXPECT_GE(fig.points, 200);
+  EXPECT_GT(campaign.journal_checked(), 20u);
+  EXPECT_EQ(fig.journal_unstored, 0);
+  EXPECT_EQ(fig.journal_missing, 0);
   EXPECT_EQ(fig.lost, 0);
   EXPECT_EQ(fig.torn_calculations, 0);
   EXPECT_EQ(fig.crashes, 0);

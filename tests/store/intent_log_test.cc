@@ -8,6 +8,8 @@
 
 #include "store/event.h"
 #include "store/intent_log.h"
+#include "store/intent_startup.h"
+#include "platform/sjis_text.h"
 #include "store/run_data_format.h"
 #include "support/memory_file_system.h"
 
@@ -136,6 +138,19 @@ TEST(IntentLog, ARecordCopyPutsBackOnlyATornRecord) {
     EXPECT_EQ(disk.files.contents(kName).substr(offset, ENTRY_RECORD_SIZE),
               std::string(reinterpret_cast<const char*>(expected.data()), expected.size()));
   }
+}
+
+TEST(IntentLog, RepairsAreNotedForTheJournal) {
+  IntentRepair nothing;
+  EXPECT_TRUE(repair_notes(nothing).empty());
+  IntentRepair both;
+  both.operation_undone = true;
+  both.label = IntentLabel::final_starts;
+  both.records_restored = {entry_record_offset(37)};
+  const std::vector<std::string> notes = repair_notes(both);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(platform::to_utf8(notes[0]), "決勝時刻計算 が途中で止まっていたため、行う前の状態に戻した");
+  EXPECT_EQ(platform::to_utf8(notes[1]), "書込み途中で止まった記録を前の内容に戻した Rec 37");
 }
 
 }  // namespace

@@ -4,72 +4,55 @@
 #include <ctime>
 
 #include "platform/file_watch.h"
+#include "reports/html/live_publish.h"
+#include "reports/iof/iof_print.h"
 
 namespace pivex::iof {
+namespace {
 
-bool parse_export_options(const std::vector<std::string>& args, ExportOptions& o, std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    if (a == "--watch") {
-      o.watch = true;
-    } else if (a == "-R" || a == "-r") {
-      if (!value(o.run_data_name)) return false;
-    } else if (a.size() > 2 && (a.rfind("-R", 0) == 0 || a.rfind("-r", 0) == 0) && a[1] != '-') {
-      o.run_data_name = a.substr(2);
-    } else if (a == "-K" || a == "-k") {
-      if (!value(o.keyword)) return false;
-      o.keyword = o.keyword.substr(0, 9);
-    } else if (a == "--event") {
-      if (!value(o.event_name_utf8)) return false;
-    } else if (a == "--date") {
-      if (!value(o.date)) return false;
-      EventDay day;
-      if (!parse_event_date(o.date, day)) {
-        error = "--date wants a date as YYYY-MM-DD: " + o.date;
-        return false;
-      }
-    } else if (a == "--results") {
-      if (!value(o.results_path)) return false;
-    } else if (a == "--starts") {
-      if (!value(o.starts_path)) return false;
-    } else {
-      error = "unknown argument: " + a;
-      return false;
-    }
+// The wall clock now in the zone of the documents: the machine's zone, or
+// UTC moved by the given offset.
+std::tm now_in_zone(const ExportOptions& o, int& offset_minutes) {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  if (o.has_utc_offset) {
+    const std::time_t shifted = now + static_cast<std::time_t>(o.utc_offset_minutes) * 60;
+    gmtime_r(&shifted, &t);
+    offset_minutes = o.utc_offset_minutes;
+  } else {
+    localtime_r(&now, &t);
+    offset_minutes = static_cast<int>(t.tm_gmtoff / 60);
   }
-  if (o.run_data_name.empty()) {
-    error = "-R needs a file name";
-    return false;
-  }
-  return true;
+  return t;
 }
 
-bool document_options(const ExportOptions& o, DocumentOptions& out, std::string& error) {
+bool machine_zone_is_utc() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
+  return local.tm_gmtoff == 0;
+}
+
+}  // namespace
+
+bool document_options(const ExportOptions& o, DocumentOptions& out, std::string& error) {
+  int now_offset = 0;
+  const std::tm now = now_in_zone(o, now_offset);
   out.event_name_utf8 = o.event_name_utf8;
   if (o.date.empty()) {
-    out.day.year = local.tm_year + 1900;
-    out.day.month = local.tm_mon + 1;
-    out.day.day = local.tm_mday;
+    out.day.year = now.tm_year + 1900;
+    out.day.month = now.tm_mon + 1;
+    out.day.day = now.tm_mday;
   } else if (!parse_event_date(o.date, out.day)) {
-    error = "bad date: " + o.date;
+    error = "日付が正しくありません: " + o.date;
     return false;
   }
-  out.day.utc_offset_minutes = local_utc_offset_minutes(out.day.year, out.day.month, out.day.day);
+  out.day.utc_offset_minutes = o.has_utc_offset ? o.utc_offset_minutes
+                                                : local_utc_offset_minutes(out.day.year, out.day.month, out.day.day);
   char stamp[40];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  out.create_time = std::string(stamp) + utc_offset_text(static_cast<int>(local.tm_gmtoff / 60));
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d", now.tm_year + 1900, now.tm_mon + 1,
+                now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+  out.create_time = std::string(stamp) + utc_offset_text(now_offset);
   return true;
 }
 
@@ -79,24 +62,33 @@ int export_once(const ExportOptions& o, std::string& error) {
   RunDataSnapshot snapshot;
   const StatusCode status = read_snapshot(o.run_data_name, o.keyword, snapshot);
   if (status == E_NO_SUCH_CODE) {
-    error = "cannot read " + o.run_data_name;
+    error = o.run_data_name + " を読めません";
     return 1;
   }
   if (status == E_BAD_CLASS_DATA) {
-    error = o.run_data_name + " is not a complete run data file";
+    error = o.run_data_name + " は完全な走行データファイルではありません";
     return 1;
   }
   if (status == E_BAD_DATA_FILE) {
-    error = o.run_data_name + " has another keyword (use -K)";
+    error = o.run_data_name + " のキーワードが違います (-K で指定してください)";
     return 1;
   }
   if (!platform::replace_file_atomically(o.results_path, result_list_document(snapshot, doc))) {
-    error = "cannot write " + o.results_path;
+    error = o.results_path + " に書き込めません";
     return 1;
   }
   if (!platform::replace_file_atomically(o.starts_path, start_list_document(snapshot, doc))) {
-    error = "cannot write " + o.starts_path;
+    error = o.starts_path + " に書き込めません";
     return 1;
+  }
+  if (!o.entries_path.empty() &&
+      !platform::replace_file_atomically(o.entries_path, entry_list_document(snapshot, doc))) {
+    error = o.entries_path + " に書き込めません";
+    return 1;
+  }
+  if (!o.html_dir.empty()) {
+    const live::LiveOptions pages{o.run_data_name, o.keyword, o.html_dir, o.event_name_utf8};
+    if (live::write_live_pages(pages, error) != 0) return 1;
   }
   return 0;
 }
@@ -104,22 +96,31 @@ int export_once(const ExportOptions& o, std::string& error) {
 int watch_and_export(const ExportOptions& o) {
   platform::FileWatch watch(o.run_data_name);
   if (!watch.ok()) {
-    std::fprintf(stderr, "cannot watch %s\n", o.run_data_name.c_str());
+    print_line(stderr, o.run_data_name + " の変更を監視できません");
     return 1;
   }
   for (;;) {
     std::string error;
-    if (export_once(o, error) != 0) std::fprintf(stderr, "%s\n", error.c_str());
+    if (export_once(o, error) != 0) print_line(stderr, error);
     watch.wait_for_change(-1);
   }
 }
 
-std::string export_usage(const std::string& program) {
-  return "usage: " + program +
-         " [-R RUN_DATA] [-K KEYWORD] [--event NAME] [--date YYYY-MM-DD]\n"
-         "       [--results ResultList.xml] [--starts StartList.xml] [--watch]\n"
-         "Writes the result list and the start list of a run data file as IOF XML 3.0 (UTF-8).\n"
-         "With --watch the files are written again after every change of the run data file.\n";
+std::string utc_zone_warning(const ExportOptions& o) {
+  if (o.has_utc_offset || !machine_zone_is_utc()) return {};
+  return "警告: この機械の時間帯は UTC です。時刻は +00:00 で書かれます (日本時間なら --utc-offset +09:00 か TZ=Asia/Tokyo)";
+}
+
+int run_export(const ExportOptions& o) {
+  const std::string warning = utc_zone_warning(o);
+  if (!warning.empty()) print_line(stderr, warning);
+  if (o.watch) return watch_and_export(o);
+  std::string error;
+  if (export_once(o, error) != 0) {
+    print_line(stderr, error);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace pivex::iof

@@ -5,36 +5,30 @@
 #include <vector>
 
 #include "reports/iof/iof_documents.h"
+#include "reports/iof/iof_options.h"
 
 namespace pivex::iof {
 
-struct ExportOptions {
-  std::string run_data_name = "RUN_DATA";
-  std::string keyword = "PIVEX103";
-  std::string results_path = "ResultList.xml";
-  std::string starts_path = "StartList.xml";
-  std::string event_name_utf8 = "Pivex";
-  std::string date;  // YYYY-MM-DD; empty = today
-  bool watch = false;
-};
-
-/// Parses the arguments after the program name. False with `error` set on a
-/// bad command line.
-bool parse_export_options(const std::vector<std::string>& args, ExportOptions& options, std::string& error);
-
 /// Document options from the export options and the clock: the event day
-/// (today when no date was given), its zone offset, the creation time.
+/// (today when no date was given), the offset of every time (--utc-offset,
+/// else the machine's zone as TZ sets it, on the event day), the creation time.
 bool document_options(const ExportOptions& options, DocumentOptions& out, std::string& error);
 
-/// Reads the run data file once and writes both documents (each replaced
-/// atomically). 0, or an error text in `error`.
+/// Reads the run data file once and writes the result and start lists and,
+/// when a path is given, the entry list (each replaced atomically). 0, or an error text in `error`.
 int export_once(const ExportOptions& options, std::string& error);
 
 /// Exports, then exports again after every change of the run data file.
 /// Returns only on a failure to watch.
 int watch_and_export(const ExportOptions& options);
 
-/// The usage text.
-std::string export_usage(const std::string& program);
+/// The one-line warning (UTF-8) when the times would carry the offset of UTC
+/// only because the machine's zone is UTC and no --utc-offset was given;
+/// empty otherwise.
+std::string utc_zone_warning(const ExportOptions& options);
+
+/// The export command: the zone warning on standard error, then one export
+/// or the watch loop. The process exit status.
+int run_export(const ExportOptions& options);
 
 }  // namespace pivex::iof

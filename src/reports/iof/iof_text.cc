@@ -68,7 +68,8 @@ PersonName split_name(std::string_view name) {
     }
     i += platform::is_sjis_lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
   }
-  return {trimmed, {}};
+  if (trimmed.empty()) return {kGivenPlaceholder, kGivenPlaceholder};
+  return {trimmed, kGivenPlaceholder};
 }
 
 bool parse_event_date(std::string_view text, EventDay& day) {

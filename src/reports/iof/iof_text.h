@@ -9,17 +9,28 @@
 
 namespace pivex::iof {
 
+/// Namespace of the extension elements the entry list carries (start time,
+/// reading, age, prefecture, bib) for a receiving Pivex.
+inline constexpr const char* kPivexNamespace = "urn:x-pivex:iof-extensions";
+
 /// Escapes the five XML special characters of a UTF-8 text and drops the
 /// control characters XML 1.0 does not allow.
 std::string xml_escape(std::string_view utf8);
 
 /// Family and given name of a Shift-JIS name, split at its first full-width
-/// (0x8140) or ASCII space; blanks around both parts are dropped. Without a
-/// space the whole name is the family name and the given name is empty.
+/// (0x8140) or ASCII space; blanks around both parts are dropped. Japanese
+/// names are written family name first, so the part before the space is the
+/// family name. Neither part is ever empty, as readers of the documents
+/// refuse an empty name part: without a space the whole name is the family
+/// name and the given name is kGivenPlaceholder ("-"), and a name of blanks
+/// only is "-" in both. The placeholder, not the name again, so that readers
+/// that show "given family" do not show the name twice, and an importer can
+/// tell it from a real given name.
 struct PersonName {
   std::string family;  // Shift-JIS
   std::string given;   // Shift-JIS
 };
+inline constexpr const char* kGivenPlaceholder = "-";
 PersonName split_name(std::string_view sjis_name);
 
 /// The calendar day of the event and the local time zone's offset from UTC.

@@ -28,6 +28,9 @@ as_is() { cat; }
 # runs, and the count of entries with a result right after a start, until the
 # class is ranked again; a class area written after a restart may hold either.
 without_ranked_count() { sed -E '/^class /s/ ranked=[0-9]+//'; }
+# The journal with its wall-clock stamps replaced, so that a day typed at
+# another hour compares equal.
+masked_journal() { sed -E $'s/^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\t/TIME\t/' "$1"; }
 
 # The stage counts the status panel of <screen file> showed (starters,
 # still out, absent; preliminaries then finals) against those recounted from
@@ -51,6 +54,7 @@ check_against_golden() {
     cp "$shots/run_data.txt" "$golden/run_data.txt"
     for f in "${REPORT_FILES[@]}"; do cp "$event/$f" "$golden/$f"; done
     cp "$event/printer.out" "$golden/printer.out"
+    masked_journal "$event/RUN_DATA.log" > "$golden/journal.log"
     for f in "${SCREEN_FILES[@]}"; do cp "$shots/$f" "$golden/screen_$f"; done
     echo "golden files written to $golden"
     return
@@ -66,6 +70,8 @@ check_against_golden() {
   for f in "${REPORT_FILES[@]}"; do compare_file "report $f" "$golden/$f" "$event/$f" sjis_text; done
   if [ "$day" = uninterrupted ]; then
     compare_file "printer stream" "$golden/printer.out" "$event/printer.out" printer_text
+    masked_journal "$event/RUN_DATA.log" > "$shots/journal.log"
+    compare_file "journal" "$golden/journal.log" "$shots/journal.log" sjis_text
     for f in "${SCREEN_FILES[@]}"; do compare_file "screen $f" "$golden/screen_$f" "$shots/$f" as_is; done
   fi
 }

@@ -82,13 +82,17 @@ std::vector<std::string> person_blocks(const std::string& xml, const char* tag) 
   return out;
 }
 
+// The text of the first element `name` (which may carry attributes, as in
+// `Id type="Pivex"`) in a block; "-" when there is none.
 std::string element(const std::string& block, const std::string& name) {
   const std::string open = "<" + name + ">";
   const auto at = block.find(open);
   if (at == std::string::npos) return "-";
-  const auto end = block.find("</" + name + ">", at);
+  const auto end = block.find("</" + name.substr(0, name.find(' ')) + ">", at);
   return block.substr(at + open.size(), end - at - open.size());
 }
+
+const std::string kEntryId = "Id type=\"Pivex\"";
 
 TEST_F(IofDocuments, ResultListInRankingOrderWithStatusesAndPlaces) {
   commit(101, 0, 40 * 60);             // 40:00
@@ -106,27 +110,36 @@ TEST_F(IofDocuments, ResultListInRankingOrderWithStatusesAndPlaces) {
   const std::string xml = result_list_document(snap, options());
   EXPECT_NE(xml.find("status=\"Snapshot\""), std::string::npos);
   EXPECT_NE(xml.find("<Name>春の大会 &amp; &lt;テスト&gt;</Name>"), std::string::npos);
-  EXPECT_NE(xml.find("<Organisation><Name>&lt;R&amp;D&gt;</Name></Organisation>"), std::string::npos);
+  EXPECT_NE(xml.find("<Organisation><Id>3</Id><Name>&lt;R&amp;D&gt;</Name></Organisation>"), std::string::npos);
 
   const auto blocks = person_blocks(xml, "PersonResult");
+  // TimeBehind for placed OK results, counted from place 1 (the reference
+  // result holds it: the list numbers it like any other); the penalty count
+  // as a score.
   struct Row {
     const char* id;
     const char* status;
     const char* position;
     const char* time;
+    const char* behind;
+    const char* penalty;
   };
   const Row expected[] = {
-      {"108", "NotCompeting", "-", "1800"}, {"103", "OK", "2", "2100"},     {"102", "OK", "2", "2100"},
-      {"101", "OK", "4", "2400"},           {"104", "OverTime", "-", "4200"}, {"107", "MissingPunch", "-", "-"},
-      {"105", "DidNotFinish", "-", "-"},    {"106", "DidNotStart", "-", "-"}, {"109", "Active", "-", "-"},
+      {"108", "NotCompeting", "-", "1800", "-", "-"}, {"103", "OK", "2", "2100", "300", "-"},
+      {"102", "OK", "2", "2100", "300", "-"},        {"101", "OK", "4", "2400", "600", "-"},
+      {"104", "OverTime", "-", "4200", "-", "-"},    {"107", "MissingPunch", "-", "-", "-", "2"},
+      {"105", "DidNotFinish", "-", "-", "-", "-"},   {"106", "DidNotStart", "-", "-", "-", "-"},
+      {"109", "Active", "-", "-", "-", "-"},
   };
   ASSERT_EQ(blocks.size(), std::size(expected));
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     SCOPED_TRACE(expected[i].id);
-    EXPECT_EQ(element(blocks[i], "Id"), expected[i].id);
+    EXPECT_EQ(element(blocks[i], kEntryId), expected[i].id);
     EXPECT_EQ(element(blocks[i], "Status"), expected[i].status);
     EXPECT_EQ(element(blocks[i], "Position"), expected[i].position);
     EXPECT_EQ(element(blocks[i], "Time"), expected[i].time);
+    EXPECT_EQ(element(blocks[i], "TimeBehind"), expected[i].behind);
+    EXPECT_EQ(element(blocks[i], "Score type=\"Penalty\""), expected[i].penalty);
   }
   EXPECT_EQ(element(blocks[3], "StartTime"), "2026-04-12T09:30:00+09:00");
   EXPECT_EQ(element(blocks[3], "FinishTime"), "2026-04-12T10:10:00+09:00");
@@ -135,6 +148,50 @@ TEST_F(IofDocuments, ResultListInRankingOrderWithStatusesAndPlaces) {
   // The places agree with those the ranking stored in the records.
   ASSERT_TRUE(fx->read(101));
   EXPECT_EQ(fx->event.current_record.stage[0].place, 4);
+}
+
+// Every document names the event and carries one race of the same name
+// and date; clubs are numbered by first appearance in entry-number order,
+// the same in every document.
+TEST_F(IofDocuments, EventRaceAndClubNumbers) {
+  RunDataSnapshot snap = snapshot();
+  const std::string race =
+      "    <Race>\n      <RaceNumber>1</RaceNumber>\n      <Name>春の大会 &amp; &lt;テスト&gt;</Name>\n"
+      "      <StartTime><Date>2026-04-12</Date></StartTime>\n    </Race>\n";
+  for (const std::string& xml : {result_list_document(snap, options()), start_list_document(snap, options()),
+                                 entry_list_document(snap, options())}) {
+    EXPECT_NE(xml.find("    <StartTime><Date>2026-04-12</Date></StartTime>\n" + race), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Organisation><Id>1</Id><Name>東京OLC</Name>"), std::string::npos);
+    EXPECT_NE(xml.find("<Organisation><Id>2</Id><Name>京葉OL</Name>"), std::string::npos);
+    EXPECT_EQ(xml.find("<Organisation><Id>4</Id>"), std::string::npos) << "105 has no club";
+    EXPECT_EQ(xml.find("<Given></Given>"), std::string::npos);
+  }
+}
+
+// The entry list: every entry by number with its classes (the final once it
+// has one), and what only a receiving Pivex reads in the extension element.
+TEST_F(IofDocuments, EntryListCarriesEveryEntry) {
+  RunDataSnapshot snap = snapshot();
+  EntrySlot& slot = snap.event.slot(2);  // 102 goes to the final F1
+  slot.class_index[1] = 2;
+  slot.start[1] = static_cast<TimeValue>(3 * 3600);
+  snap.records[2].stage[1].class_index = 2;
+  snap.records[2].stage[1].start = slot.start[1];
+  const std::string xml = entry_list_document(snap, options());
+  const auto blocks = person_blocks(xml, "PersonEntry");
+  ASSERT_EQ(blocks.size(), 9u);
+  EXPECT_EQ(element(blocks[0], kEntryId), "101");
+  EXPECT_NE(blocks[0].find("<Name><Family>山田</Family><Given>太郎</Given></Name>"), std::string::npos);
+  EXPECT_NE(blocks[0].find("<Class><Id>1</Id><Name>M21</Name></Class>\n    <RaceNumber>"), std::string::npos);
+  EXPECT_EQ(element(blocks[0], "px:StartTime"), "2026-04-12T09:30:00+09:00");
+  EXPECT_EQ(element(blocks[0], "px:Reading"), "やまだ たろう");
+  EXPECT_EQ(element(blocks[0], "px:Age"), "25");
+  EXPECT_EQ(element(blocks[0], "px:Prefecture"), "東京");
+  EXPECT_EQ(element(blocks[0], "px:BibNumber"), "-");
+  EXPECT_NE(blocks[1].find("<Class><Id>1</Id><Name>M21</Name></Class>\n    <Class><Id>2</Id><Name>F1</Name></Class>"),
+            std::string::npos);
+  EXPECT_EQ(element(blocks[1], "px:BibNumber"), "101");
+  EXPECT_EQ(element(blocks[4], "Organisation"), "-") << "105 has no club";
 }
 
 TEST_F(IofDocuments, CompleteWhenNobodyIsOut) {
@@ -157,13 +214,13 @@ TEST_F(IofDocuments, StartListInStartOrderWithBibs) {
   const std::string xml = start_list_document(snap, options());
   const auto blocks = person_blocks(xml, "PersonStart");
   ASSERT_EQ(blocks.size(), 11u);
-  EXPECT_EQ(element(blocks[0], "Id"), "101");
+  EXPECT_EQ(element(blocks[0], kEntryId), "101");
   EXPECT_EQ(element(blocks[0], "StartTime"), "2026-04-12T09:30:00+09:00");
   EXPECT_EQ(element(blocks[0], "BibNumber"), "-");
   // Final: entry 102 starts first (12:01), then 101 (12:02).
-  EXPECT_EQ(element(blocks[9], "Id"), "102");
+  EXPECT_EQ(element(blocks[9], kEntryId), "102");
   EXPECT_EQ(element(blocks[9], "BibNumber"), "101");
-  EXPECT_EQ(element(blocks[10], "Id"), "101");
+  EXPECT_EQ(element(blocks[10], kEntryId), "101");
   EXPECT_EQ(element(blocks[10], "BibNumber"), "102");
   EXPECT_EQ(element(blocks[10], "StartTime"), "2026-04-12T12:02:00+09:00");
 }
@@ -182,7 +239,8 @@ TEST_F(IofDocuments, DocumentsValidateAgainstTheSchema) {
   const auto dir = std::filesystem::temp_directory_path() / ("pivex-iof-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   for (const auto& [name, xml] : {std::pair{"results.xml", result_list_document(snap, options())},
-                                  std::pair{"starts.xml", start_list_document(snap, options())}}) {
+                                  std::pair{"starts.xml", start_list_document(snap, options())},
+                                  std::pair{"entries.xml", entry_list_document(snap, options())}}) {
     SCOPED_TRACE(name);
     const auto path = dir / name;
     std::ofstream(path) << xml;

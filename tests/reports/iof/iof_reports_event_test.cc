@@ -23,11 +23,13 @@ std::string file_text(const std::filesystem::path& p) {
   return s.str();
 }
 
+// The text of the first element `name` (which may carry attributes, as in
+// `Id type="Pivex"`); empty when there is none.
 std::string element(const std::string& block, const std::string& name) {
   const std::string open = "<" + name + ">";
   const auto at = block.find(open);
   if (at == std::string::npos) return "";
-  const auto end = block.find("</" + name + ">", at);
+  const auto end = block.find("</" + name.substr(0, name.find(' ')) + ">", at);
   return block.substr(at + open.size(), end - at - open.size());
 }
 
@@ -139,7 +141,7 @@ TEST_F(IofReportEvent, PlacesStatusesAndOrderAgreeWithTheParticipantList) {
       const std::string status = element(person, "Status");
       if (status == "Active") continue;  // still out: not in the result list
       const std::string position = element(person, "Position");
-      rows.push_back({std::atoi(element(person, "Id").c_str()), position.empty() ? 0 : std::atoi(position.c_str()),
+      rows.push_back({std::atoi(element(person, "Id type=\"Pivex\"").c_str()), position.empty() ? 0 : std::atoi(position.c_str()),
                       status});
     }
   }
@@ -151,11 +153,15 @@ TEST_F(IofReportEvent, PlacesStatusesAndOrderAgreeWithTheParticipantList) {
     for (Listed& l : expected) {
       if (l.status == "NotCompeting") l.place = 0;
     }
+    // An entry imported without a start time (111) is in no start list and
+    // has no result of its own: the list shows it, the document leaves it out.
+    std::erase_if(expected, [](const Listed& l) { return l.number == 111; });
     EXPECT_EQ(from_xml[name], expected);
   }
   // Entries still out follow the ranked ones: 110 in M21, 202 in F1, 203 in W21.
-  EXPECT_NE(xml.find("<Id>110</Id>"), std::string::npos);
+  EXPECT_NE(xml.find("<Id type=\"Pivex\">110</Id>"), std::string::npos);
   EXPECT_NE(xml.find("status=\"Snapshot\""), std::string::npos);
+  EXPECT_EQ(xml.find("<Id type=\"Pivex\">111</Id>"), std::string::npos);
 }
 
 TEST_F(IofReportEvent, FinalWithBibsCarriesThemInBothDocuments) {
@@ -166,7 +172,7 @@ TEST_F(IofReportEvent, FinalWithBibsCarriesThemInBothDocuments) {
     const auto f1 = xml->find("<Name>F1</Name>");
     ASSERT_NE(f1, std::string::npos);
     const std::string f1_block = xml->substr(f1, xml->find("<Name>F2</Name>") - f1);
-    EXPECT_NE(f1_block.find("<Id>102</Id>"), std::string::npos);
+    EXPECT_NE(f1_block.find("<Id type=\"Pivex\">102</Id>"), std::string::npos);
     EXPECT_NE(f1_block.find("<BibNumber>102</BibNumber>"), std::string::npos);
     EXPECT_NE(f1_block.find("<BibNumber>104</BibNumber>"), std::string::npos);
   }

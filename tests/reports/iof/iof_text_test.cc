@@ -12,6 +12,8 @@ TEST(IofText, EscapesXmlSpecialsAndDropsControls) {
   EXPECT_EQ(xml_escape("山田"), "山田");
 }
 
+// Family name first, split at the first full-width or ASCII space; never an
+// empty part: a name without a space gets the placeholder as given name.
 TEST(IofText, SplitsNamesAtTheFirstSpace) {
   struct Row {
     const char* name;
@@ -22,9 +24,16 @@ TEST(IofText, SplitsNamesAtTheFirstSpace) {
       {"山田　太郎", "山田", "太郎"},
       {"山田 太郎", "山田", "太郎"},
       {"　山田　太郎　", "山田", "太郎"},
-      {"山田太郎", "山田太郎", ""},
+      {"山田\t太郎", "山田", "太郎"},
+      {"山田　　太郎", "山田", "太郎"},
+      {"山田　太 郎", "山田", "太 郎"},
+      {"山田太郎", "山田太郎", "-"},
+      {"山田太郎　", "山田太郎", "-"},
+      {"ﾔﾏﾀﾞ ﾀﾛｳ", "ﾔﾏﾀﾞ", "ﾀﾛｳ"},
       {"Smith John Paul", "Smith", "John Paul"},
-      {"", "", ""},
+      {"Smith", "Smith", "-"},
+      {"", "-", "-"},
+      {"　 ", "-", "-"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
