@@ -11,7 +11,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
-benches=(store_bench results_bench finish_bench reports_bench console_bench printing_bench iof_bench html_bench)
+benches=(store_bench results_bench finish_bench reports_bench console_bench printing_bench iof_bench html_bench print_bench)
 commits="${RACE_COMMITS:-1198}"
 
 bash "$root/scripts/deps.sh"
@@ -231,6 +231,9 @@ edkey="$(value console_bench BM_FieldEditorKey real_time ns)"
 cards="$(value printing_bench BM_CardFormJob real_time ms)"
 a4="$(value printing_bench BM_A4SheetJob real_time ms)"
 ticket="$(value printing_bench BM_FlashTicket real_time us)"
+pdf_ticket="$(value print_bench BM_PivexPrintProgram/0/real_time real_time ms)"
+pdf_cards="$(value print_bench BM_PivexPrintProgram/1/real_time real_time ms)"
+pdf_a4="$(value print_bench BM_PivexPrintProgram/2/real_time real_time ms)"
 peak_mb="$(awk -v k="$peak_kb" 'BEGIN { printf "%.2f", k / 1024 }')"
 verdict="$(awk -v k="$peak_kb" 'BEGIN { print (k < 8 * 1024) ? "under the 8 MB target" : "OVER the 8 MB target" }')"
 
@@ -261,6 +264,8 @@ row "Live pages: rewrite all 40 at capacity" "$(num "$live_all" 1) ms" "ranking 
 row "  after one new result" "$(num "$live_one" 1) ms" "read, rank, make; the class page and the index written"
 row "Draw the finish screen (real terminal)" "$(num "$draw" 0) us" "one field-editor key $(num "$edkey" 0) ns"
 row "Control cards, 1198 entries" "$(num "$cards" 1) ms" "card form; A4 sheets $(num "$a4" 1) ms; one flash ticket $(num "$ticket" 1) us"
+row "pivex-print: one flash ticket to PDF" "$(num "$pdf_ticket" 1) ms" "the program from its start, set-up and ticket (aim: under 50 ms)"
+row "pivex-print: card job of 1198 entries" "$(num "$pdf_cards" 0) ms" "card form, 1198 pages (aim: under 2 s); A4 sheets $(num "$pdf_a4" 0) ms"
 row "Race day in tmux: commit cycle" "$cycle_ms ms" "$commits results + $final_results final results keyed through tmux"
 row "Race day in tmux: peak memory (VmHWM)" "$peak_mb MB" "$verdict (resident now $(num "$((rss_kb))" 0) kB)"
 printf '%s\n' "-----------------------------------------------------------------------------------------"

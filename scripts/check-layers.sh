@@ -3,7 +3,7 @@
 # itself and the folders before it in the list below, nothing after it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-layers=(platform core timeutil store results printing console finish editors reports menu app)
+layers=(platform core timeutil store results printing printout console finish editors reports menu app)
 rank() { local i; for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done; echo -1; }
 bad=0
 for dir in src/*/; do

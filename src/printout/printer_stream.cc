@@ -1,0 +1,552 @@
+// The printer stream interpreter: the print head, the paper and the modes.
+#include "printout/printer_stream.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "printout/jis_characters.h"
+
+namespace pivex::printout {
+
+namespace {
+
+// Steps of the printers, in 1/360 inch.
+constexpr int kDot180 = 2;                  // one dot of 1/180 inch
+constexpr int kPitch10 = DOTS_PER_INCH / 10;
+constexpr int kPitch12 = DOTS_PER_INCH / 12;
+constexpr int kPitch15 = DOTS_PER_INCH / 15;
+constexpr int kLine6 = DOTS_PER_INCH / 6;
+constexpr int kLine8 = DOTS_PER_INCH / 8;
+constexpr int kBody = 24 * kDot180;         // a kanji body, and the height of every character
+constexpr int kDefaultTabEvery = 8;         // columns between the power-on tab stops
+constexpr std::size_t kMaxTabs = 32;
+// No form is shorter than one inch; a shorter page length set by a damaged
+// stream would turn each feed into a run of empty pages.
+constexpr int kShortestPage = DOTS_PER_INCH;
+
+constexpr std::uint8_t ESC = 0x1B;
+constexpr std::uint8_t FS = 0x1C;
+
+struct Modes {
+  int ank_pitch = kPitch10;
+  bool ank_condensed = false;     // SI
+  int ank_extra = 0;              // ESC SP
+  int kanji_left = 0;             // FS S
+  int kanji_right = 0;
+  int line_spacing = kLine6;
+  int left_margin = 0;            // ESC l, from the printable area's left edge
+  int right_margin = PRINTABLE_WIDTH;  // ESC Q
+  std::vector<int> tabs;          // from the left margin, ascending
+  int page_length = 0;            // ESC C; 0: the paper's
+  bool kanji = false;             // two-byte mode (FS & / ESC K)
+  bool line_double = false;       // SO, for the rest of the line
+  bool ank_double_width = false;  // ESC W
+  bool ank_double_height = false; // ESC w
+  bool ank_underline = false;     // ESC -
+  bool kanji_double_width = false;   // FS ! bit 2
+  bool kanji_double_height = false;  // FS ! bit 3
+  bool kanji_underline = false;      // FS ! bit 7
+  bool quadruple = false;         // FS W
+  bool kanji_condensed = false;   // FS SI
+  bool vertical = false;          // FS J / ESC t
+  int enlarge_width = 1;          // ESC e
+  int enlarge_height = 1;
+  int pair_left = 0;              // FS D / ESC q: characters still to join in one cell
+};
+
+int ank_step(const Modes& m) {
+  const int pitch = m.ank_condensed ? m.ank_pitch * 7 / 12 : m.ank_pitch;
+  return pitch + m.ank_extra;
+}
+
+std::vector<int> default_tabs(const Modes& m) {
+  std::vector<int> tabs;
+  const int step = ank_step(m) * kDefaultTabEvery;
+  for (int at = step; tabs.size() < kMaxTabs; at += step) tabs.push_back(at);
+  return tabs;
+}
+
+Modes power_on() {
+  Modes m;
+  m.tabs = default_tabs(m);
+  return m;
+}
+
+class Interpreter {
+ public:
+  Interpreter(std::string_view bytes, const Paper& paper)
+      : in_(bytes),
+        paper_(paper),
+        left_edge_(std::max(0, (paper.width - PRINTABLE_WIDTH) / 2)),
+        modes_(power_on()) {
+    start_page(TOP_OF_FORM);
+  }
+
+  PrintedJob run() {
+    while (pos_ < in_.size()) step();
+    flush_line();
+    // The last page leaves the printer where the paper stopped; pages
+    // without anything on them at the end of the job are not printed.
+    if (!page_.texts.empty()) {
+      int cut = y_;
+      for (const PlacedText& t : page_.texts) cut = std::max(cut, t.bottom + kLine8);
+      page_.height = std::min(cut, page_length());
+      end_page_at(page_.height);
+    }
+    while (!job_.pages.empty() && job_.pages.back().texts.empty()) job_.pages.pop_back();
+    return std::move(job_);
+  }
+
+ private:
+  // ---- input -----------------------------------------------------------------
+
+  std::uint8_t at(std::size_t i) const { return static_cast<std::uint8_t>(in_[i]); }
+  bool have(std::size_t n) const { return in_.size() - pos_ >= n; }
+
+  void unknown(std::size_t n) {
+    if (job_.unknown_bytes == 0) job_.first_unknown = pos_;
+    job_.unknown_bytes += n;
+    pos_ += n;
+  }
+
+  void step() {
+    const std::uint8_t b = at(pos_);
+    if (b == ESC) return escape();
+    if (b == FS) return kanji_command();
+    if (b < 0x20 || b == 0x7F) return control(b);
+    if (modes_.kanji && b != 0x20) {
+      if (!have(2) || at(pos_ + 1) < 0x21 || at(pos_ + 1) > 0x7E || b > 0x7E) return unknown(1);
+      const KanjiCharacter c = kanji_character(b, at(pos_ + 1));
+      if (c.text.empty()) return unknown(2);
+      pos_ += 2;
+      return put_kanji(c);
+    }
+    std::string text = ank_character(b);
+    if (text.empty()) return unknown(1);
+    ++pos_;
+    put_ank(std::move(text));
+  }
+
+  void control(std::uint8_t b) {
+    switch (b) {
+      case 0x08:  // BS
+        x_ = std::max(modes_.left_margin, x_ - last_advance_);
+        break;
+      case 0x09:  // HT
+        tab();
+        break;
+      case 0x0A:  // LF
+      case 0x0B:  // VT (no vertical tabs set: a line feed)
+        line_feed(modes_.line_spacing);
+        x_ = modes_.left_margin;
+        break;
+      case 0x0C:  // FF
+        form_feed();
+        break;
+      case 0x0D:  // CR
+        x_ = modes_.left_margin;
+        break;
+      case 0x0E:  // SO: double width to the end of the line
+        modes_.line_double = true;
+        break;
+      case 0x0F:  // SI: condensed one-byte characters
+        modes_.ank_condensed = true;
+        break;
+      case 0x12:  // DC2
+        modes_.ank_condensed = false;
+        break;
+      case 0x14:  // DC4
+        modes_.line_double = false;
+        break;
+      case 0x18:  // CAN: the line not yet printed is dropped
+        line_.clear();
+        x_ = modes_.left_margin;
+        break;
+      default:
+        return unknown(1);
+    }
+    ++pos_;
+  }
+
+  // ESC sequences of both command sets.
+  void escape() {
+    if (!have(2)) return unknown(1);
+    const std::uint8_t c = at(pos_ + 1);
+    auto param = [&](std::size_t k) { return at(pos_ + 1 + k); };
+    switch (c) {
+      case '@':
+        reset();
+        pos_ += 2;
+        return;
+      case 'P':
+        modes_.ank_pitch = kPitch10;
+        pos_ += 2;
+        return;
+      case 'M':
+        modes_.ank_pitch = kPitch12;
+        pos_ += 2;
+        return;
+      case 'g':
+        modes_.ank_pitch = kPitch15;
+        pos_ += 2;
+        return;
+      case '0':
+        modes_.line_spacing = kLine8;
+        pos_ += 2;
+        return;
+      case '2':
+        modes_.line_spacing = kLine6;
+        pos_ += 2;
+        return;
+      case 'K':  // PR201: kanji mode
+        modes_.kanji = true;
+        pos_ += 2;
+        return;
+      case 'H':  // PR201: one-byte mode
+        modes_.kanji = false;
+        pos_ += 2;
+        return;
+      case 't':  // PR201: vertical writing
+        modes_.vertical = true;
+        pos_ += 2;
+        return;
+      case 'q':  // PR201: the next two characters share one cell
+        modes_.pair_left = 2;
+        pos_ += 2;
+        return;
+      case 'D':
+        return tab_stops();
+      case '(':
+        return pr201_tab_stops();
+      default:
+        break;
+    }
+    // Commands with one parameter byte.
+    if (c == ' ' || c == 'l' || c == 'Q' || c == 'J' || c == '3' || c == 'A' || c == 'W' || c == 'w' ||
+        c == '-' || c == 'h') {
+      if (!have(3)) return unknown(in_.size() - pos_);
+      const int n = param(1);
+      switch (c) {
+        case ' ':
+          modes_.ank_extra = n * kDot180;
+          break;
+        case 'l':
+          modes_.left_margin = std::min(n * ank_step(modes_), modes_.right_margin);
+          x_ = std::max(x_, modes_.left_margin);
+          break;
+        case 'Q':
+          if (n > 0) modes_.right_margin = std::clamp(n * ank_step(modes_), modes_.left_margin, PRINTABLE_WIDTH);
+          break;
+        case 'J':
+          line_feed(n * kDot180);
+          break;
+        case '3':
+          modes_.line_spacing = n * kDot180;
+          break;
+        case 'A':
+          modes_.line_spacing = n * DOTS_PER_INCH / 60;
+          break;
+        case 'W':
+          modes_.ank_double_width = (n & 1) != 0;
+          break;
+        case 'w':
+          modes_.ank_double_height = (n & 1) != 0;
+          break;
+        case '-':
+          modes_.ank_underline = (n & 1) != 0;
+          break;
+        case 'h':
+          // PR201: how half-width characters stand in vertical writing. The
+          // pairs that follow it are drawn upright side by side either way.
+          break;
+      }
+      pos_ += 3;
+      return;
+    }
+    if (c == 'C') return page_length_command();
+    if (c == 'e') {  // PR201: enlargement, height and width as digits 1..9
+      if (!have(4)) return unknown(in_.size() - pos_);
+      const int h = param(1) - '0';
+      const int w = param(2) - '0';
+      if (h < 1 || h > 9 || w < 1 || w > 9) return unknown(2);
+      modes_.enlarge_height = h;
+      modes_.enlarge_width = w;
+      pos_ += 4;
+      return;
+    }
+    unknown(2);
+  }
+
+  // FS sequences: the kanji commands of ESC/P.
+  void kanji_command() {
+    if (!have(2)) return unknown(1);
+    const std::uint8_t c = at(pos_ + 1);
+    switch (c) {
+      case '&':
+        modes_.kanji = true;
+        break;
+      case '.':
+        modes_.kanji = false;
+        break;
+      case 'J':
+        modes_.vertical = true;
+        break;
+      case 'K':
+        modes_.vertical = false;
+        break;
+      case 0x0F:  // FS SI: condensed kanji
+        modes_.kanji_condensed = true;
+        break;
+      case 0x12:  // FS DC2
+        modes_.kanji_condensed = false;
+        break;
+      case 'D':  // the next two characters side by side in one cell
+        modes_.pair_left = 2;
+        break;
+      case 'S': {
+        if (!have(4)) return unknown(in_.size() - pos_);
+        modes_.kanji_left = at(pos_ + 2) * kDot180;
+        modes_.kanji_right = at(pos_ + 3) * kDot180;
+        pos_ += 4;
+        return;
+      }
+      case '!':
+      case 'W':
+      case '-': {
+        if (!have(3)) return unknown(in_.size() - pos_);
+        const std::uint8_t n = at(pos_ + 2);
+        if (c == '!') {
+          modes_.kanji_double_width = (n & 0x04) != 0;
+          modes_.kanji_double_height = (n & 0x08) != 0;
+          modes_.kanji_underline = (n & 0x80) != 0;
+        } else if (c == 'W') {
+          modes_.quadruple = (n & 1) != 0;
+        } else {
+          modes_.kanji_underline = (n & 1) != 0;
+        }
+        pos_ += 3;
+        return;
+      }
+      default:
+        return unknown(2);
+    }
+    pos_ += 2;
+  }
+
+  // ESC D n1 n2 ... NUL: tab stops at columns of the current pitch. A value
+  // not above the one before ends the list as NUL does.
+  void tab_stops() {
+    std::size_t i = pos_ + 2;
+    std::vector<int> columns;
+    while (columns.size() < kMaxTabs) {
+      if (i >= in_.size()) return unknown(in_.size() - pos_);  // cut off before its end
+      const int n = at(i++);
+      if (n == 0 || (!columns.empty() && n <= columns.back())) break;
+      columns.push_back(n);
+    }
+    modes_.tabs.clear();
+    for (int n : columns) modes_.tabs.push_back(n * ank_step(modes_));
+    pos_ = i;
+  }
+
+  // PR201 ESC ( nnn,nnn,... . : tab stops at columns counted from 1.
+  void pr201_tab_stops() {
+    constexpr std::size_t kLongest = 4 * kMaxTabs;
+    std::size_t i = pos_ + 2;
+    std::vector<int> columns;
+    int value = -1;
+    for (;; ++i) {
+      if (i >= in_.size() || i - pos_ > kLongest) return unknown(2);
+      const std::uint8_t b = at(i);
+      if (b >= '0' && b <= '9') {
+        value = (value < 0 ? 0 : value * 10) + (b - '0');
+        if (value > 999) return unknown(2);
+      } else if (b == ',' || b == '.') {
+        if (value < 1) return unknown(2);
+        columns.push_back(value);
+        value = -1;
+        if (b == '.') break;
+      } else {
+        return unknown(2);
+      }
+    }
+    std::sort(columns.begin(), columns.end());
+    modes_.tabs.clear();
+    for (int n : columns) modes_.tabs.push_back((n - 1) * ank_step(modes_));
+    pos_ = i + 1;
+  }
+
+  // ESC C n: n lines of the current spacing; ESC C NUL n: n inches.
+  void page_length_command() {
+    if (!have(3)) return unknown(in_.size() - pos_);
+    const int n = at(pos_ + 2);
+    if (n != 0) {
+      modes_.page_length = std::max(kShortestPage, n * modes_.line_spacing);
+      pos_ += 3;
+      return;
+    }
+    if (!have(4)) return unknown(in_.size() - pos_);
+    const int inches = at(pos_ + 3);
+    if (inches == 0) return unknown(4);
+    modes_.page_length = inches * DOTS_PER_INCH;
+    pos_ += 4;
+  }
+
+  void reset() {
+    flush_line();
+    modes_ = power_on();
+    x_ = modes_.left_margin;
+  }
+
+  // ---- the head and the paper ------------------------------------------------
+
+  int page_length() const { return modes_.page_length > 0 ? modes_.page_length : paper_.length; }
+
+  void tab() {
+    for (int stop : modes_.tabs) {
+      if (stop > x_ && stop <= modes_.right_margin) {
+        x_ = stop;
+        return;
+      }
+    }
+  }
+
+  void start_page(int y) {
+    page_ = PrintedPage{};
+    page_.width = paper_.width;
+    y_ = y;
+  }
+
+  void end_page() { end_page_at(page_length()); }
+
+  void end_page_at(int height) {
+    page_.height = height;
+    if (job_.pages.size() < MAX_PAGES) {
+      job_.pages.push_back(std::move(page_));
+    } else {
+      ++job_.pages_dropped;
+    }
+  }
+
+  // The line under the head is printed. Every character of it stands on the
+  // line's base, one character height below the head's top; taller ones
+  // (double height, quadruple, enlarged) reach up into the lines above, which
+  // the streams leave free for them.
+  void flush_line() {
+    for (PlacedText& t : line_) {
+      t.bottom = y_ + kBody;
+      page_.texts.push_back(std::move(t));
+    }
+    line_.clear();
+  }
+
+  void line_feed(int distance) {
+    flush_line();
+    modes_.line_double = false;
+    y_ += distance;
+    const int length = page_length();
+    while (y_ >= length) {  // over the perforation onto the next page
+      const int rest = y_ - length;
+      end_page();
+      start_page(rest);
+    }
+  }
+
+  void form_feed() {
+    flush_line();
+    modes_.line_double = false;
+    end_page();
+    start_page(TOP_OF_FORM);
+    x_ = modes_.left_margin;
+  }
+
+  // Moves to the next line first when the character would pass the right
+  // margin, as the printer does.
+  void make_room(int advance) {
+    if (x_ + advance > modes_.right_margin && x_ > modes_.left_margin) {
+      line_feed(modes_.line_spacing);
+      x_ = modes_.left_margin;
+    }
+  }
+
+  void place(std::string text, int body_x, int body_width, int body_height, int advance, bool vertical,
+             bool underline) {
+    PlacedText t;
+    t.text = std::move(text);
+    t.x = left_edge_ + body_x;
+    t.body_width = body_width;
+    t.body_height = body_height;
+    t.vertical = vertical;
+    t.underline = underline;
+    t.advance = advance;
+    line_.push_back(std::move(t));
+  }
+
+  void put_ank(std::string text) {
+    modes_.pair_left = 0;
+    const int wide = (modes_.line_double || modes_.ank_double_width ? 2 : 1) * modes_.enlarge_width;
+    const int tall = (modes_.ank_double_height ? 2 : 1) * modes_.enlarge_height;
+    const int step = ank_step(modes_);
+    const int advance = step * wide;
+    make_room(advance);
+    if (text != " " || modes_.ank_underline) {
+      // One-byte characters fill their cell, as a printer's own do.
+      const int body = (step - modes_.ank_extra) * wide;
+      place(std::move(text), x_, body, kBody * tall, advance, false, modes_.ank_underline);
+    }
+    x_ += advance;
+    last_advance_ = advance;
+  }
+
+  void put_kanji(const KanjiCharacter& c) {
+    const bool two = modes_.quadruple || modes_.kanji_double_width || modes_.line_double;
+    const int wide = (two ? 2 : 1) * modes_.enlarge_width;
+    const int tall = (modes_.quadruple || modes_.kanji_double_height ? 2 : 1) * modes_.enlarge_height;
+    int body = modes_.kanji_condensed ? kBody / 2 : kBody;
+    if (modes_.pair_left == 1) {
+      modes_.pair_left = 0;
+      if (!line_.empty()) {
+        // The second of a pair joins the first in its cell.
+        line_.back().text += c.text;
+        return;
+      }
+    }
+    const bool pair = modes_.pair_left == 2;
+    if (pair) {
+      modes_.pair_left = 1;
+    } else if (c.half) {
+      body /= 2;
+    }
+    const int cell = modes_.kanji_left + body + modes_.kanji_right;
+    const int advance = (c.half && !pair ? cell - (modes_.kanji_left + modes_.kanji_right) / 2 : cell) * wide;
+    make_room(advance);
+    place(c.text, x_ + modes_.kanji_left * wide, body * wide, kBody * tall, advance, modes_.vertical,
+          modes_.kanji_underline);
+    x_ += advance;
+    last_advance_ = advance;
+  }
+
+  std::string_view in_;
+  std::size_t pos_ = 0;
+  Paper paper_;
+  int left_edge_;
+  Modes modes_;
+  int x_ = 0;  // from the printable area's left edge
+  int y_ = 0;  // top of the current line, from the page's top edge
+  int last_advance_ = 0;
+  std::vector<PlacedText> line_;
+  PrintedPage page_;
+  PrintedJob job_;
+};
+
+}  // namespace
+
+PrintedJob interpret_stream(std::string_view bytes, const Paper& paper) {
+  return Interpreter(bytes, paper).run();
+}
+
+}  // namespace pivex::printout

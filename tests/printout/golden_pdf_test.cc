@@ -1,0 +1,227 @@
+// The printer streams the project pins, through the real pivex-print: the
+// pages of the PDF (count and size, by pdfinfo) and the text where it stands
+// on them (pdftotext -layout), compared with the reviewed text files in
+// tests/fixtures/printout/. PIVEX_UPDATE_GOLDEN=1 writes those files
+// instead, after a deliberate change of layout; review them before
+// committing them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "printing/printer.h"
+#include "printing/printer_rig.h"
+
+namespace pivex {
+namespace {
+
+const std::string kSource = PIVEX_SOURCE_DIR;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Runs a shell command; its standard output, and its exit status in `status`.
+std::string run(const std::string& command, int& status) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) {
+    status = -1;
+    return out;
+  }
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  const int raw = pclose(p);
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+std::string scratch(const std::string& name) {
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pivex-print-" +
+         std::to_string(getpid()) + "-" + name;
+}
+
+std::string pivex_print() { return std::string(PIVEX_BINARY_DIR) + "/pivex-print"; }
+
+// A report list as the printer gets it: the list set-up, each line framed
+// for kanji mode and ended with CR LF, and the form feed at the end.
+std::string list_stream(const char* type) {
+  testing::PrinterRig rig;
+  EXPECT_EQ(set_printer_type(rig.settings.printer, type), ST_OK);
+  rig.printer.printer_setup(SETUP_LISTS);
+  std::istringstream lines(read_file(kSource + "/tests/fixtures/reports/start_list_pre.txt"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    rig.printer.printer_send_text(line);
+    rig.printer.printer_send("\r\n");
+  }
+  rig.printer.printer_put_byte(0x0C);
+  return rig.port.bytes;
+}
+
+std::string fixtures(const std::vector<const char*>& names) {
+  std::string bytes;
+  for (const char* n : names) bytes += read_file(kSource + "/tests/fixtures/printing/" + n + ".bin");
+  return bytes;
+}
+
+struct Golden {
+  const char* name;  // of the text file in tests/fixtures/printout
+  std::string stream;
+  int pages;
+  const char* size;  // of every page, as pdfinfo gives it
+};
+
+class GoldenPdf : public ::testing::TestWithParam<Golden> {};
+
+TEST_P(GoldenPdf, PagesAndTextAsPinned) {
+  const Golden& g = GetParam();
+  const std::string in = scratch(std::string(g.name) + ".prn");
+  const std::string pdf = scratch(std::string(g.name) + ".pdf");
+  const std::string err = scratch(std::string(g.name) + ".err");
+  write_file(in, g.stream);
+  int status = 0;
+  run(pivex_print() + " --out " + pdf + " <" + in + " 2>" + err, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(err), "") << "every byte of the stream is known";
+
+  const std::string info = run("pdfinfo -f 1 -l 100000 " + pdf, status);
+  ASSERT_EQ(status, 0) << info;
+  EXPECT_NE(info.find("Pages:           " + std::to_string(g.pages) + "\n"), std::string::npos) << info;
+  int sized = 0;
+  const std::regex page_size(R"(Page +[0-9]+ size: +([0-9.]+ x [0-9.]+) pts)");
+  for (auto m = std::sregex_iterator(info.begin(), info.end(), page_size); m != std::sregex_iterator(); ++m) {
+    EXPECT_EQ((*m)[1].str(), g.size);
+    ++sized;
+  }
+  EXPECT_EQ(sized, g.pages);
+
+  const std::string text = run("pdftotext -layout " + pdf + " -", status);
+  ASSERT_EQ(status, 0);
+  const std::string golden = kSource + "/tests/fixtures/printout/" + g.name + ".txt";
+  const char* update = std::getenv("PIVEX_UPDATE_GOLDEN");
+  if (update != nullptr && *update == '1') {
+    write_file(golden, text);
+  } else {
+    EXPECT_EQ(text, read_file(golden)) << "compare with " << golden;
+  }
+  std::remove(in.c_str());
+  std::remove(pdf.c_str());
+  std::remove(err.c_str());
+}
+
+// Page sizes in points: the width of A4; a card form of 24 lines of 1/6
+// inch (4 inches); 8x10 paper (10 inches); A4; a strip of tickets as long
+// as the paper fed for it.
+const Golden kGolden[] = {
+    {"list_escp", list_stream("ESCP"), 1, "595.2 x 841.8"},
+    {"list_pr201", list_stream("PR201"), 1, "595.2 x 841.8"},
+    {"card_form_short_name", fixtures({"card_form_short_name"}), 1, "595.2 x 288"},
+    {"card_form_6_byte_name", fixtures({"card_form_6_byte_name"}), 1, "595.2 x 288"},
+    {"card_form_9_byte_name", fixtures({"card_form_9_byte_name"}), 1, "595.2 x 288"},
+    {"a4_sheet_4_cards", fixtures({"a4_sheet_4_cards"}), 1, "595.2 x 841.8"},
+    {"a4_sheet_25_cards", fixtures({"a4_sheet_25_cards"}), 2, "595.2 x 841.8"},
+    {"continuous_sheet_12_cards", fixtures({"continuous_sheet_12_cards"}), 1, "595.2 x 720"},
+    {"blank_ticket", fixtures({"blank_ticket"}), 1, "595.2 x 60"},
+    {"flash_escp", fixtures({"setup_escp_tickets", "flash_escp"}), 1, "595.2 x 252"},
+    {"flash_escp_times", fixtures({"setup_escp_tickets", "flash_escp_times"}), 1, "595.2 x 252"},
+    {"flash_escp_a4", fixtures({"setup_escp_tickets", "flash_escp_a4"}), 1, "595.2 x 252"},
+    {"flash_pr201", fixtures({"setup_pr201", "flash_pr201"}), 1, "595.2 x 252"},
+    {"flash_pr201_times", fixtures({"setup_pr201", "flash_pr201_times"}), 1, "595.2 x 252"},
+    {"flash_pr201_a4", fixtures({"setup_pr201", "flash_pr201_a4"}), 1, "595.2 x 252"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, GoldenPdf, ::testing::ValuesIn(kGolden),
+                         [](const ::testing::TestParamInfo<Golden>& info) { return std::string(info.param.name); });
+
+// A set-up alone puts nothing on paper: no document, so that no print queue
+// ejects an empty sheet.
+TEST(PivexPrint, SetUpAloneWritesNoDocument) {
+  for (const char* setup : {"setup_escp_lists", "setup_escp_tickets", "setup_pr201"}) {
+    const std::string in = scratch(std::string(setup) + ".prn");
+    const std::string pdf = scratch(std::string(setup) + ".pdf");
+    write_file(in, fixtures({setup}));
+    std::remove(pdf.c_str());
+    int status = 0;
+    const std::string err = run(pivex_print() + " --out " + pdf + " <" + in + " 2>&1", status);
+    EXPECT_EQ(status, 0) << setup;
+    EXPECT_EQ(err, "pivex-print: nothing to print\n") << setup;
+    EXPECT_FALSE(std::ifstream(pdf).good()) << setup;
+    std::remove(in.c_str());
+  }
+}
+
+// Unknown bytes are skipped and reported once, with their count; the rest
+// prints.
+TEST(PivexPrint, UnknownBytesReportedOnce) {
+  const std::string in = scratch("unknown.prn");
+  write_file(in, "A\x1Bz\x80" "B\x1Cz\r\n");
+  int status = 0;
+  const std::string out = run(pivex_print() + " <" + in + " 2>&1 >/dev/null", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "pivex-print: 5 unknown byte(s) skipped, the first at offset 1\n");
+  const std::string text = run(pivex_print() + " <" + in + " 2>/dev/null | pdftotext -layout - -", status);
+  EXPECT_EQ(text.substr(0, 2), "AB");
+  std::remove(in.c_str());
+}
+
+TEST(PivexPrint, PaperOptionsAndBadArguments) {
+  const std::string in = scratch("paper.prn");
+  write_file(in, "A\x0C");
+  int status = 0;
+  const std::string info =
+      run(pivex_print() + " --width 216 --length 279 <" + in + " | pdfinfo -", status);
+  EXPECT_NE(info.find("Page size:       612.2 x 790.8 pts"), std::string::npos) << info;
+  for (const char* bad : {"--width 10", "--length x", "--out", "--colour"}) {
+    run(pivex_print() + " " + bad + " <" + in + " >/dev/null 2>&1", status);
+    EXPECT_EQ(status, 2) << bad;
+  }
+  const std::string refused = run(pivex_print() + " --out /nonexistent/x.pdf <" + in + " 2>&1", status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(refused.find("cannot write /nonexistent/x.pdf"), std::string::npos) << refused;
+  std::remove(in.c_str());
+}
+
+// The characters are drawn in the IPA Gothic font, embedded in the PDF so
+// that any print queue prints them alike.
+TEST(PivexPrint, TextIsInTheEmbeddedIpaGothicFont) {
+  const std::string in = scratch("font.prn");
+  write_file(in, fixtures({"card_form_short_name"}));
+  int status = 0;
+  const std::string fonts = run(pivex_print() + " <" + in + " | pdffonts -", status);
+  EXPECT_EQ(status, 0);
+  std::istringstream lines(fonts);
+  std::string line;
+  int ipa = 0;
+  int other = 0;
+  for (int n = 0; std::getline(lines, line); ++n) {
+    if (n < 2) continue;  // the heading and its rule
+    if (line.find("IPAGothic") != std::string::npos && line.find(" yes ") != std::string::npos) {
+      ++ipa;
+    } else {
+      ++other;
+    }
+  }
+  EXPECT_GE(ipa, 1) << fonts;
+  EXPECT_EQ(other, 0) << fonts;
+  std::remove(in.c_str());
+}
+
+}  // namespace
+}  // namespace pivex
