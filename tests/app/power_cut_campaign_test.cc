@@ -65,6 +65,8 @@ struct Step {
 };
 
 struct Tally {
+  int writes = 0;  // of the uncut step, RUN_DATA and intent file together
+  int syncs = 0;
   int cuts = 0;
   int lost = 0;
   int mixed = 0;
@@ -330,9 +332,12 @@ TEST_F(PowerCutCampaign, EveryCutOfARaceDayLeavesWholeConfirmedData) {
     restart();
     const std::string before = fx->files.contents(name);
     const std::string intent_before = fx->files.contents(intent);
-    const int ops_before = fx->files.writes() + fx->files.syncs();
+    const int writes_before = fx->files.writes();
+    const int syncs_before = fx->files.syncs();
     const std::vector<Expectation> all = run(step);
-    const int ops = fx->files.writes() + fx->files.syncs() - ops_before;
+    tallies[s].writes = fx->files.writes() - writes_before;
+    tallies[s].syncs = fx->files.syncs() - syncs_before;
+    const int ops = tallies[s].writes + tallies[s].syncs;
     std::size_t wanted = 0;
     for (const Action& a : step.actions) wanted += a.expectations.size();
     ASSERT_EQ(all.size(), wanted) << "the uncut step did not confirm everything\n" << t.screen().dump();
@@ -416,8 +421,9 @@ TEST_F(PowerCutCampaign, EveryCutOfARaceDayLeavesWholeConfirmedData) {
   for (std::size_t s = 0; s < steps.size(); ++s) {
     const Tally& y = tallies[s];
     cuts += y.cuts;
-    std::printf("power cuts, %-18s: cuts %4d, lost %d, mixed %d, wrong places %d, wrong counters %d, undone and told %d\n",
-                steps[s].name.c_str(), y.cuts, y.lost, y.mixed, y.wrong_places, y.wrong_counters,
+    std::printf("power cuts, %-18s: writes %2d, syncs %2d; cuts %4d, lost %d, mixed %d, wrong places %d, "
+                "wrong counters %d, undone and told %d\n",
+                steps[s].name.c_str(), y.writes, y.syncs, y.cuts, y.lost, y.mixed, y.wrong_places, y.wrong_counters,
                 y.undone_and_reported);
   }
   EXPECT_GT(cuts, 1000);
