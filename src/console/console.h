@@ -106,9 +106,11 @@ class Console {
   KeyCode get_key(bool wait, bool flush);
   /// Work done each time a key is waited for, after the output is flushed
   /// (the screen is visible) and before the key is read; none when empty.
+  /// With a quiet task it runs after the quiet wait: when the key comes, or
+  /// after the quiet task.
   void set_idle_task(std::function<void()> task) { idle_task_ = std::move(task); }
   /// Work done at a wait for a key once no key has come for QUIET_TIME_MS
-  /// (after the idle task); none when empty.
+  /// (before the idle task); none when empty.
   void set_quiet_task(std::function<void()> task) { quiet_task_ = std::move(task); }
   KeyCode read_key_fresh() { return get_key(true, true); }
   KeyCode read_key() { return get_key(true, false); }

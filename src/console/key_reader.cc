@@ -32,8 +32,10 @@ KeyCode Console::get_key(bool wait, bool flush) {
   unsigned char b;
   if (wait) {
     if (flush) io_.discard_typeahead();
-    if (idle_task_) idle_task_();
+    // The screen is out and the key awaited: a quiet moment first, then the
+    // idle work, before the key is taken.
     if (quiet_task_ && !io_.byte_within(QUIET_TIME_MS)) quiet_task_();
+    if (idle_task_) idle_task_();
     b = io_.read_byte();
   } else {
     if (!io_.byte_ready()) return KEY_NONE;

@@ -40,11 +40,11 @@ ResultCommit::ResultCommit(Context& ctx) : ctx_(ctx) {
 ResultCommit::~ResultCommit() {
   ctx_.console->set_idle_task(nullptr);
   ctx_.console->set_quiet_task(nullptr);
-  write_places();
   settle();
 }
 
 void ResultCommit::settle() {
+  write_places();
   ctx_.run_data->sync_deferred();
   if (ctx_.journal != nullptr) ctx_.journal->settle();
 }

@@ -22,9 +22,11 @@
 //      synced already). Only then is anything of the next screen shown or a
 //      ticket printed.
 //      Cut from here on: the result is on the disk with its own place.
-//   5. Once the new screen is out (the console's idle task): the other
-//      runners' changed places are written into the file, to the operating
-//      system's cache only (`write_places`).
+//   5. Once the new screen is out and the program waits for a key, the
+//      other runners' changed places are written into the file
+//      (`write_places`): with their sync (6) when no key has come for
+//      QUIET_TIME_MS, else, to the operating system's cache only, as the key
+//      is taken (the console's idle task), before anything reads a record.
 //   6. They are synced once no key has come for QUIET_TIME_MS, when the
 //      screen is left, before any report, export or card job reads the file
 //      (`RunDataFile::reopen_run_data`), and at the end of the program.
@@ -54,7 +56,7 @@ class RecordBatch;
 
 class ResultCommit {
  public:
-  /// Installs steps 5 and 6 as the console's idle and quiet tasks while the
+  /// Installs steps 5 and 6 as the console's quiet and idle tasks while the
   /// object lives (the finish screen is open).
   explicit ResultCommit(Context& ctx);
   /// The screen is left: whatever is left of the last commit is done, the

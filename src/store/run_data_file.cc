@@ -455,7 +455,7 @@ StatusCode RunDataFile::sync_deferred() {
   return status;
 }
 
-int RunDataFile::reopen_run_data() {
+StatusCode RunDataFile::reopen_run_data() {
   static const std::string kReopen = platform::to_sjis("　データファイルのオープンエラー  ");
   // What is still to be synced reaches the disk before the outputs read it.
   sync_deferred();
@@ -466,14 +466,14 @@ int RunDataFile::reopen_run_data() {
   if (!file_) {
     last_error_ = error;
     out_.print(kReopen + decimal(error) + "\n");
-    return -3;
+    return E_FATAL;
   }
   if (open_name_ == settings_.run_data_name) {
     auto guarded = std::make_unique<GuardedRunFile>(std::move(file_), intent_);
     guarded_ = guarded.get();
     file_ = std::move(guarded);
   }
-  return 0;
+  return ST_OK;
 }
 
 StatusCode RunDataFile::repair_after_cut(bool& repaired) {

@@ -239,9 +239,10 @@ class RunDataFile {
   /// What the start-up's repair did (nothing on a clean start).
   const IntentRepair& repaired_at_start() const { return repaired_at_start_; }
 
-  /// Closes and opens the file again. 0, or -3 after printing the reopen
-  /// message (later reads then give E_NO_SUCH_CODE, writes E_WRITE).
-  int reopen_run_data();
+  /// Syncs what waits for a sync, then closes and opens the file again.
+  /// ST_OK, or E_FATAL after printing the reopen message (later reads then
+  /// give E_NO_SUCH_CODE, writes E_WRITE).
+  StatusCode reopen_run_data();
 
   /// The error number of the last failed operation, and its text.
   int last_error() const { return last_error_; }

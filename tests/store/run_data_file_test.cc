@@ -400,7 +400,7 @@ TEST(RunDataFile, FailedCreationLeavesNoRunData) {
 TEST(RunDataFile, ReopenFailureIsReported) {
   auto fx = small_event();
   fx->files.fail_open(ENOENT);
-  EXPECT_EQ(fx->run_data->reopen_run_data(), -3);
+  EXPECT_EQ(fx->run_data->reopen_run_data(), E_FATAL);
   EXPECT_NE(fx->out.text.find(platform::to_sjis("　データファイルのオープンエラー  2\n")), std::string::npos);
   EXPECT_EQ(fx->run_data->read_entry_record(1), E_NO_SUCH_CODE);
   EXPECT_EQ(fx->run_data->write_entry_record(), E_WRITE);
