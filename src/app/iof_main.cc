@@ -3,18 +3,23 @@
 // from a run data file without changing it; "import" turns an entry list
 // into the import files.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "platform/file_size_signal.h"
 #include "reports/iof/iof_export.h"
 #include "reports/iof/iof_import.h"
 #include "reports/iof/iof_options.h"
 #include "reports/iof/iof_print.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   using namespace pivex::iof;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const std::string program = argc > 0 ? argv[0] : "pivex-iof";
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "pivex-iof";
   IofOptions options;
   std::string error;
   if (!parse_iof_options(args, options, error)) {
@@ -32,4 +37,20 @@ int main(int argc, char** argv) {
       break;
   }
   return run_export(options.export_options);
+}
+
+}  // namespace
+
+// Every failure is a message and an exit status; nothing ends the program
+// with an exception, whatever the command line or the files hold.
+int main(int argc, char** argv) {
+  pivex::platform::ignore_file_size_signal();
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    pivex::iof::print_line(stderr, std::string("pivex-iof: ") + e.what());
+  } catch (...) {
+    pivex::iof::print_line(stderr, "pivex-iof: 予期しない失敗です");
+  }
+  return 1;
 }

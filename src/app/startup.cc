@@ -11,8 +11,11 @@
 #include "menu/menu.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
+#include "platform/file_size_signal.h"
 #include "platform/key_definitions.h"
 #include "platform/printer_port.h"
+#include "platform/sjis_text.h"
+#include "platform/visible_text.h"
 #include "platform/terminal.h"
 #include "printing/printer.h"
 #include "reports/report_prompts.h"
@@ -27,6 +30,18 @@
 #include "store/startup_output.h"
 
 namespace pivex {
+namespace {
+
+// Told before the screen starts, and waited for: every printout of the run
+// would otherwise wait for a printer that never becomes ready.
+void show_printer_refusal(StartupOutput& out, const char* printer) {
+  static const std::string kPrinter = platform::to_sjis("  プリンタ出力先 ");
+  static const std::string kRefused = platform::to_sjis(" はデータファイルです。印刷しません ");
+  out.print_error("\033[45m\a" + kPrinter + platform::visible_text(printer) + kRefused + "\033[0m");
+  out.wait_key();
+}
+
+}  // namespace
 
 int run_data_exit_status(StatusCode opened) {
   switch (opened) {
@@ -43,6 +58,7 @@ int run_data_exit_status(StatusCode opened) {
 }
 
 int run_program(int argc, char** argv) {
+  platform::ignore_file_size_signal();
   const TerminalEncoding encoding = locale_encoding();
 
   print_terminal(banner_text(), encoding);
@@ -76,13 +92,21 @@ int run_program(int argc, char** argv) {
   // anything reads them; a file that holds them already is not written.
   (void)rank_every_class(*event, run_data);
 
+  // The printer never writes into the run data file or a file beside it,
+  // whatever name leads there.
+  const platform::KeptFileCheck is_kept = [&run_data](const platform::FileIdentity& id) {
+    return run_data.holds_file(id);
+  };
+  const char* printer_value = std::getenv("PIVEX_PRINTER");
+  if (platform::printer_target_is_kept(printer_value, is_kept)) show_printer_refusal(startup_output, printer_value);
+  const std::unique_ptr<platform::PrinterPort> printer_port = platform::open_printer_port(printer_value, is_kept);
+
   platform::KeyDefinitionTable keys;
   platform::SystemClock clock;
   platform::Terminal terminal(keys, settings.machine_is_pc98);
   Console console(terminal, keys, clock, settings.machine_is_pc98);
   if (!settings.title_text.empty()) console.set_title(settings.title_text);
 
-  const std::unique_ptr<platform::PrinterPort> printer_port = platform::open_printer_port(std::getenv("PIVEX_PRINTER"));
   Printer printer(settings, *printer_port, [&console] { return console.poll_key(); });
   ReportPrompts report_prompts;
 

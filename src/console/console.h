@@ -49,7 +49,12 @@ class Console {
   const std::string& title() const { return title_; }
 
   // ---- Raw output -----------------------------------------------------------
-  void write(std::string_view bytes);   // bytes as they are
+  /// Text: every control byte in it is shown as "." (platform/visible_text.h),
+  /// so that a name, a file line or a path from data can never drive the
+  /// terminal. Every text goes out through here, whatever screen draws it.
+  void write(std::string_view text);
+  /// The program's own control bytes and sequences, as they are.
+  void write_control(std::string_view bytes);
   void move_to(int row, int column);    // "\033[%d;%dH"
   void move_to_row(int row);            // "\033[%dH"
   void set_attribute(int sgr);          // "\033[%dm"
@@ -175,6 +180,7 @@ class Console {
 
  private:
   void writef(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void put_text(std::string_view text);
   void flush_output();
 
   platform::ConsoleIo& io_;

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "platform/sjis_text.h"
+#include "platform/visible_text.h"
 
 namespace pivex {
 
@@ -62,7 +63,19 @@ class Sequence {
 
 }  // namespace
 
-void Console::write(std::string_view bytes) { io_.write(bytes); }
+// The terminal edge of every text.
+void Console::put_text(std::string_view text) {
+  for (const char c : text) {
+    if (platform::is_control_byte(static_cast<unsigned char>(c))) {
+      io_.write(platform::visible_text(text));
+      return;
+    }
+  }
+  io_.write(text);
+}
+
+void Console::write(std::string_view text) { put_text(text); }
+void Console::write_control(std::string_view bytes) { io_.write(bytes); }
 void Console::move_to(int row, int column) { io_.write(Sequence().number(row).number(column).end('H')); }
 void Console::move_to_row(int row) { io_.write(Sequence().number(row).end('H')); }
 void Console::set_attribute(int sgr) { io_.write(Sequence().number(sgr).end('m')); }
@@ -80,20 +93,20 @@ void Console::flush_output() {
 void Console::draw_label(const ScreenLabel& label) {
   move_to(label.row, label.column);
   set_attribute(label.attribute);
-  io_.write(label.text);
+  put_text(label.text);
   io_.write("\033[0m");
 }
 
 void Console::draw_plain_label(const ScreenLabel& label) {
   move_to(label.row, label.column);
-  io_.write(label.text);
+  put_text(label.text);
 }
 
 void Console::draw_field_captions(std::span<const FieldDescriptor> table) {
   set_attribute(0);
   for (std::size_t i = 1; i < table.size() && table[i].id != 0; ++i) {
     move_to(table[i].caption_row, table[i].caption_column);
-    io_.write(table[i].caption);
+    put_text(table[i].caption);
   }
 }
 
@@ -119,7 +132,7 @@ void Console::blank_at(int row, int column, int width) {
 
 void Console::show_text_field(int row, int column, std::string_view text, int width) {
   move_to(row, column);
-  io_.write(text);
+  put_text(text);
   if (static_cast<int>(text.size()) < width) blank_field(width - static_cast<int>(text.size()));
 }
 

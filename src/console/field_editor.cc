@@ -41,7 +41,7 @@ KeyCode Console::edit_field(char* buffer, int width) {
   }
   int p = 0;
   auto backspaces = [this](std::size_t n) {
-    if (n > 0) write(std::string(n, '\b'));
+    if (n > 0) write_control(std::string(n, '\b'));
   };
   for (;;) {
     const KeyCode k = read_key();
@@ -84,7 +84,8 @@ KeyCode Console::edit_field(char* buffer, int width) {
         if (lead(*at)) {
           at[0] = ch;
           at[1] = ' ';
-          write(" \b");
+          write(" ");
+          write_control("\b");
         } else {
           if (*at == '\0') at[1] = '\0';
           *at = ch;
@@ -93,7 +94,7 @@ KeyCode Console::edit_field(char* buffer, int width) {
         typed = true;
       }
       if (typed && p == width) {
-        write("\b");
+        write_control("\b");
         --p;
       }
     } else if (is_double_byte_char(k)) {
@@ -125,11 +126,14 @@ KeyCode Console::edit_field(char* buffer, int width) {
         at[1] = pair[1];
         write(std::string_view(pair, 2));
         p += 2;
-        if (buffer[p] == ' ') write(" \b");
+        if (buffer[p] == ' ') {
+          write(" ");
+          write_control("\b");
+        }
         typed = true;
       }
       if (typed && p == width) {
-        write("\b\b");
+        write_control("\b\b");
         p -= 2;
       }
     } else if (k == KEY_INS) {
@@ -147,10 +151,10 @@ KeyCode Console::edit_field(char* buffer, int width) {
         bell();
       } else {
         --p;
-        write("\b");
+        write_control("\b");
         if (splits_double_byte(buffer, static_cast<std::size_t>(p))) {
           --p;
-          write("\b");
+          write_control("\b");
         }
         if (k == KEY_BS) goto delete_at_cursor;
       }

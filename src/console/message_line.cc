@@ -1,6 +1,7 @@
 // The message line (row 22) and the Yes/No questions.
 #include "console/console.h"
 #include "platform/sjis_text.h"
+#include "platform/visible_text.h"
 
 namespace pivex {
 namespace {
@@ -15,7 +16,9 @@ const std::string& error_prefix() {
 void Console::show_message(StatusCode code, std::string_view text) {
   set_attribute(ATTR_MAGENTA_FIELD);
   bell();
-  write(format_message(code, text));
+  // The message's own line ends stay; its argument (a name, a path, a
+  // system text) is data.
+  write_control(format_message(code, platform::visible_text(text)));
   set_attribute(0);
   flush();
 }
@@ -57,7 +60,7 @@ KeyCode Console::ask_yes_no(int& answer) {
   write(kPrompt);
   for (;;) {
     write(std::string_view(&shown, 1));
-    write("\b");
+    write_control("\b");
     flush();
     const KeyCode k = read_key_fresh();
     if (k >= 0x20 && k <= 0x7E) {

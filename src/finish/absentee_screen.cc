@@ -191,7 +191,7 @@ StatusCode show_absentee_line(Context& ctx, int row, const AbsenteeItem& item) {
   Console& con = *ctx.console;
   Event& event = *ctx.event;
   con.move_to(row, CODE_COLUMN);
-  con.write("\033[2K");
+  con.write_control("\033[2K");
   if (item.entry_number == 0) return 0;
   if (event.current_record.entry_number != item.entry_number &&
       find_entry(event, *ctx.run_data, item.entry_number) != ST_FOUND) {

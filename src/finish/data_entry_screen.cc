@@ -124,7 +124,7 @@ StatusCode data_entry_screen(Context& ctx) {
   static const std::string kCancelLabel = platform::to_sjis("取消 ");
   Console& con = *ctx.console;
   con.set_function_key(1, kCancelLabel);
-  con.write("\033[>1l");
+  con.write_control("\033[>1l");
   DataEntryState state;
   {
     // Writes and syncs the places a commit changed while the screen waits,
@@ -136,7 +136,7 @@ StatusCode data_entry_screen(Context& ctx) {
     }
     state.commit = nullptr;
   }
-  con.write("\033[>1h");
+  con.write_control("\033[>1h");
   con.set_function_key(1, "");
   return 0;
 }

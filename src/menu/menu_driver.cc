@@ -59,18 +59,18 @@ StatusCode run_menu(Context& ctx, const ScreenLabel* title, MenuTable table) {
   Console& console = *ctx.console;
   std::size_t current = 1;
   console.clear_screen();
-  console.write("\033[>1h");  // function-key line hidden
+  console.write_control("\033[>1h");  // function-key line hidden
   for (;;) {
     console.draw_title_line();
     if (title != nullptr) console.draw_label(*title);
     draw_menu_items(ctx, table);
     if (ctx.journal != nullptr && ctx.journal->take_failure_notice()) console.show_notice(journal_failure_text());
-    console.write("\033[>5h");  // cursor hidden while the menu waits
+    console.write_control("\033[>5h");  // cursor hidden while the menu waits
     console.flush();
 
     while (select_menu_item(ctx, table, current) != kCr) console.show_error(E_KEY);
 
-    console.write("\033[>5l");  // cursor shown for the handler
+    console.write_control("\033[>5l");  // cursor shown for the handler
     const StatusCode result = table[current].handler(ctx);
     // What the item changed is on record before the next one starts.
     if (ctx.journal != nullptr) ctx.journal->settle();

@@ -11,9 +11,35 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/safe_publish.h"
+
 namespace pivex::platform {
 
-std::string FileSystem::error_text(int error) const { return std::strerror(error); }
+std::string file_error_text(int error) {
+  if (error == ERROR_NOT_REGULAR_FILE) return "not a regular file (a FIFO, a device or a socket)";
+  if (error == ERROR_FILE_TOO_LARGE) return "larger than " + std::to_string(IMPORT_FILE_LIMIT / (1024 * 1024)) + " MB";
+  return std::strerror(error);
+}
+
+std::string FileSystem::error_text(int error) const { return file_error_text(error); }
+
+namespace {
+
+class NoLock final : public FileLock {};
+
+}  // namespace
+
+std::unique_ptr<FileLock> FileSystem::try_lock_file(const std::string& name, int& error) {
+  (void)name;
+  (void)error;
+  return std::make_unique<NoLock>();
+}
+
+std::unique_ptr<File> FileSystem::create_temporary(const std::string& destination, std::string& temporary,
+                                                   int& error) {
+  temporary = destination + ".tmp";
+  return create(temporary, error);
+}
 
 // ---- the real disk ------------------------------------------------------------
 
@@ -86,9 +112,29 @@ class PosixFile final : public File {
 
   int error_number() const override { return error_; }
 
+  FileIdentity identity() const override { return identity_of_descriptor(fd_); }
+
+  long long size() const override {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+  }
+
+  bool truncate(std::uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      error_ = errno;
+      return false;
+    }
+    return true;
+  }
+
   bool is_same_file(const File& other) const override {
     const auto* posix = dynamic_cast<const PosixFile*>(&other);
-    if (posix == nullptr) return false;
+    if (posix == nullptr) {
+      // A file that wraps another (the store's guarded run data file) tells
+      // its identity.
+      const FileIdentity mine = identity();
+      return mine.known && mine.same_file(other.identity());
+    }
     struct stat mine {};
     struct stat theirs {};
     if (::fstat(fd_, &mine) != 0 || ::fstat(posix->fd_, &theirs) != 0) return false;
@@ -104,6 +150,7 @@ class PosixLock final : public FileLock {
  public:
   explicit PosixLock(int fd) : fd_(fd) {}
   ~PosixLock() override { ::close(fd_); }  // closing releases the flock
+  FileIdentity identity() const override { return identity_of_descriptor(fd_); }
 
  private:
   int fd_;
@@ -158,23 +205,38 @@ std::unique_ptr<File> PosixFileSystem::open_read_write(const std::string& name, 
 }
 
 bool PosixFileSystem::read_whole(const std::string& name, std::string& contents, int& error) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO with no writer is refused instead of
+  // waiting for one forever.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
     return false;
   }
+  const auto refuse = [&](int why) {
+    error = why;
+    ::close(fd);
+    return false;
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refuse(errno);
+  if (S_ISDIR(st.st_mode)) return refuse(EISDIR);
+  if (!S_ISREG(st.st_mode)) return refuse(ERROR_NOT_REGULAR_FILE);
+  if (st.st_size > IMPORT_FILE_LIMIT) return refuse(ERROR_FILE_TOO_LARGE);
   contents.clear();
   char buffer[8192];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      error = errno;
-      ::close(fd);
-      return false;
+      return refuse(errno);
     }
     if (got == 0) break;
     contents.append(buffer, static_cast<std::size_t>(got));
+    // A file that grows while it is read is held to the same limit.
+    if (static_cast<long long>(contents.size()) > IMPORT_FILE_LIMIT) {
+      contents.clear();
+      return refuse(ERROR_FILE_TOO_LARGE);
+    }
   }
   ::close(fd);
   return true;
@@ -212,6 +274,36 @@ std::unique_ptr<FileLock> PosixFileSystem::try_lock(const std::string& name, int
     return nullptr;
   }
   return std::make_unique<PosixLock>(fd);
+}
+
+FileIdentity PosixFileSystem::identify(const std::string& name) { return identity_of_path(name); }
+
+std::string PosixFileSystem::lock_name(const std::string& name) { return resolved_path(name); }
+
+std::unique_ptr<FileLock> PosixFileSystem::try_lock_file(const std::string& name, int& error) {
+  // A descriptor of its own: the lock stays while the data file is closed
+  // and opened again.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno;
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixLock>(fd);
+}
+
+std::unique_ptr<File> PosixFileSystem::create_temporary(const std::string& destination, std::string& temporary,
+                                                        int& error) {
+  const int fd = create_beside(destination, temporary);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
 }
 
 }  // namespace pivex::platform

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_identity.h"
+
 namespace pivex::platform {
 
 /// One open file. Reads and writes are positioned; nothing is buffered in
@@ -49,6 +51,16 @@ class File {
   }
   /// The operating system's error number of the last failed call.
   virtual int error_number() const = 0;
+  /// Which file this is (device and inode); unknown when it cannot be told.
+  virtual FileIdentity identity() const { return {}; }
+  /// Current size in bytes, or -1.
+  virtual long long size() const { return -1; }
+  /// Cuts the file to `size` bytes (only ever used to take back bytes this
+  /// program just appended). False on error.
+  virtual bool truncate(std::uint64_t size) {
+    (void)size;
+    return false;
+  }
   /// True when `other` is the very same file (device and inode), whatever
   /// names the two were opened by.
   virtual bool is_same_file(const File& other) const { return this == &other; }
@@ -58,7 +70,21 @@ class File {
 class FileLock {
  public:
   virtual ~FileLock() = default;
+  /// The file the lock is held on.
+  virtual FileIdentity identity() const { return {}; }
 };
+
+/// Why an import file was refused before anything of it was read (an error
+/// number of `read_whole`, beside the operating system's own).
+inline constexpr int ERROR_NOT_REGULAR_FILE = -1001;  // a FIFO, a device, a socket
+inline constexpr int ERROR_FILE_TOO_LARGE = -1002;    // larger than IMPORT_FILE_LIMIT
+
+/// The largest file `read_whole` takes: far more than an event's class and
+/// entry files hold, far less than would exhaust the memory.
+inline constexpr long long IMPORT_FILE_LIMIT = 4LL * 1024 * 1024;
+
+/// The text for an error number of the operating system or of `read_whole`.
+std::string file_error_text(int error);
 
 class FileSystem {
  public:
@@ -78,7 +104,10 @@ class FileSystem {
     if (!file && error == ENOENT) file = create(name, error);
     return file;
   }
-  /// Reads a whole file (a text file to import). False when it cannot be opened or read.
+  /// Reads a whole file (a text file to import). False when it cannot be
+  /// opened or read; also, before anything is read, for a folder (EISDIR),
+  /// a FIFO, a device or a socket (ERROR_NOT_REGULAR_FILE; opening one never
+  /// waits) and a file larger than IMPORT_FILE_LIMIT (ERROR_FILE_TOO_LARGE).
   virtual bool read_whole(const std::string& name, std::string& contents, int& error) = 0;
   /// Renames `from` to `to`, replacing `to`, then commits the directory
   /// entry of `to` to the disk. False on failure.
@@ -90,8 +119,29 @@ class FileSystem {
   /// Null when another holder has it or it cannot be made; `error` then says why
   /// (EWOULDBLOCK when it is held).
   virtual std::unique_ptr<FileLock> try_lock(const std::string& name, int& error) = 0;
-  /// The operating system's text for an error number.
+  /// The operating system's text for an error number (and the texts of the
+  /// refusals of `read_whole`).
   virtual std::string error_text(int error) const;
+
+  /// Which file `name` leads to, links followed; unknown when there is none.
+  virtual FileIdentity identify(const std::string& name) {
+    (void)name;
+    return {};
+  }
+  /// The name under which `name` is locked (see `resolved_path`); the name
+  /// itself where files have no links.
+  virtual std::string lock_name(const std::string& name) { return name; }
+  /// Takes the exclusive advisory lock on the existing file `name` itself,
+  /// without waiting: a second program on the same file, under whatever
+  /// name, does not get it. Null with `error` set (EWOULDBLOCK when held).
+  /// Where the files cannot be locked, a lock that holds nothing.
+  virtual std::unique_ptr<FileLock> try_lock_file(const std::string& name, int& error);
+  /// Makes a new file under a name no file has yet, in the folder of
+  /// `destination`, never through a link planted at that name (mode 0644);
+  /// `temporary` receives the name. `replace(temporary, destination)` then
+  /// puts it into place. Null with `error` set on failure.
+  virtual std::unique_ptr<File> create_temporary(const std::string& destination, std::string& temporary,
+                                                 int& error);
 };
 
 /// The real disk, through POSIX calls.
@@ -105,6 +155,11 @@ class PosixFileSystem final : public FileSystem {
   bool replace(const std::string& from, const std::string& to, int& error) override;
   bool remove(const std::string& name) override;
   std::unique_ptr<FileLock> try_lock(const std::string& name, int& error) override;
+  FileIdentity identify(const std::string& name) override;
+  std::string lock_name(const std::string& name) override;
+  std::unique_ptr<FileLock> try_lock_file(const std::string& name, int& error) override;
+  std::unique_ptr<File> create_temporary(const std::string& destination, std::string& temporary,
+                                         int& error) override;
 };
 
 }  // namespace pivex::platform

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/safe_publish.h"
+
 namespace pivex::platform {
 namespace {
 
@@ -84,28 +86,7 @@ bool FileWatch::wait_for_change(int timeout_ms, int quiet_ms, int max_settle_ms)
 }
 
 bool replace_file_atomically(const std::string& path, const std::string& contents) {
-  const std::string temp = path + ".tmp";
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  while (done < contents.size()) {
-    const ssize_t n = write(fd, contents.data() + done, contents.size() - done);
-    if (n <= 0) {
-      close(fd);
-      unlink(temp.c_str());
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (fdatasync(fd) != 0 || close(fd) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return publish_file(path, contents);
 }
 
 }  // namespace pivex::platform

@@ -30,9 +30,11 @@ class FileWatch {
   std::string name_;
 };
 
-/// Writes `contents` to `path` atomically: into a temporary file beside it,
-/// synced, then renamed over `path`. A reader sees the old or the new file,
-/// never a part. False (with nothing replaced) on failure.
+/// Writes `contents` to `path` atomically: into a new file under a unique
+/// name beside it (never through a link planted there), synced, renamed over
+/// `path`, the folder synced (platform/safe_publish.h). A reader, or a second
+/// writer of the same output, sees the old or the new file, never a part.
+/// False (with nothing replaced, errno set) on failure.
 bool replace_file_atomically(const std::string& path, const std::string& contents);
 
 }  // namespace pivex::platform

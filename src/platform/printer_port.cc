@@ -66,9 +66,20 @@ ssize_t write_without_sigpipe(int fd, const std::uint8_t* byte) {
 
 // A printer device (or a FIFO standing in for one), opened without
 // blocking. Missing or failing devices are opened again while waited on.
+// A descriptor just opened for printing that leads to a kept file is closed
+// again before a byte is written; -1 then.
+int unless_kept(int fd, const KeptFileCheck& is_kept) {
+  if (fd >= 0 && is_kept && is_kept(identity_of_descriptor(fd))) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 class DevicePort : public PrinterPort {
  public:
-  explicit DevicePort(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+  DevicePort(std::vector<std::string> paths, KeptFileCheck is_kept)
+      : paths_(std::move(paths)), is_kept_(std::move(is_kept)) {}
   ~DevicePort() override { close_device(); }
 
   bool is_ready() override {
@@ -93,7 +104,7 @@ class DevicePort : public PrinterPort {
  private:
   bool open_device() {
     for (const std::string& path : paths_) {
-      const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      const int fd = unless_kept(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), is_kept_);
       if (fd >= 0) {
         fd_ = fd;
         return true;
@@ -107,6 +118,7 @@ class DevicePort : public PrinterPort {
   }
 
   std::vector<std::string> paths_;
+  KeptFileCheck is_kept_;
   int fd_ = -1;
 };
 
@@ -114,13 +126,13 @@ class DevicePort : public PrinterPort {
 // that is not ready.
 class FilePort : public PrinterPort {
  public:
-  explicit FilePort(std::string path) : path_(std::move(path)) {}
+  FilePort(std::string path, KeptFileCheck is_kept) : path_(std::move(path)), is_kept_(std::move(is_kept)) {}
   ~FilePort() override {
     if (fd_ >= 0) close(fd_);
   }
 
   bool is_ready() override {
-    if (fd_ < 0) fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) fd_ = unless_kept(open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644), is_kept_);
     if (fd_ < 0) pause_briefly();
     return fd_ >= 0;
   }
@@ -141,6 +153,7 @@ class FilePort : public PrinterPort {
 
  private:
   std::string path_;
+  KeptFileCheck is_kept_;
   int fd_ = -1;
 };
 
@@ -270,15 +283,21 @@ PrinterTarget parse_printer_target(const char* value) {
   return target;
 }
 
-std::unique_ptr<PrinterPort> open_printer_port(const char* value) {
+bool printer_target_is_kept(const char* value, const KeptFileCheck& is_kept) {
+  const PrinterTarget target = parse_printer_target(value);
+  if (!is_kept || (target.kind != PrinterTarget::Kind::Device && target.kind != PrinterTarget::Kind::File)) return false;
+  return is_kept(identity_of_path(target.name));
+}
+
+std::unique_ptr<PrinterPort> open_printer_port(const char* value, KeptFileCheck is_kept) {
   PrinterTarget target = parse_printer_target(value);
   switch (target.kind) {
     case PrinterTarget::Kind::Defaults:
-      return std::make_unique<DevicePort>(std::vector<std::string>{"/dev/usb/lp0", "/dev/lp0"});
+      return std::make_unique<DevicePort>(std::vector<std::string>{"/dev/usb/lp0", "/dev/lp0"}, std::move(is_kept));
     case PrinterTarget::Kind::Device:
-      return std::make_unique<DevicePort>(std::vector<std::string>{target.name});
+      return std::make_unique<DevicePort>(std::vector<std::string>{target.name}, std::move(is_kept));
     case PrinterTarget::Kind::File:
-      return std::make_unique<FilePort>(target.name);
+      return std::make_unique<FilePort>(target.name, std::move(is_kept));
     case PrinterTarget::Kind::Pipe:
       return std::make_unique<PipePort>(target.name);
   }

@@ -18,8 +18,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/file_identity.h"
 
 namespace pivex::platform {
 
@@ -50,8 +53,19 @@ struct PrinterTarget {
 /// Reads a value of PIVEX_PRINTER (nullptr or empty: unset).
 PrinterTarget parse_printer_target(const char* value);
 
-/// The real port for a value of PIVEX_PRINTER (nullptr: unset).
-std::unique_ptr<PrinterPort> open_printer_port(const char* value);
+/// Tells the files the printer must never write to (the run data file and
+/// the files beside it): true for such a file.
+using KeptFileCheck = std::function<bool(const FileIdentity&)>;
+
+/// The real port for a value of PIVEX_PRINTER (nullptr: unset). A device or
+/// file that turns out to be a kept file (`is_kept`, asked each time it is
+/// opened, by device and inode) is closed again unwritten: a printer that is
+/// not ready.
+std::unique_ptr<PrinterPort> open_printer_port(const char* value, KeptFileCheck is_kept = {});
+
+/// Whether the device or file of a value of PIVEX_PRINTER is a kept file,
+/// asked at start-up so that the operator is told at once.
+bool printer_target_is_kept(const char* value, const KeptFileCheck& is_kept);
 
 /// Test double: captures every byte taken and can be made not ready, either
 /// at once or after a number of further bytes.

@@ -47,6 +47,8 @@ Terminal::Terminal(const KeyDefinitionTable& keys, bool machine_is_pc98, int in_
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(in_fd_, TCSANOW, &raw);
+    raw_ = raw;
+    raw_mode_ = true;
   }
 }
 
@@ -310,6 +312,16 @@ void Terminal::erase_function_key_line() {
 }
 
 bool Terminal::check_size() {
+  if (take_continue_notice() && raw_mode_) {
+    // Back from a stop: the shell had the terminal in its own mode, and
+    // whatever it printed covers the screen.
+    tcsetattr(in_fd_, TCSANOW, &raw_);
+    if (screen_mode_) {
+      size_checked_ = false;
+      check_size();
+      if (!too_small_) repaint();
+    }
+  }
   const bool resized = take_resize_notice();
   if (!screen_mode_ || (!resized && size_checked_)) return !too_small_;
   size_checked_ = true;

@@ -31,6 +31,8 @@
 #include <memory>
 #include <string>
 
+#include <termios.h>
+
 #include "platform/console_io.h"
 #include "platform/key_definitions.h"
 #include "platform/screen_picture.h"
@@ -87,6 +89,8 @@ class Terminal final : public ConsoleIo {
   bool too_small_ = false;
   bool size_checked_ = false;
   bool function_key_line_shown_ = true;
+  bool raw_mode_ = false;  // the terminal was put into raw mode (`raw_` holds it)
+  termios raw_{};
   unsigned drawn_key_changes_ = 0;
   TerminalInputDecoder decoder_;
   SjisOutputEncoder encoder_;

@@ -5,7 +5,13 @@
 // however it ends: normal return, exit(), SIGTERM, SIGHUP, SIGINT, SIGQUIT,
 // or a crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT). After
 // restoring, a signal is raised again with its default action, so the exit
-// status still tells what happened.
+// status still tells what happened. On SIGTERM the screen is also cleared
+// and the cursor sent home, so that the shell's prompt does not land inside
+// the old screen (not on SIGHUP: that terminal is gone).
+//
+// A stop (SIGTSTP) restores the mode and stops the program; when it is
+// continued (SIGCONT) the terminal owner is told through
+// `take_continue_notice` to put its mode back and repaint the screen.
 #pragma once
 
 #include <termios.h>
@@ -22,5 +28,8 @@ void restore_terminal_now();
 
 /// True once since the last call when the terminal changed its size.
 bool take_resize_notice();
+
+/// True once since the last call when the program was continued after a stop.
+bool take_continue_notice();
 
 }  // namespace pivex::platform

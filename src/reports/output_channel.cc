@@ -46,34 +46,59 @@ std::string upper_case(std::string_view text) {
   return out;
 }
 
-// Whether the file name `name` names the run data file: the two names are
-// compared as paths ("./RUN_DATA" is RUN_DATA), without asking the disk.
-bool names_run_data(const Context& ctx, const std::string& name) {
+// Whether the file name `name` leads to a file the run data file keeps (the
+// file itself, its lock file, its ".new" file): by device and inode, so that
+// another spelling, a symbolic link or a hard link is the same file; and, for
+// a name that leads to no file yet, by the name as a path.
+bool names_run_data(const Context& ctx, platform::FileSystem& files, const std::string& name) {
   if (ctx.settings == nullptr || name.empty()) return false;
   namespace fs = std::filesystem;
   const fs::path target = fs::path(name).lexically_normal();
   // The intent file beside it is part of the event too.
-  return target == fs::path(ctx.settings->run_data_name).lexically_normal() ||
-         target == fs::path(ctx.settings->run_data_name + ".intent").lexically_normal();
+  if (target == fs::path(ctx.settings->run_data_name).lexically_normal() ||
+      target == fs::path(ctx.settings->run_data_name + ".intent").lexically_normal()) {
+    return true;
+  }
+  return ctx.run_data != nullptr && ctx.run_data->holds_file(files.identify(name));
 }
 
 }  // namespace
 
-// Buffered writer of a report file; the bytes go to the disk in large pieces
-// and a failed or short write is remembered for the close.
+// Buffered writer of a report file. The report goes into a new file beside
+// the destination and takes the destination's name only when it is whole and
+// synced: the destination holds the whole old report or the whole new one,
+// never a part, and a failed report leaves the old file untouched.
 class OutputChannel::ReportFile {
  public:
-  explicit ReportFile(std::unique_ptr<platform::File> file) : file_(std::move(file)) {}
+  ReportFile(platform::FileSystem& files, std::unique_ptr<platform::File> file, std::string temporary,
+             std::string destination)
+      : files_(files), file_(std::move(file)), temporary_(std::move(temporary)), destination_(std::move(destination)) {}
+  ~ReportFile() {
+    if (file_) discard();
+  }
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
 
   void append(std::string_view bytes) {
     pending_.append(bytes);
     if (pending_.size() >= kFileChunk) write_pending();
   }
 
-  /// Writes what is pending; false when any write of the file failed.
+  /// Writes what is pending, syncs and puts the report into place; false
+  /// (with the temporary file removed) when any step failed.
   bool finish() {
     write_pending();
-    return !failed_ && file_->sync();
+    if (failed_ || !file_->sync()) {
+      discard();
+      return false;
+    }
+    file_.reset();
+    int error = 0;
+    if (!files_.replace(temporary_, destination_, error)) {
+      files_.remove(temporary_);
+      return false;
+    }
+    return true;
   }
 
  private:
@@ -86,7 +111,15 @@ class OutputChannel::ReportFile {
     pending_.clear();
   }
 
+  void discard() {
+    file_.reset();
+    files_.remove(temporary_);
+  }
+
+  platform::FileSystem& files_;
   std::unique_ptr<platform::File> file_;
+  std::string temporary_;
+  std::string destination_;
   std::string pending_;
   std::uint64_t offset_ = 0;
   bool failed_ = false;
@@ -124,13 +157,13 @@ StatusCode OutputChannel::output_open(std::string& destination, std::string_view
   } else {
     mode_ = OutputMode::File;
     if (ctx_.run_data == nullptr) return E_WRITE;
-    if (names_run_data(ctx_, destination)) {
+    platform::FileSystem& files = ctx_.run_data->files();
+    if (names_run_data(ctx_, files, destination)) {
       // The run data file holds the event and stays open while the program
       // runs: a report written over it would destroy every result.
       con.show_error_wait(E_WRITE);
       return E_WRITE;
     }
-    platform::FileSystem& files = ctx_.run_data->files();
     // The name is the operator's: it is opened as a plain path, never
     // interpreted by anything else.
     if (files.file_size(destination) >= 0) {
@@ -144,13 +177,14 @@ StatusCode OutputChannel::output_open(std::string& destination, std::string_view
       if (answer == 0) return E_WRITE;
     }
     int error = 0;
+    std::string temporary;
     std::unique_ptr<platform::File> file =
-        destination.empty() ? nullptr : files.create(destination, error);
+        destination.empty() ? nullptr : files.create_temporary(destination, temporary, error);
     if (file == nullptr) {
       con.show_error_wait(E_WRITE);
       return E_WRITE;
     }
-    file_ = std::make_unique<ReportFile>(std::move(file));
+    file_ = std::make_unique<ReportFile>(files, std::move(file), std::move(temporary), destination);
   }
   if (mode_ != OutputMode::Screen && !title_.empty()) {
     output_line(title_);

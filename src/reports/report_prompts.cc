@@ -80,7 +80,7 @@ int confirm_output(Context& ctx, std::string_view notice) {
   } while (key != 0x0D);
   if (answer != 0) {
     con.move_to(20, 10);
-    con.write("\033[2K");
+    con.write_control("\033[2K");
     con.write(notice);
   }
   return answer != 0 ? 1 : 0;

@@ -8,6 +8,7 @@
 #include "platform/sjis_text.h"
 #include "store/event_store.h"
 #include "store/import_encoding.h"
+#include "store/import_file.h"
 #include "store/import_lines.h"
 #include "store/run_data_file.h"
 #include "store/startup_output.h"
@@ -286,11 +287,15 @@ void import_final_class(RunDataFile& file, std::string_view text) {
 StatusCode import_classes(RunDataFile& file) {
   static const std::string kClassWrite = platform::to_sjis("  クラスデータの書込みエラー ");
   const std::string& name = file.settings().class_file_name;
+  static const std::string kClassFile = platform::to_sjis("  クラスデータファイル ");
   std::string contents;
-  int error = 0;
-  if (!file.files().read_whole(name, contents, error)) {
-    show_startup_message_wait(file.output(), E_NO_CLASS_FILE, name);
-    return ST_OK;
+  switch (read_import_file(file, name, E_NO_CLASS_FILE, kClassFile, contents)) {
+    case ImportFile::Read:
+      break;
+    case ImportFile::Missing:
+      return ST_OK;
+    case ImportFile::Refused:
+      return E_FATAL;
   }
   decode_import_contents(contents, name, file.output());
   file.event().current_record = EntryRecord{};

@@ -11,6 +11,7 @@
 #include "store/class_import.h"
 #include "store/event_store.h"
 #include "store/import_encoding.h"
+#include "store/import_file.h"
 #include "store/import_lines.h"
 #include "store/run_data_file.h"
 #include "store/startup_output.h"
@@ -177,11 +178,15 @@ StatusCode import_entry_line(RunDataFile& file, std::string_view text) {
 StatusCode import_entries(RunDataFile& file) {
   static const std::string kClassWrite = platform::to_sjis("  クラスデータの書込みエラー ");
   const std::string& name = file.settings().entry_file_name;
+  static const std::string kEntryFile = platform::to_sjis("  参加者データファイル ");
   std::string contents;
-  int error = 0;
-  if (!file.files().read_whole(name, contents, error)) {
-    show_startup_message_wait(file.output(), E_NO_ENTRY_FILE, name);
-    return ST_OK;
+  switch (read_import_file(file, name, E_NO_ENTRY_FILE, kEntryFile, contents)) {
+    case ImportFile::Read:
+      break;
+    case ImportFile::Missing:
+      return ST_OK;
+    case ImportFile::Refused:
+      return E_FATAL;
   }
   decode_import_contents(contents, name, file.output());
   file.event().current_record = EntryRecord{};

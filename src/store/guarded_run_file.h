@@ -24,6 +24,12 @@ class GuardedRunFile final : public platform::File {
   bool sync() override;
   void start_writeback(std::uint64_t offset, std::size_t n) override;
   int error_number() const override;
+  platform::FileIdentity identity() const override { return real_->identity(); }
+  long long size() const override { return real_->size(); }
+  bool truncate(std::uint64_t size) override { return real_->truncate(size); }
+  bool is_same_file(const platform::File& other) const override {
+    return real_->is_same_file(other) || (identity().known && identity().same_file(other.identity()));
+  }
 
   /// Keeps a copy of the record of `slot` in the intent file when a change of
   /// the result of stage `stage` in it could tear, so that the write itself

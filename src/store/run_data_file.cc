@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
+#include "platform/visible_text.h"
 #include "store/event_store.h"
 #include "store/guarded_run_file.h"
 #include "store/intent_startup.h"
@@ -35,12 +36,20 @@ RunDataFile::~RunDataFile() {
   sync_deferred();
 }
 
-std::string RunDataFile::last_error_text() const { return files_.error_text(last_error_); }
+std::string RunDataFile::last_error_text() const { return platform::visible_text(files_.error_text(last_error_)); }
 
 bool RunDataFile::take_lock(int& error) {
-  lock_ = files_.try_lock(settings_.run_data_name + ".lock", error);
+  lock_ = files_.try_lock(files_.lock_name(settings_.run_data_name) + ".lock", error);
   return lock_ != nullptr;
 }
+
+bool RunDataFile::kept_record_bytes(int slot, EntryRecordBytes& out) const {
+  if (!is_kept(slot)) return false;
+  std::copy_n(image_.begin() + entry_record_offset(slot), out.size(), out.begin());
+  return true;
+}
+
+long long RunDataFile::open_file_size() const { return file_ ? file_->size() : -1; }
 
 bool RunDataFile::create_file(const std::string& name, int& error) {
   std::fill(kept_.begin(), kept_.end(), 0);
@@ -185,6 +194,12 @@ void RunDataFile::put_back_torn_record(int slot, long torn) {
       unsynced_ = false;
       return;
     }
+  }
+  // A new record torn at the end of the file: the file is cut back to where
+  // it ended, so that no part of a record is left behind it.
+  if (file_ && file_->size() == static_cast<long long>(entry_record_offset(slot)) + torn &&
+      file_->truncate(entry_record_offset(slot))) {
+    file_->sync();
   }
   forget_record(slot);
 }

@@ -37,10 +37,20 @@
 //   that start-up can put a torn record back. RUN_DATA's layout is unchanged.
 //
 // ONE PROGRAM PER FILE
-//   `take_lock` takes an exclusive advisory lock on "<name>.lock", held
-//   until the RunDataFile is destroyed; the loader takes it before it
-//   writes anything. The lock is a separate file, so a reader that only
-//   reads RUN_DATA (an exporter) never conflicts with it.
+//   `take_lock` takes an exclusive advisory lock on "<name>.lock" beside the
+//   file the name leads to (symbolic links followed), and `take_data_lock`
+//   one on the run data file itself (flock on a descriptor of its own), both
+//   held until the RunDataFile is destroyed; the loader takes them before it
+//   writes anything. A second program on the same file, under any name (a
+//   link, a hard link, another spelling), is refused with a message (exit
+//   status 253). Readers that only read RUN_DATA (an exporter) take no lock
+//   and never conflict with it.
+//
+// THE FILES IT KEEPS
+//   `holds_file` tells whether a file is one this object owns (the run data
+//   file, its lock file, "<name>.new", the intent file, the journal beside it), by device and
+//   inode, so that no other output of the program (a report, the printer)
+//   is ever written over one of them under another name.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +69,7 @@ namespace pivex {
 struct Settings;
 class StartupOutput;
 namespace platform {
+struct FileIdentity;
 class File;
 class FileLock;
 class FileSystem;
@@ -85,6 +96,9 @@ class RunDataFile {
   /// Takes the lock of the file named by `settings.run_data_name`. False
   /// with `error` set (EWOULDBLOCK when another program holds it).
   bool take_lock(int& error);
+  /// Takes the lock on the file `name` itself (the run data file, once it
+  /// exists under its own name). False with `error` set, as `take_lock`.
+  bool take_data_lock(const std::string& name, int& error);
 
   /// Creates the file `name` anew / opens the existing file `name` as the
   /// one written through this object; nothing is kept yet. False with
@@ -104,6 +118,10 @@ class RunDataFile {
   /// class-area bytes the load read (CLASS_AREA_SIZE when whole, -1 after a
   /// read error). `area` is changed only when whole.
   long loaded_class_area(ClassArea& area) const;
+  /// The bytes of the kept record of `slot`; false when it is not kept.
+  bool kept_record_bytes(int slot, EntryRecordBytes& out) const;
+  /// The size of the open file in bytes, or -1.
+  long long open_file_size() const;
   /// Whether the record of `slot` is kept in memory.
   bool is_kept(int slot) const {
     return slot >= 0 && slot < END_SLOT && kept_[static_cast<std::size_t>(slot)] != 0;
@@ -244,7 +262,13 @@ class RunDataFile {
   /// give E_NO_SUCH_CODE, writes E_WRITE).
   StatusCode reopen_run_data();
 
-  /// The error number of the last failed operation, and its text.
+  /// Whether `file` is the run data file, its lock file, "<name>.new" or the
+  /// journal beside it (by device and inode: a link or another spelling of
+  /// the name is the same file).
+  bool holds_file(const platform::FileIdentity& file) const;
+
+  /// The error number of the last failed operation, and its text (as it may
+  /// be shown: control bytes as ".").
   int last_error() const { return last_error_; }
   std::string last_error_text() const;
 
@@ -273,7 +297,8 @@ class RunDataFile {
   platform::FileSystem& files_;
   StartupOutput& out_;
   std::unique_ptr<platform::File> file_;
-  std::unique_ptr<platform::FileLock> lock_;
+  std::unique_ptr<platform::FileLock> lock_;       // "<name>.lock"
+  std::unique_ptr<platform::FileLock> data_lock_;  // the run data file itself
   IntentLog intent_;
   IntentRepair repaired_at_start_;
   GuardedRunFile* guarded_ = nullptr;  // file_ once the file has its own name

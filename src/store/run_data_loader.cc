@@ -7,9 +7,11 @@
 #include "core/settings.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
+#include "platform/visible_text.h"
 #include "store/class_import.h"
 #include "store/entry_import.h"
 #include "store/event_store.h"
+#include "store/run_data_check.h"
 #include "store/run_data_file.h"
 #include "store/run_data_format.h"
 #include "store/stage_counters.h"
@@ -26,10 +28,30 @@ const std::string& data_file_text() {
   return text;
 }
 
-void show_open_error(RunDataFile& file, int error) {
+void show_open_error(RunDataFile& file, const std::string& name, int error) {
   static const std::string kOpenError = platform::to_sjis(" オープンエラー ");
-  file.output().print(data_file_text() + file.settings().run_data_name);
-  file.output().print_error(kOpenError + ": " + file.files().error_text(error) + "\n");
+  file.output().print(data_file_text() + platform::visible_text(name));
+  file.output().print_error(kOpenError + ": " + platform::visible_text(file.files().error_text(error)) + "\n");
+}
+
+void show_open_error(RunDataFile& file, int error) { show_open_error(file, file.settings().run_data_name, error); }
+
+// A lock another program holds, or one that cannot be taken.
+void show_lock_error(RunDataFile& file, const std::string& name, int error) {
+  static const std::string kInUse = platform::to_sjis(" は他のプログラムが使用中です\n");
+  if (error == EWOULDBLOCK || error == EAGAIN) {
+    file.output().print_error(data_file_text() + platform::visible_text(name) + kInUse);
+  } else {
+    show_open_error(file, name, error);
+  }
+}
+
+// The lock on the run data file itself, once it exists under its name.
+StatusCode lock_data_file(RunDataFile& file, const std::string& name) {
+  int error = 0;
+  if (file.take_data_lock(name, error)) return ST_OK;
+  show_lock_error(file, name, error);
+  return E_FATAL;
 }
 
 // Builds the file under a temporary name and gives it its own name only when
@@ -79,24 +101,22 @@ StatusCode create_run_data(RunDataFile& file) {
 }  // namespace
 
 StatusCode open_run_data(RunDataFile& file) {
-  static const std::string kInUse = platform::to_sjis(" は他のプログラムが使用中です\n");
   const std::string& name = file.settings().run_data_name;
   Event& event = file.event();
 
   // One program per run data file: refuse before anything is written.
   int error = 0;
   if (!file.take_lock(error)) {
-    if (error == EWOULDBLOCK || error == EAGAIN) {
-      file.output().print_error(data_file_text() + name + kInUse);
-    } else {
-      show_open_error(file, error);
-    }
+    show_lock_error(file, name, error);
     return E_FATAL;
   }
 
   if (file.files().file_size(name) < CLASS_AREA_SIZE) {
-    if (const StatusCode status = create_run_data(file); status != ST_OK) return status;
+    StatusCode status = create_run_data(file);
+    if (status == ST_OK) status = lock_data_file(file, name);
+    if (status != ST_OK) return status;
   } else {
+    if (const StatusCode status = lock_data_file(file, name); status != ST_OK) return status;
     if (!file.open_file(name, error)) {
       show_open_error(file, error);
       return E_FATAL;
@@ -133,6 +153,10 @@ StatusCode check_class_area(RunDataFile& file) {
     show_startup_message(file.output(), E_BAD_DATA_FILE, found);
     return E_BAD_DATA_FILE;
   }
+  if (const std::string problem = class_area_problem(event.class_area); !problem.empty()) {
+    file.output().print_error("  " + platform::visible_text(file.settings().run_data_name) + " : " + problem + "\n");
+    return E_BAD_DATA_FILE;
+  }
   for (int i = 1; i <= MAX_CLASSES && !event.cls(i).is_end(); ++i) {
     event.cls(i).starter_count = 0;
     event.cls(i).ranked_count = 0;
@@ -148,6 +172,7 @@ StatusCode load_entries(RunDataFile& file) {
   c = EventCounters{};
 
   int i = 1;
+  int ignored = 0;
   // Slot 1199 never holds an entry, so at most 1198 records are taken; a
   // record whose entry number is 0 ends the entries as it ends the table.
   for (; i <= MAX_ENTRIES; ++i) {
@@ -157,7 +182,15 @@ StatusCode load_entries(RunDataFile& file) {
     EntrySlot& slot = event.slot(i);
     slot = EntrySlot{};
     slot.entry_number = r.entry_number;
-    if (r.entry_number == ENTRY_DELETED) {
+    EntryRecordBytes bytes{};
+    file.kept_record_bytes(i, bytes);
+    if (const std::string problem = entry_record_problem(bytes); !problem.empty()) {
+      // Never an entry: the slot is what a deleted record makes of it.
+      out.print_error(ignored_record_line(i, problem));
+      ++ignored;
+      slot.entry_number = ENTRY_DELETED;
+    }
+    if (slot.entry_number == ENTRY_DELETED) {
       slot.class_index = {CLASS_INDEX_DELETED, CLASS_INDEX_DELETED};
       continue;
     }
@@ -174,9 +207,14 @@ StatusCode load_entries(RunDataFile& file) {
     }
     if (!file.settings().quiet_mode) {
       out.print(" Rec " + decimal(i) + " : " + decimal(r.entry_number) + " " +
-                std::string(field_text(r.name)) + "\n");
+                platform::visible_text(field_text(r.name)) + "\n");
     }
   }
+  if (i <= MAX_ENTRIES) {
+    const long long tail = file.open_file_size() - static_cast<long long>(entry_record_offset(i));
+    if (tail > 0 && tail < ENTRY_RECORD_SIZE) out.print_error(cut_record_line(i, tail));
+  }
+  if (ignored > 0) out.wait_key();  // the operator reads which records were left out
   if (i == 1) show_startup_message_wait(out, E_NO_ENTRIES);
   event.slot(i).entry_number = ENTRY_END;
   event.slot(i + 1).entry_number = ENTRY_END;

@@ -7,22 +7,13 @@
 
 #include "platform/sjis_stdout.h"
 #include "platform/sjis_text.h"
+#include "platform/visible_text.h"
 
 namespace pivex {
 
 namespace {
 
-// A line of an input file as it may be shown: its control bytes (ESC, BEL,
-// ...) become "." so that a file can never drive the operator's terminal.
-// No Shift-JIS trail byte lies in those ranges, so characters stay whole.
-std::string visible_text(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '.';
-  }
-  return out;
-}
+using platform::visible_text;
 
 // The bytes of a message at the cursor: the message attribute, the bell, the
 // text, the normal attribute.

@@ -86,8 +86,9 @@ class Session {
       setenv("TERM", "xterm", 1);
       unsetenv("PIVEX_PRINTER");
       for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
-      // A write past the limit fails with EFBIG instead of ending the program.
-      signal(SIGXFSZ, SIG_IGN);
+      // The program itself must turn a write past the limit into EFBIG:
+      // SIGXFSZ keeps its default action here.
+      ::signal(SIGXFSZ, SIG_DFL);
       rlimit lim{launch.file_limit, RLIM_INFINITY};
       setrlimit(RLIMIT_FSIZE, &lim);
       std::vector<char*> cargv;
@@ -192,6 +193,28 @@ class Session {
     wait([] { return false; }, seconds);
     return reaped_ ? status_ : -100000;
   }
+
+  // Sends a signal to the program.
+  void send_signal(int sig) const { ::kill(pid_, sig); }
+
+  // Waits until the program has stopped (SIGSTOP, or a stop it raised on
+  // SIGTSTP), reading what it wrote meanwhile. True when it stopped.
+  bool wait_stopped(double seconds = 5) {
+    const auto until = Clock::now() + std::chrono::microseconds(static_cast<long>(seconds * 1e6));
+    while (Clock::now() < until) {
+      int st = 0;
+      if (waitpid(pid_, &st, WUNTRACED | WNOHANG) == pid_ && WIFSTOPPED(st)) {
+        while (pump(0)) {
+        }
+        return true;
+      }
+      pump(20);
+    }
+    return false;
+  }
+
+  // The mode the program's terminal is in now.
+  bool terminal_mode(termios& mode) const { return tcgetattr(master_, &mode) == 0; }
 
   // Sets the file-size limit of the running program (space given back).
   bool set_file_limit(rlim_t limit) {

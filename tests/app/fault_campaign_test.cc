@@ -5,6 +5,7 @@
 // is damaged, and the program keeps working once the fault is gone.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -71,11 +72,18 @@ class FaultTest : public ::testing::Test {
     if (!s.key_until("\033[B", [&] { return sub_menu_at(s, 7); })) return false;
     return export_from_sub_menu(s, overwrite);
   }
-  static bool export_from_sub_menu(Session& s, bool overwrite) {
+  static bool start_export_to(Session& s, const std::string& name) {
+    if (!main_menu_down(s, 4, 7)) return false;
+    if (!s.key_until("\r", [&] { return sub_menu_at(s, 5); })) return false;
+    if (!s.key_until("\033[B", [&] { return sub_menu_at(s, 6); })) return false;
+    if (!s.key_until("\033[B", [&] { return sub_menu_at(s, 7); })) return false;
+    return export_from_sub_menu(s, false, name);
+  }
+  static bool export_from_sub_menu(Session& s, bool overwrite, const std::string& name = "EXPORT.TXT") {
     if (!s.key_until("\r", [&] { return text_is(s, 12, 50, "出力クラス  "); })) return false;
     s.type("ALL\x0b\r");
     if (!s.wait([&] { return text_is(s, 14, 46, "出力先(File名): "); })) return false;
-    s.type("EXPORT.TXT\x0b\r");
+    s.type(name + "\x0b\r");
     if (!s.wait([&] { return text_is(s, 20, 10, "よろしいですか  "); })) return false;
     if (!overwrite) {
       s.key("\r");
@@ -102,6 +110,46 @@ std::size_t first_open_starter(const RunImage& image) {
   return image.records.size();
 }
 
+
+// Files in `dir` other than the event's own and its reports: temporary
+// files a report or an import left behind.
+std::string stray_files(const fs::path& dir) {
+  std::string out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name[0] == '.' || name.find(".tmp") != std::string::npos || name.find(".new") != std::string::npos) {
+      out += name + " ";
+    }
+  }
+  return out;
+}
+
+// The participant editor waiting in its entry-number field.
+bool participant_number_ready(const Session& s) {
+  return text_is(s, 3, 17, " 参加者データ編集 ") && s.screen().cursor_row() == 5 && s.screen().cursor_column() == 24;
+}
+
+bool open_participant_editor(Session& s) {
+  if (!main_menu_down(s, 4, 14)) return false;
+  return s.key_until("\r", [&] { return participant_number_ready(s); });
+}
+
+// A new entry keyed field by field up to the confirmation: class M21, a
+// name, no reading, club or prefecture, age 30, start 11:00:00.
+bool key_new_entry(Session& s, unsigned number) {
+  s.type(std::to_string(number) + "\x0b\r");
+  const struct {
+    int row, column;
+    const char* value;
+  } fields[] = {{7, 24, "M21"}, {9, 17, "NEW"}, {9, 54, ""}, {11, 17, ""}, {11, 54, ""}, {13, 24, "30"},
+                {15, 24, "11:00:00"}};
+  for (const auto& f : fields) {
+    if (!s.wait([&] { return s.screen().cursor_row() == f.row && s.screen().cursor_column() == f.column; }, 8))
+      return false;
+    s.type(std::string(f.value) + "\x0b\r");
+  }
+  return s.wait([&] { return s.screen().row_utf8(20).find("確認") != std::string::npos; }, 8);
+}
 
 // A commit whose record write meets the limit: the operator sees the write
 // error, the file is as before, and once the limit is lifted the same CR
@@ -172,16 +220,56 @@ TEST_F(FaultTest, FileSizeLimitDuringCommitExportAndImport) {
     ASSERT_TRUE(start_export(s, false)) << s.screen().dump();
     EXPECT_TRUE(s.wait([&] { return message_shown(s, "書込みファイルのエラー"); }, 10)) << s.screen().dump();
     EXPECT_TRUE(same_run_data(stored, read_bytes(run_data)));
+    // A report cut short is never put in place, and leaves nothing behind.
+    EXPECT_FALSE(fs::exists(dir_ / "EXPORT.TXT")) << "a cut report took the destination's name";
+    EXPECT_EQ(stray_files(dir_), "");
     ASSERT_TRUE(s.set_file_limit(RLIM_INFINITY));
     ASSERT_TRUE(s.key_until("\r", [&] { return sub_menu_at(s, 7); })) << s.screen().dump();
-    // Space is back: the same export goes through, over the cut file.
-    const int clears = s.clears();
+    // Space is back: the same export goes through.
+    int clears = s.clears();
     ASSERT_TRUE(export_from_sub_menu(s, fs::exists(dir_ / "EXPORT.TXT"))) << s.screen().dump();
     ASSERT_TRUE(s.wait([&] { return s.clears() > clears && sub_menu_at(s, 7); }, 10)) << s.screen().dump();
     const std::string exported = read_bytes(dir_ / "EXPORT.TXT");
     EXPECT_GT(exported.size(), 4096u);
     EXPECT_EQ(exported.substr(exported.size() - 2), "\r\n");
+    // Over an old report: a cut one leaves the old one whole.
+    ASSERT_TRUE(s.set_file_limit(4096));
+    ASSERT_TRUE(export_from_sub_menu(s, true)) << s.screen().dump();
+    EXPECT_TRUE(s.wait([&] { return message_shown(s, "書込みファイルのエラー"); }, 10)) << s.screen().dump();
+    EXPECT_EQ(read_bytes(dir_ / "EXPORT.TXT"), exported) << "the old report was touched";
+    EXPECT_EQ(stray_files(dir_), "");
+    ASSERT_TRUE(s.set_file_limit(RLIM_INFINITY));
+    ASSERT_TRUE(s.key_until("\r", [&] { return sub_menu_at(s, 7); })) << s.screen().dump();
     EXPECT_FALSE(s.exited());
+    ++faults;
+  }
+
+  // A new entry in the participant editor whose record meets the limit:
+  // the write error, and no part of a record at the end of RUN_DATA; with
+  // space back the same entry is stored whole.
+  for (std::size_t into : {std::size_t{0}, std::size_t{60}}) {
+    SCOPED_TRACE("new record bytes under the limit: " + std::to_string(into));
+    const std::string stored = read_bytes(run_data);
+    Launch launch;
+    launch.file_limit = stored.size() + into;
+    Session s;
+    ASSERT_TRUE(s.start(dir_, launch));
+    ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15)) << s.screen().dump();
+    ASSERT_TRUE(open_participant_editor(s)) << s.screen().dump();
+    const unsigned number = 9000 + static_cast<unsigned>(into);
+    ASSERT_TRUE(key_new_entry(s, number)) << s.screen().dump();
+    s.key("\r");
+    EXPECT_TRUE(s.wait([&] { return message_shown(s, "書込みファイルのエラー"); }, 5)) << s.screen().dump();
+    EXPECT_TRUE(same_run_data(stored, read_bytes(run_data))) << "a partial record was left";
+    ASSERT_TRUE(s.set_file_limit(RLIM_INFINITY));
+    ASSERT_TRUE(s.key_until("\r", [&] { return participant_number_ready(s); })) << s.screen().dump();
+    ASSERT_TRUE(key_new_entry(s, number)) << s.screen().dump();
+    ASSERT_TRUE(s.key_until("\r", [&] { return participant_number_ready(s); })) << s.screen().dump();
+    const RunImage after = decode_run_data(run_data);
+    EXPECT_TRUE(after.problem.empty()) << after.problem;
+    EXPECT_EQ(after.bytes.size(), stored.size() + kRecordBytes);
+    EXPECT_NE(after.find(static_cast<std::uint16_t>(number)), nullptr);
+    if (s.exited() && s.exit_status() < 0) ++crashes;
     ++faults;
   }
 
@@ -310,6 +398,127 @@ TEST_F(FaultTest, DiskFullOnSmallTmpfs) {
   EXPECT_EQ(crashes, 0);
 }
 
+// ---- Other names of the run data file ------------------------------------------
+
+// The run data file under other names: a report is refused over it, a
+// second program on it ends with 253 before it writes, whatever the name.
+TEST_F(FaultTest, OtherNamesOfTheRunDataAreRefused) {
+  const fs::path dir = dir_ / "w";  // short, so that "../w/RUN_DATA" fits the destination field
+  fs::create_directories(dir);
+  prepare_event(dir);
+  const fs::path run_data = dir / "RUN_DATA";
+  fs::create_symlink("RUN_DATA", dir / "LINK");
+  fs::create_hard_link(run_data, dir / "HARD");
+  const std::string stored = read_bytes(run_data);
+  int tried = 0;
+
+  Session s;
+  ASSERT_TRUE(s.start(dir));
+  ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15));
+  bool at_sub_menu = false;
+  for (const char* name : {"../w/RUN_DATA", "LINK", "HARD", "RUN_DATA.lock", "./LINK"}) {
+    SCOPED_TRACE(std::string("report to ") + name);
+    if (!at_sub_menu) {
+      ASSERT_TRUE(start_export_to(s, name)) << s.screen().dump();
+      at_sub_menu = true;
+    } else {
+      ASSERT_TRUE(export_from_sub_menu(s, false, name)) << s.screen().dump();
+    }
+    EXPECT_TRUE(s.wait([&] { return message_shown(s, "書込みファイルのエラー"); }, 10)) << s.screen().dump();
+    EXPECT_TRUE(same_run_data(stored, read_bytes(run_data)));
+    EXPECT_TRUE(fs::is_symlink(dir / "LINK"));
+    EXPECT_EQ(fs::hard_link_count(run_data), 2u);
+    ASSERT_TRUE(s.key_until("\r", [&] { return sub_menu_at(s, 7); })) << s.screen().dump();
+    ++tried;
+  }
+
+  // A device is no report file either: renamed over, its node would be gone.
+  ASSERT_TRUE(export_from_sub_menu(s, true, "/dev/null")) << s.screen().dump();
+  EXPECT_TRUE(s.wait([&] { return message_shown(s, "書込みファイルのエラー"); }, 10)) << s.screen().dump();
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  ASSERT_TRUE(s.key_until("\r", [&] { return sub_menu_at(s, 7); })) << s.screen().dump();
+  ++tried;
+
+  for (const char* name : {"LINK", "HARD", "../w/RUN_DATA"}) {
+    SCOPED_TRACE(std::string("pivex -R ") + name);
+    Launch launch;
+    launch.args = {"-S", "-R", name};
+    Session second;
+    ASSERT_TRUE(second.start(dir, launch));
+    EXPECT_EQ(second.wait_exit(10), 253) << second.screen().dump();
+    EXPECT_NE(second.output().find(platform::to_sjis("は他のプログラムが使用中です")), std::string::npos);
+    EXPECT_TRUE(same_run_data(stored, read_bytes(run_data)));
+    ++tried;
+  }
+  EXPECT_FALSE(s.exited());
+  std::printf("fault campaign figures: other names of the run data file tried %d\n", tried);
+}
+
+// ---- Signals -----------------------------------------------------------------
+
+bool echoes(const Session& s) {
+  termios mode{};
+  return s.terminal_mode(mode) && (mode.c_lflag & ECHO) != 0 && (mode.c_lflag & ICANON) != 0;
+}
+
+bool raw(const Session& s) {
+  termios mode{};
+  return s.terminal_mode(mode) && (mode.c_lflag & (ECHO | ICANON | ISIG)) == 0;
+}
+
+// A stop (kill -TSTP) gives the shell a terminal it can use; going on
+// (SIGCONT, as fg sends it) brings raw mode and the whole screen back and the
+// program goes on where it was. SIGTERM leaves a restored, cleared terminal;
+// SIGHUP restores the mode and draws nothing more.
+TEST_F(FaultTest, SignalsKeepTheTerminalUsable) {
+  prepare_event(dir_);
+  int tried = 0;
+  {
+    Session s;
+    ASSERT_TRUE(s.start(dir_));
+    ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15));
+    ASSERT_TRUE(s.key_until("\033[B", [&] { return main_menu_at(s, 6); }));
+    ASSERT_TRUE(s.wait([&] { return raw(s); }, 2));
+    const std::string screen = s.screen().dump();
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE("stop " + std::to_string(round + 1));
+      const std::size_t before = s.output().size();
+      s.send_signal(SIGTSTP);
+      ASSERT_TRUE(s.wait_stopped()) << "the program did not stop";
+      EXPECT_TRUE(echoes(s)) << "the terminal stays raw while the program is stopped";
+      EXPECT_NE(s.output().find("\033[?25h", before), std::string::npos) << "the cursor stays hidden";
+      const int clears = s.clears();
+      s.send_signal(SIGCONT);
+      EXPECT_TRUE(s.wait([&] { return s.clears() > clears && s.screen().dump() == screen; }, 5))
+          << "no whole screen after the stop\n" << s.screen().dump();
+      EXPECT_TRUE(s.wait([&] { return raw(s); }, 2)) << "raw mode did not come back";
+      ++tried;
+    }
+    // It goes on where it was.
+    EXPECT_TRUE(s.key_until("\033[B", [&] { return main_menu_at(s, 7); })) << s.screen().dump();
+
+    const std::size_t before = s.output().size();
+    s.send_signal(SIGTERM);
+    EXPECT_EQ(s.wait_exit(5), -SIGTERM);
+    const std::string after = s.output().substr(before);
+    ASSERT_GE(after.size(), 7u);
+    EXPECT_EQ(after.substr(after.size() - 7), "\033[2J\033[H") << "the old screen stays under the prompt";
+    EXPECT_TRUE(echoes(s));
+    ++tried;
+  }
+  {
+    Session s;
+    ASSERT_TRUE(s.start(dir_));
+    ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15));
+    const std::size_t before = s.output().size();
+    s.send_signal(SIGHUP);
+    EXPECT_EQ(s.wait_exit(5), -SIGHUP);
+    EXPECT_EQ(s.output().find("\033[2J", before), std::string::npos) << "a screen drawn for a terminal that is gone";
+    ++tried;
+  }
+  std::printf("fault campaign figures: signals tried %d\n", tried);
+}
+
 // ---- Printer -----------------------------------------------------------------
 
 // Commits a result with the given printer: when the ticket cannot go out the
@@ -318,6 +527,7 @@ struct PrinterCase {
   const char* name;
   std::function<std::string(const fs::path&)> printer;  // PIVEX_PRINTER for the folder
   bool waits;                                           // the program must wait for ESC
+  bool refused_at_start = false;                        // the start-up says the printer is refused
 };
 
 TEST_F(FaultTest, PrinterNotReadyOrItsCommandDies) {
@@ -334,14 +544,28 @@ TEST_F(FaultTest, PrinterNotReadyOrItsCommandDies) {
       {"a print command that ends after 10 bytes", [](const fs::path&) { return std::string("|sh -c \"head -c 10 >/dev/null\""); },
        false},
       {"a print command that fails at once", [](const fs::path&) { return std::string("|false"); }, false},
+      {"the run data file itself", [](const fs::path&) { return std::string("RUN_DATA"); }, true, true},
+      {"a link to the run data file",
+       [](const fs::path& d) {
+         fs::create_symlink(d / "RUN_DATA", d / "PRINTER.LINK");
+         return (d / "PRINTER.LINK").string();
+       },
+       true, true},
   };
   int tried = 0, crashes = 0;
   for (const PrinterCase& c : cases) {
     SCOPED_TRACE(c.name);
     Launch launch;
     launch.env = {{"PIVEX_PRINTER", c.printer(dir_)}};
+    const std::size_t records_before = decode_run_data(run_data).records.size();
     Session s;
     ASSERT_TRUE(s.start(dir_, launch));
+    if (c.refused_at_start) {
+      ASSERT_TRUE(s.wait([&] {
+        return s.output().find(platform::to_sjis("はデータファイルです。印刷しません")) != std::string::npos;
+      }, 10)) << s.screen().dump();
+      s.key("\r");
+    }
     ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15));
     // Every screen drawing sets up the ticket printer; each wait ends with ESC.
     auto until_entry_ready = [&](int clears) {
@@ -372,6 +596,9 @@ TEST_F(FaultTest, PrinterNotReadyOrItsCommandDies) {
       ++tried;
     }
     expect_panel_matches_file(s, run_data, c.name);
+    const RunImage after = decode_run_data(run_data);
+    EXPECT_TRUE(after.problem.empty()) << after.problem;
+    EXPECT_EQ(after.records.size(), records_before) << "a ticket went into the run data file";
     if (s.exited() && s.exit_status() < 0) ++crashes;
     EXPECT_FALSE(s.exited()) << "exit " << s.exit_status();
   }
@@ -473,6 +700,94 @@ TEST_F(FaultTest, BadInputFilesAtImport) {
   std::printf("fault campaign figures: bad input files tried %d, crashes %d, hangs %d\n", tried, crashes, hangs);
   EXPECT_EQ(crashes, 0);
   EXPECT_EQ(hangs, 0);
+}
+
+// Class and entry files that are no files: the start-up names the file and
+// the reason and ends with 253 at once (no wait on a FIFO, no memory
+// exhausted by a device), and no RUN_DATA is left to pass for an event.
+TEST_F(FaultTest, ImportFilesThatAreNoFilesAreRefusedAtOnce) {
+  const struct {
+    const char* name;
+    const char* file;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  } cases[] = {
+      {"class file a FIFO nobody writes", "CLASS.IN", [](const fs::path& p) { mkfifo(p.c_str(), 0600); },
+       "not a regular file"},
+      {"class file a link to /dev/zero", "CLASS.IN", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "not a regular file"},
+      {"class file a folder", "CLASS.IN", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+      {"entry file of 5 MB", "ENTRY.IN",
+       [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(5 << 20, '#'); }, "larger than 4 MB"},
+      {"entry file a FIFO nobody writes", "ENTRY.IN", [](const fs::path& p) { mkfifo(p.c_str(), 0600); },
+       "not a regular file"},
+  };
+  int tried = 0, crashes = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / ("nofile" + std::to_string(tried++));
+    fs::create_directories(dir);
+    prepare_event(dir, false);
+    fs::remove(dir / c.file);
+    c.make(dir / c.file);
+    Session s;
+    ASSERT_TRUE(s.start(dir));
+    const int status = s.wait_exit(10);
+    if (status < 0) ++crashes;
+    EXPECT_EQ(status, 253) << s.screen().dump();
+    EXPECT_NE(s.output().find(c.file), std::string::npos);
+    EXPECT_NE(s.output().find(c.reason), std::string::npos) << s.screen().dump();
+    EXPECT_FALSE(fs::exists(dir / "RUN_DATA"));
+    EXPECT_EQ(stray_files(dir), "");
+  }
+  std::printf("fault campaign figures: import files that are no files tried %d, crashes %d\n", tried, crashes);
+  EXPECT_EQ(crashes, 0);
+}
+
+// ---- Run data from elsewhere -------------------------------------------------------
+
+// A RUN_DATA whose texts carry terminal sequences (a name that would retitle
+// the window and clear the screen), and one record no program writes: the
+// listing and the screens show the texts as dots and never send them; the
+// impossible record is named, left out, and counted nowhere.
+TEST_F(FaultTest, RunDataFromElsewhereNeverDrivesTheTerminal) {
+  prepare_event(dir_);
+  const fs::path run_data = dir_ / "RUN_DATA";
+  std::string bytes = read_bytes(run_data);
+  const RunImage image = decode_run_data_bytes(bytes);
+  const std::size_t hostile = first_open_starter(image);
+  ASSERT_LT(hostile + 1, image.records.size());
+  const std::size_t impossible = hostile + 1;
+  const auto record_at = [](std::size_t index) { return kClassBytes + kRecordBytes * (index + 1); };
+  const std::string name = "\033]0;PWN\a\033[2JX";  // 15 bytes: fits the 17 of a name
+  bytes.replace(record_at(hostile) + 4, 18, name + std::string(18 - name.size(), '\0'));
+  bytes[record_at(impossible) + 48] = '\x41';  // preliminary class index 0x41
+  std::ofstream(run_data, std::ios::binary | std::ios::trunc) << bytes;
+  const std::uint16_t hostile_number = image.records[hostile].entry_number;
+
+  Launch launch;
+  launch.args = {};  // the load listing shows every name
+  Session s;
+  ASSERT_TRUE(s.start(dir_, launch));
+  ASSERT_TRUE(s.wait([&] {
+    return s.output().find("Rec " + std::to_string(impossible + 1) + platform::to_sjis(" を読み込みません")) !=
+           std::string::npos;
+  }, 15)) << s.screen().dump();
+  s.key("\r");  // the message waits for its key
+  ASSERT_TRUE(s.wait([&] { return main_menu_at(s, 4); }, 15)) << s.screen().dump();
+  ASSERT_TRUE(open_entry_screen(s)) << s.screen().dump();
+  const auto finish = static_cast<std::uint16_t>(image.records[hostile].stage[0].start + 1000);
+  ASSERT_TRUE(key_result(s, hostile_number * 10u, clock_text(finish, image.base_hour))) << s.screen().dump();
+  std::string shown;
+  for (int row = 1; row <= 25; ++row) shown += s.screen().row(row);
+  EXPECT_NE(shown.find(".]0;PWN..[2JX"), std::string::npos) << s.screen().dump();
+  EXPECT_EQ(s.output().find("\033]0;"), std::string::npos) << "a text retitled the window";
+  EXPECT_EQ(s.output().find("PWN\a"), std::string::npos);
+  // The panel counts the impossible record nowhere.
+  const PanelCounts panel = read_panel(s);
+  ASSERT_TRUE(panel.ok);
+  EXPECT_EQ(counts_text(panel.counts), counts_text(recount(decode_run_data(run_data))));
+  EXPECT_FALSE(s.exited());
 }
 
 }  // namespace

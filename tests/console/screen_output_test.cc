@@ -57,7 +57,7 @@ TEST(ScreenOutput, BlankField) {
   EXPECT_EQ(t.output(), "");
   t.console.blank_field(5);
   EXPECT_EQ(t.output(), "\033[0m     \033[5D");
-  t.console.write("\033[7;9H");
+  t.console.write_control("\033[7;9H");
   t.console.blank_field(0);  // nothing to blank: the cursor stays
   EXPECT_EQ(t.screen().cursor_column(), 9);
   EXPECT_EQ(t.io.flushed_size(), t.output().size());
@@ -108,7 +108,7 @@ Event event_with_counts() {
 TEST(StatusPanel, LastEntry) {
   testing::TestConsole t;
   Event e;
-  t.console.write("\033[23;1H" + std::string(80, 'x'));
+  t.console.write_control("\033[23;1H" + std::string(80, 'x'));
   t.console.draw_last_entry(e);
   auto s = t.screen();
   EXPECT_EQ(s.text_utf8(24, 9, 8), "入力無し");

@@ -215,6 +215,56 @@ TEST_F(ChannelTest, RunDataFileIsNeverAReportFile) {
   }
 }
 
+// Another name of the run data file (a hard link here; the real disk's links
+// and spellings in the file tests) is the run data file too.
+TEST_F(ChannelTest, AnotherNameOfTheRunDataFileIsNeverAReportFile) {
+  const std::string before = file("RUN_DATA");
+  ASSERT_TRUE(h.fx->files.link("RUN_DATA", "EVENT.TXT"));
+  OutputChannel channel(h.ctx);
+  h.tc.keys("y<cr>");
+  std::string destination = "EVENT.TXT";
+  EXPECT_EQ(channel.output_open(destination, "TITLE"), E_WRITE);
+  EXPECT_NE(h.tc.screen().row_utf8(22).find("書込みファイルのエラー"), std::string::npos);
+  EXPECT_EQ(file("RUN_DATA"), before);
+  EXPECT_EQ(file("EVENT.TXT"), before);
+}
+
+// A report goes into a file of its own and takes the destination's name
+// only when whole: a failed one leaves the old report as it was, and no
+// temporary file either way.
+TEST_F(ChannelTest, ReportFileIsPutInPlaceOnlyWhenWhole) {
+  h.fx->files.set("LIST.TXT", "old report\r\n");
+  const std::size_t files_before = h.fx->files.file_size("LIST.TXT");
+  h.tc.keys("y<cr>");
+  ASSERT_EQ(open("LIST.TXT"), 0);
+  ASSERT_EQ(out.output_line("first line"), 0);
+  EXPECT_EQ(file("LIST.TXT"), "old report\r\n") << "nothing is seen before the report is whole";
+  h.fx->files.fail_write_after(0, 3);
+  h.tc.keys(" ");
+  EXPECT_EQ(out.output_close(""), E_WRITE);
+  EXPECT_EQ(file("LIST.TXT"), "old report\r\n");
+  EXPECT_EQ(static_cast<std::size_t>(h.fx->files.file_size("LIST.TXT")), files_before);
+  for (int n = 1; n <= 3; ++n) EXPECT_FALSE(h.fx->files.exists("LIST.TXT.tmp" + std::to_string(n)));
+
+  // A sync that fails is a failed report as well.
+  OutputChannel synced(h.ctx);
+  h.tc.keys("y<cr>");
+  std::string destination = "LIST.TXT";
+  ASSERT_EQ(synced.output_open(destination, ""), 0);
+  h.fx->files.fail_sync_after(0);
+  h.tc.keys(" ");
+  EXPECT_EQ(synced.output_close(""), E_WRITE);
+  EXPECT_EQ(file("LIST.TXT"), "old report\r\n");
+
+  OutputChannel whole(h.ctx);
+  h.tc.keys("y<cr>");
+  ASSERT_EQ(whole.output_open(destination, ""), 0);
+  ASSERT_EQ(whole.output_line("new"), 0);
+  ASSERT_EQ(whole.output_close(""), 0);
+  EXPECT_EQ(file("LIST.TXT"), "new\r\n");
+  for (int n = 1; n <= 3; ++n) EXPECT_FALSE(h.fx->files.exists("LIST.TXT.tmp" + std::to_string(n)));
+}
+
 TEST_F(ChannelTest, ReportThatDidNotReachTheDiskIsNotReportedAsWritten) {
   ASSERT_EQ(open("FULL.TXT"), 0);
   ASSERT_EQ(out.output_line("line"), 0);

@@ -47,6 +47,11 @@ class KillingFileSystem final : public platform::FileSystem {
   std::unique_ptr<platform::FileLock> try_lock(const std::string& name, int& error) override {
     return disk_.try_lock(name, error);
   }
+  platform::FileIdentity identify(const std::string& name) override { return disk_.identify(name); }
+  std::string lock_name(const std::string& name) override { return disk_.lock_name(name); }
+  std::unique_ptr<platform::FileLock> try_lock_file(const std::string& name, int& error) override {
+    return disk_.try_lock_file(name, error);
+  }
 
   void step() {
     if (left_-- == 0) raise(SIGKILL);
@@ -66,6 +71,12 @@ class KillingFileSystem final : public platform::FileSystem {
       return real_->sync();
     }
     int error_number() const override { return real_->error_number(); }
+    platform::FileIdentity identity() const override { return real_->identity(); }
+    long long size() const override { return real_->size(); }
+    bool truncate(std::uint64_t size) override {
+      owner_.step();
+      return real_->truncate(size);
+    }
 
    private:
     KillingFileSystem& owner_;

@@ -91,6 +91,22 @@ class MemoryFile final : public File {
   }
 
   int error_number() const override { return error_; }
+  FileIdentity identity() const override { return MemoryFileSystem::identity_of(node_.get()); }
+  long long size() const override { return static_cast<long long>(node_->data.size()); }
+  // What lay past the new end is gone from the unsynced writes; a cut may
+  // still bring back the synced bytes there, as a disk may the old size.
+  bool truncate(std::uint64_t size) override {
+    if (owner_.stopped()) {
+      error_ = EIO;
+      return false;
+    }
+    if (size < node_->data.size()) {
+      const std::size_t old_size = node_->data.size();
+      node_->data.resize(size);
+      cover(static_cast<std::size_t>(size), old_size - static_cast<std::size_t>(size));
+    }
+    return true;
+  }
 
  private:
   // Cuts the bytes [from, from + n) out of the unsynced writes.
@@ -123,6 +139,59 @@ class MemoryLock final : public FileLock {
   MemoryFileSystem& owner_;
   std::string name_;
 };
+
+class MemoryFileLock final : public FileLock {
+ public:
+  MemoryFileLock(MemoryFileSystem& owner, std::shared_ptr<MemoryFileSystem::Node> node)
+      : owner_(owner), node_(std::move(node)) {}
+  ~MemoryFileLock() override { owner_.file_locks_.erase(node_.get()); }
+  FileIdentity identity() const override { return MemoryFileSystem::identity_of(node_.get()); }
+
+ private:
+  MemoryFileSystem& owner_;
+  std::shared_ptr<MemoryFileSystem::Node> node_;
+};
+
+FileIdentity MemoryFileSystem::identity_of(const Node* node) {
+  FileIdentity id;
+  id.device = 1;
+  id.inode = reinterpret_cast<std::uintptr_t>(node);
+  id.known = true;
+  return id;
+}
+
+FileIdentity MemoryFileSystem::identify(const std::string& name) {
+  const auto it = files_.find(name);
+  return it == files_.end() ? FileIdentity{} : identity_of(it->second.get());
+}
+
+std::unique_ptr<FileLock> MemoryFileSystem::try_lock_file(const std::string& name, int& error) {
+  const auto it = files_.find(name);
+  if (it == files_.end()) {
+    error = ENOENT;
+    return nullptr;
+  }
+  if (!file_locks_.insert(it->second.get()).second) {
+    error = EWOULDBLOCK;
+    return nullptr;
+  }
+  return std::make_unique<MemoryFileLock>(*this, it->second);
+}
+
+std::unique_ptr<File> MemoryFileSystem::create_temporary(const std::string& destination, std::string& temporary,
+                                                         int& error) {
+  do {
+    temporary = destination + ".tmp" + std::to_string(++temporaries_);
+  } while (files_.count(temporary) > 0);
+  return create(temporary, error);
+}
+
+bool MemoryFileSystem::link(const std::string& existing, const std::string& name) {
+  const auto it = files_.find(existing);
+  if (it == files_.end() || files_.count(name) > 0) return false;
+  files_[name] = it->second;
+  return true;
+}
 
 long long MemoryFileSystem::file_size(const std::string& name) {
   const auto it = files_.find(name);

@@ -34,6 +34,13 @@ class MemoryFileSystem final : public FileSystem {
   bool replace(const std::string& from, const std::string& to, int& error) override;
   bool remove(const std::string& name) override;
   std::unique_ptr<FileLock> try_lock(const std::string& name, int& error) override;
+  FileIdentity identify(const std::string& name) override;
+  std::unique_ptr<FileLock> try_lock_file(const std::string& name, int& error) override;
+  std::unique_ptr<File> create_temporary(const std::string& destination, std::string& temporary,
+                                         int& error) override;
+
+  /// A second name for the file `existing` (a hard link).
+  bool link(const std::string& existing, const std::string& name);
 
   /// Contents of a file (empty when missing); `set` creates or replaces one
   /// (as synced).
@@ -68,6 +75,7 @@ class MemoryFileSystem final : public FileSystem {
  private:
   friend class MemoryFile;
   friend class MemoryLock;
+  friend class MemoryFileLock;
   struct Write {
     std::size_t offset = 0;
     std::string bytes;
@@ -83,9 +91,12 @@ class MemoryFileSystem final : public FileSystem {
     std::vector<Write> unsynced;  // the writes since the last sync, in order
   };
   bool stopped() { return stop_.fires(); }
+  static FileIdentity identity_of(const Node* node);
   std::string after_cut(const Node& node, std::uint32_t seed) const;
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::set<std::string> locks_;
+  std::set<const Node*> file_locks_;
+  int temporaries_ = 0;
   Countdown write_fault_, read_fault_, sync_fault_, stop_;
   long short_write_bytes_ = 0;
   int open_error_ = 0;

@@ -4,9 +4,11 @@
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
 
+#include <cerrno>
 #include <memory>
 #include <string_view>
 
+#include "platform/file_io.h"
 #include "reports/iof/iof_text.h"
 
 namespace pivex::iof {
@@ -164,10 +166,30 @@ Doc parse(const std::string& path, const std::string& schema_path, const char* r
   return doc;
 }
 
+// The bytes of an input document: a plain file of bounded size only, so
+// that a FIFO never blocks and a device never fills the memory. False with
+// `error` set when the file is there and refused; a missing file gives true
+// and `missing`, and is left to the parser to report as before.
+bool read_input_file(const std::string& path, std::string& text, bool& missing, std::string& error) {
+  platform::PosixFileSystem files;
+  int why = 0;
+  missing = false;
+  if (files.read_whole(path, text, why)) return true;
+  if (why == ENOENT) {
+    missing = true;
+    return true;
+  }
+  error = path + " を読めません : " + platform::file_error_text(why);
+  return false;
+}
+
 }  // namespace
 
 bool read_entry_list(const std::string& path, const std::string& schema_path, IofEntryList& out, std::string& error) {
-  return read_entry_list_text(path, nullptr, schema_path, out, error);
+  std::string text;
+  bool missing = false;
+  if (!read_input_file(path, text, missing, error)) return false;
+  return read_entry_list_text(path, missing ? nullptr : &text, schema_path, out, error);
 }
 
 bool read_entry_list_text(const std::string& name, const std::string* text, const std::string& schema_path,
@@ -190,7 +212,10 @@ bool read_entry_list_text(const std::string& name, const std::string* text, cons
 bool read_class_list(const std::string& path, const std::string& schema_path, std::vector<std::string>& names,
                      std::string& error) {
   names.clear();
-  Doc doc = parse(path, schema_path, "ClassList", error);
+  std::string text;
+  bool missing = false;
+  if (!read_input_file(path, text, missing, error)) return false;
+  Doc doc = parse(path, schema_path, "ClassList", error, missing ? nullptr : &text);
   if (!doc) return false;
   for (const xmlNode* c = xmlDocGetRootElement(doc.get())->children; c != nullptr; c = c->next) {
     if (is(c, "Class")) {

@@ -1,8 +1,11 @@
 #include "reports/iof/iof_export.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
+#include "platform/file_io.h"
 #include "platform/file_watch.h"
 #include "reports/html/live_publish.h"
 #include "reports/iof/iof_print.h"
@@ -60,9 +63,13 @@ int export_once(const ExportOptions& o, std::string& error) {
   DocumentOptions doc;
   if (!document_options(o, doc, error)) return 1;
   RunDataSnapshot snapshot;
-  const StatusCode status = read_snapshot(o.run_data_name, o.keyword, snapshot);
+  int read_error = 0;
+  const StatusCode status = read_snapshot(o.run_data_name, o.keyword, snapshot, read_error);
   if (status == E_NO_SUCH_CODE) {
+    // A missing file says enough; any other failure says why (a folder, a
+    // FIFO, a device, no permission).
     error = o.run_data_name + " を読めません";
+    if (read_error != ENOENT) error += " : " + platform::file_error_text(read_error);
     return 1;
   }
   if (status == E_BAD_CLASS_DATA) {
@@ -74,16 +81,16 @@ int export_once(const ExportOptions& o, std::string& error) {
     return 1;
   }
   if (!platform::replace_file_atomically(o.results_path, result_list_document(snapshot, doc))) {
-    error = o.results_path + " に書き込めません";
+    error = o.results_path + " に書き込めません : " + std::strerror(errno);
     return 1;
   }
   if (!platform::replace_file_atomically(o.starts_path, start_list_document(snapshot, doc))) {
-    error = o.starts_path + " に書き込めません";
+    error = o.starts_path + " に書き込めません : " + std::strerror(errno);
     return 1;
   }
   if (!o.entries_path.empty() &&
       !platform::replace_file_atomically(o.entries_path, entry_list_document(snapshot, doc))) {
-    error = o.entries_path + " に書き込めません";
+    error = o.entries_path + " に書き込めません : " + std::strerror(errno);
     return 1;
   }
   if (!o.html_dir.empty()) {

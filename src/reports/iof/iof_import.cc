@@ -2,9 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "platform/file_io.h"
 #include "platform/file_watch.h"
 #include "reports/iof/import_files.h"
 #include "reports/iof/iof_print.h"
@@ -12,11 +11,12 @@
 namespace pivex::iof {
 namespace {
 
+// A plain file of bounded size only: a folder, a FIFO or a device is refused
+// before anything is read.
 bool read_bytes(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  platform::PosixFileSystem files;
+  int error = 0;
+  return files.read_whole(path, out, error);
 }
 
 std::string schema_path() {

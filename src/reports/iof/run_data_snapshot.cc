@@ -1,9 +1,9 @@
 #include "reports/iof/run_data_snapshot.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "platform/file_io.h"
+#include "store/run_data_check.h"
 #include "store/run_data_format.h"
 
 namespace pivex::iof {
@@ -43,6 +43,7 @@ StatusCode decode_snapshot(std::string_view image, std::string_view keyword, Run
   std::size_t n = 0;
   while (n < magic.size() && magic[n] != 0) ++n;
   if (std::string_view(reinterpret_cast<const char*>(magic.data()), n) != keyword) return E_BAD_DATA_FILE;
+  if (!class_area_problem(out.event.class_area).empty()) return E_BAD_CLASS_DATA;
 
   Event& event = out.event;
   for (int t = 0; t < CLASS_RECORDS; ++t) {
@@ -63,6 +64,13 @@ StatusCode decode_snapshot(std::string_view image, std::string_view keyword, Run
     std::memcpy(bytes.data(), image.data() + at, bytes.size());
     EntryRecord record;
     decode_entry_record(bytes, record);
+    // A record no program writes is no entry (as the loader leaves it out).
+    if (!entry_record_problem(bytes).empty()) {
+      const std::uint16_t slot = record.slot_index;
+      record = EntryRecord{};
+      record.slot_index = slot;
+      record.entry_number = ENTRY_DELETED;
+    }
     fill_slot(event.slot(i), record);
     for (int k = 0; k < STAGES; ++k) {
       if (is_mark(record.stage[static_cast<std::size_t>(k)].elapsed)) {
@@ -77,12 +85,18 @@ StatusCode decode_snapshot(std::string_view image, std::string_view keyword, Run
   return ST_OK;
 }
 
-StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return E_NO_SUCH_CODE;
-  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return E_NO_SUCH_CODE;
+StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out, int& error) {
+  // Read as an import file is: a plain file of bounded size, never a FIFO
+  // that would block or a device that never ends.
+  platform::PosixFileSystem files;
+  std::string image;
+  if (!files.read_whole(name, image, error)) return E_NO_SUCH_CODE;
   return decode_snapshot(image, keyword, out);
+}
+
+StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out) {
+  int error = 0;
+  return read_snapshot(name, keyword, out, error);
 }
 
 }  // namespace pivex::iof

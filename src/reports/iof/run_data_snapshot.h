@@ -24,7 +24,10 @@ struct RunDataSnapshot {
 /// A last record cut short (the file being written) is left out.
 StatusCode decode_snapshot(std::string_view image, std::string_view keyword, RunDataSnapshot& out);
 
-/// Reads the file `name` and decodes it. E_NO_SUCH_CODE when it cannot be read.
+/// Reads the file `name` and decodes it. E_NO_SUCH_CODE when it cannot be
+/// read: missing, unreadable, a folder, a FIFO or a device, or larger than
+/// any run data file (`error` then says which, see platform::file_error_text).
 StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out);
+StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out, int& error);
 
 }  // namespace pivex::iof
