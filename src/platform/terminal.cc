@@ -145,8 +145,9 @@ bool Terminal::byte_ready() {
 }
 
 bool Terminal::byte_within(int timeout_ms) {
-  if (byte_ready()) return true;
+  check_size();
   if (too_small_) return false;  // read_byte drops what comes now
+  if (!presses_.empty()) return true;  // typed ahead: no wait
   flush();
   fill_from_terminal(timeout_ms);
   return !presses_.empty();

@@ -128,6 +128,13 @@ TEST(Terminal, ByteWithinWaitsOnlyAsLongAsAsked) {
   pty.type("a");
   EXPECT_TRUE(terminal.byte_within(1000));
   EXPECT_EQ(terminal.read_byte(), 'a');
+  // Keys typed ahead are there at once, however many: no wait for more.
+  pty.type("bc");
+  EXPECT_EQ(terminal.read_byte(), 'b');
+  const auto ahead = std::chrono::steady_clock::now();
+  EXPECT_TRUE(terminal.byte_within(1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - ahead, std::chrono::milliseconds(500));
+  EXPECT_EQ(terminal.read_byte(), 'c');
 }
 
 TEST(Terminal, OutputIsConvertedAndPrivateSequencesTranslated) {
