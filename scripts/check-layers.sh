@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Refuses an #include against the layer order: a folder of src/ may include
-# itself and the folders before it in the list below, nothing after it.
+# itself and the folders before it in the list below, nothing after it, and
+# never a path that climbs out of its folder ("../"). Refuses as well a raw
+# escape byte (\033, \x1b, \e) outside console/ and platform/, where the
+# terminal's sequences have their names; printing/ and printout/ hold
+# printer commands.
+# Checks the tree at the folder given (the project by default).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 layers=(platform core timeutil store results printing printout console finish editors reports menu app)
 rank() { local i; for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done; echo -1; }
 bad=0
@@ -19,6 +24,15 @@ for dir in src/*/; do
       bad=1
     fi
   done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z_]+/' "$dir" || true)
+  while IFS=: read -r file line text; do
+    echo "check-layers: $file:$line includes a path out of its folder" >&2
+    bad=1
+  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*/)?\.\./' "$dir" || true)
+  case "$from" in console | platform | printing | printout) continue ;; esac
+  while IFS=: read -r file line text; do
+    echo "check-layers: $file:$line writes a raw escape sequence; use the console's operations" >&2
+    bad=1
+  done < <(grep -rnE '\\033|\\x1[bB]|\\e' "$dir" || true)
 done
-[ "$bad" = 0 ] && echo "layers: every include runs one way"
+[ "$bad" = 0 ] && echo "layers: every include runs one way, escape sequences stay in the console"
 exit "$bad"

@@ -37,7 +37,7 @@ namespace {
 void show_printer_refusal(StartupOutput& out, const char* printer) {
   static const std::string kPrinter = platform::to_sjis("  プリンタ出力先 ");
   static const std::string kRefused = platform::to_sjis(" はデータファイルです。印刷しません ");
-  out.print_error("\033[45m\a" + kPrinter + platform::visible_text(printer) + kRefused + "\033[0m");
+  out.print_error(startup_message_bytes(kPrinter + platform::visible_text(printer) + kRefused));
   out.wait_key();
 }
 

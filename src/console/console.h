@@ -19,7 +19,8 @@
 #include <utility>
 
 #include "core/status_codes.h"
-#include "console/key_codes.h"
+#include "console/field_edit_model.h"
+#include "core/key_codes.h"
 #include "console/screen_label.h"
 #include "platform/clock.h"
 #include "platform/console_io.h"
@@ -29,8 +30,6 @@ namespace pivex {
 
 struct Event;
 
-/// Longest field the editor takes (columns); buffers hold width + 1 bytes.
-inline constexpr int FIELD_WIDTH_LIMIT = 80;
 /// How long a wait for a key must stay without a key before the quiet task
 /// runs: shorter than any pause of the operator's, longer than the gap
 /// between the bytes of one key or of keys that come in a burst.
@@ -60,7 +59,12 @@ class Console {
   void set_attribute(int sgr);          // "\033[%dm"
   void clear_screen();                  // "\033[2J"
   void erase_to_line_end();             // "\033[K"
+  void erase_line();                    // "\033[2K": the whole cursor row
   void erase_row(int row);              // "\033[%dH\033[2K"
+  void hide_cursor();                   // "\033[>5h"
+  void show_cursor();                   // "\033[>5l"
+  void hide_function_key_line();        // "\033[>1h"
+  void show_function_key_line();        // "\033[>1l"
   void cursor_left(int columns);        // "\033[%dD"
   void bell();                          // 0x07
   void flush();
@@ -139,8 +143,9 @@ class Console {
 
   // ---- Field editor ---------------------------------------------------------
   /// Edits the NUL-terminated Shift-JIS text in `buffer` (at least width + 1
-  /// bytes) in a field of `width` columns from the cursor; returns the key
-  /// that ended the editing.
+  /// bytes) in a field of `width` columns (0..80) from the cursor, by the
+  /// rules of field_edit_model.h; returns the key that ended the editing.
+  /// The buffer holds the edited text after every key.
   KeyCode edit_field(char* buffer, int width);
   /// Normal attribute, cursor to row/column, `edit_field`.
   KeyCode edit_text_at(int row, int column, char* buffer, int width);
@@ -180,6 +185,8 @@ class Console {
 
  private:
   void writef(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void backspaces(int count);
+  void draw_field_step(const FieldStep& step);
   void put_text(std::string_view text);
   void flush_output();
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "platform/console_sequences.h"
 #include "platform/sjis_text.h"
 #include "platform/visible_text.h"
 
@@ -79,11 +80,19 @@ void Console::write_control(std::string_view bytes) { io_.write(bytes); }
 void Console::move_to(int row, int column) { io_.write(Sequence().number(row).number(column).end('H')); }
 void Console::move_to_row(int row) { io_.write(Sequence().number(row).end('H')); }
 void Console::set_attribute(int sgr) { io_.write(Sequence().number(sgr).end('m')); }
-void Console::clear_screen() { io_.write("\033[2J"); }
-void Console::erase_to_line_end() { io_.write("\033[K"); }
-void Console::erase_row(int row) { writef("\033[%dH\033[2K", row); }
+void Console::clear_screen() { io_.write(platform::SEQ_CLEAR_SCREEN); }
+void Console::erase_to_line_end() { io_.write(platform::SEQ_ERASE_TO_LINE_END); }
+void Console::erase_line() { io_.write(platform::SEQ_ERASE_LINE); }
+void Console::erase_row(int row) {
+  move_to_row(row);
+  erase_line();
+}
+void Console::hide_cursor() { io_.write(platform::SEQ_HIDE_CURSOR); }
+void Console::show_cursor() { io_.write(platform::SEQ_SHOW_CURSOR); }
+void Console::hide_function_key_line() { io_.write(platform::SEQ_HIDE_FUNCTION_KEY_LINE); }
+void Console::show_function_key_line() { io_.write(platform::SEQ_SHOW_FUNCTION_KEY_LINE); }
 void Console::cursor_left(int columns) { io_.write(Sequence().number(columns).end('D')); }
-void Console::bell() { io_.write("\a"); }
+void Console::bell() { io_.write(platform::SEQ_BELL); }
 void Console::flush() { flush_output(); }
 
 void Console::flush_output() {
@@ -94,7 +103,7 @@ void Console::draw_label(const ScreenLabel& label) {
   move_to(label.row, label.column);
   set_attribute(label.attribute);
   put_text(label.text);
-  io_.write("\033[0m");
+  io_.write(platform::SEQ_ATTRIBUTE_NORMAL);
 }
 
 void Console::draw_plain_label(const ScreenLabel& label) {
@@ -143,23 +152,24 @@ void Console::show_number_field(int row, int column, std::int16_t value, int wid
 }
 
 void Console::screen_reset() {
-  io_.write("\033[>3l");
-  io_.write("\033[0m\033[2J");
+  io_.write(platform::SEQ_LINE_MODE_OFF);
+  io_.write(platform::SEQ_ATTRIBUTE_NORMAL);
+  clear_screen();
   io_.flush();
 }
 
 void Console::console_start() {
-  io_.write("\033[>1h");
+  hide_function_key_line();
   if (pc98_) program_keys();
-  io_.write("\033[>5h");
+  hide_cursor();
   screen_reset();
 }
 
 void Console::console_finish() {
   screen_reset();
   if (pc98_) restore_key_definitions();
-  io_.write("\033[>5l");
-  io_.write("\033[>1l");
+  show_cursor();
+  show_function_key_line();
   io_.flush();
 }
 

@@ -63,7 +63,7 @@ KeyCode Console::ask_yes_no(int& answer) {
     write_control("\b");
     flush();
     const KeyCode k = read_key_fresh();
-    if (k >= 0x20 && k <= 0x7E) {
+    if (is_ascii_key(k)) {
       shown = static_cast<char>(k);
     } else if (k == KEY_INS || k == KEY_DEL) {
       shown = ' ';

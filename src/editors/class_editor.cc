@@ -314,7 +314,7 @@ StatusCode choose_class_stage(Context& ctx, ClassRecord& working) {
   bool final_stage = working.is_final();
   con.move_to(ROW_STAGE, COLUMN_STAGE_HINT);
   con.write(t.stage_hint);
-  con.write_control("\033[>5h");
+  con.hide_cursor();
   for (;;) {
     con.set_attribute(ATTR_SELECTED);
     con.move_to(ROW_STAGE, COLUMN_PRE_MARK);
@@ -336,7 +336,7 @@ StatusCode choose_class_stage(Context& ctx, ClassRecord& working) {
       case KEY_CTRL_X:
         set_new_class_defaults(working, final_stage);
         con.blank_at(ROW_STAGE, COLUMN_STAGE_HINT, static_cast<int>(t.stage_hint.size()));
-        con.write_control("\033[>5l");
+        con.show_cursor();
         return ST_OK;
       case KEY_LEFT:
       case KEY_CTRL_S:
@@ -352,7 +352,7 @@ StatusCode choose_class_stage(Context& ctx, ClassRecord& working) {
       case KEY_ESC:
       case KEY_UP:
       case KEY_CTRL_E:
-        con.write_control("\033[>5l");
+        con.show_cursor();
         return ST_BACK;
       default:
         con.show_error_wait(reportable(key));

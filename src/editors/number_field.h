@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/key_codes.h"
+#include "core/key_codes.h"
 
 namespace pivex {
 

@@ -191,7 +191,7 @@ StatusCode show_absentee_line(Context& ctx, int row, const AbsenteeItem& item) {
   Console& con = *ctx.console;
   Event& event = *ctx.event;
   con.move_to(row, CODE_COLUMN);
-  con.write_control("\033[2K");
+  con.erase_line();
   if (item.entry_number == 0) return 0;
   if (event.current_record.entry_number != item.entry_number &&
       find_entry(event, *ctx.run_data, item.entry_number) != ST_FOUND) {
@@ -206,7 +206,7 @@ StatusCode show_absentee_line(Context& ctx, int row, const AbsenteeItem& item) {
   con.write(code);
   con.move_to(row, STAGE_COLUMN);
   con.write(stage == STAGE_PRE ? kPre : kFinal);
-  if (part.class_index >= 1 && part.class_index <= MAX_CLASSES) {
+  if (is_class_index(part.class_index)) {
     con.move_to(row, CLASS_COLUMN);
     con.write(class_name(event.cls(part.class_index)));
   }

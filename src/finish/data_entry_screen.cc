@@ -124,7 +124,7 @@ StatusCode data_entry_screen(Context& ctx) {
   static const std::string kCancelLabel = platform::to_sjis("取消 ");
   Console& con = *ctx.console;
   con.set_function_key(1, kCancelLabel);
-  con.write_control("\033[>1l");
+  con.show_function_key_line();
   DataEntryState state;
   {
     // Writes and syncs the places a commit changed while the screen waits,
@@ -136,7 +136,7 @@ StatusCode data_entry_screen(Context& ctx) {
     }
     state.commit = nullptr;
   }
-  con.write_control("\033[>1h");
+  con.hide_function_key_line();
   con.set_function_key(1, "");
   return 0;
 }
@@ -256,7 +256,7 @@ StatusCode read_entry(Context& ctx, DataEntryState& state) {
   const EntryRecord& record = event.current_record;
   const StageResult& part = record.stage[static_cast<std::size_t>(state.stage)];
   show_record_text(con, FIELD_NAME, field_text(record.name));
-  std::string class_text(part.class_index >= 1 && part.class_index <= MAX_CLASSES
+  std::string class_text(is_class_index(part.class_index)
                              ? class_name(event.cls(part.class_index))
                              : std::string_view(kNoClass));
   class_text += state.stage == STAGE_PRE ? kPre : kFinal;

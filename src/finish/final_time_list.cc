@@ -48,7 +48,7 @@ std::string chain_text(const Event& event, std::uint8_t class_index) {
   if (next == NEXT_NONE) return "*";
   if (next == NEXT_ALL) return "$";
   bool first = true;
-  while (next >= 1 && next <= MAX_CLASSES && !seen[next]) {
+  while (is_class_index(next) && !seen[next]) {
     seen[next] = true;
     std::string piece = first ? "" : ",";
     piece.append(class_name(event.cls(next)));

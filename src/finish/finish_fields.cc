@@ -67,7 +67,7 @@ StatusCode edit_clock_time(Context& ctx, const FieldDescriptor& field, TimeValue
   char text[16] = {};
   const TimeText shown = format_time(time, base_hour, 0);
   std::memcpy(text, shown.c_str(), shown.size() < sizeof text ? shown.size() : sizeof text - 1);
-  con.write_control("\033[>5l");
+  con.show_cursor();
   const int width = field.width < 15 ? field.width : 15;
   const KeyCode k = con.edit_text_at(field.field_row, field.field_column, text, width);
   if (k != KEY_CR && k != KEY_DOWN) return k;

@@ -50,6 +50,9 @@ void ResultCommit::settle() {
 }
 
 StatusCode ResultCommit::store(int stage, std::uint8_t status_at_lookup) {
+  // The places of the commit before are in the file before this one begins
+  // (the wait for the keys of this runner has written them already).
+  write_places();
   Event& event = *ctx_.event;
   const auto k = static_cast<std::size_t>(stage);
   EntryRecord& record = event.current_record;

@@ -11,7 +11,7 @@
 
 #include "core/context.h"
 #include "core/status_codes.h"
-#include "console/key_codes.h"
+#include "core/key_codes.h"
 #include "console/screen_label.h"
 
 namespace pivex {

@@ -2,15 +2,11 @@
 
 #include "console/console.h"
 #include "store/journal.h"
-#include "console/key_codes.h"
+#include "core/key_codes.h"
 #include "menu/menu.h"
 
 namespace pivex {
 namespace {
-
-constexpr KeyCode kCtrlE = 0x05;  // moves the highlight up, like ↑
-constexpr KeyCode kCtrlX = 0x18;  // moves it down, like ↓
-constexpr KeyCode kCr = 0x0D;
 
 void draw_item(Console& console, const MenuItem& item) {
   console.move_to(item.row, item.column);
@@ -42,10 +38,10 @@ KeyCode select_menu_item(Context& ctx, MenuTable table, std::size_t& current) {
   for (;;) {
     const KeyCode key = console.read_key_fresh();
     console.clear_message_line();
-    if (key == KEY_UP || key == kCtrlE) {
+    if (key == KEY_UP || key == KEY_CTRL_E) {
       draw_item(console, table[current]);
       current = (current - 1 < first) ? last : current - 1;
-    } else if (key == KEY_DOWN || key == kCtrlX) {
+    } else if (key == KEY_DOWN || key == KEY_CTRL_X) {
       draw_item(console, table[current]);
       current = (current + 1 > last) ? first : current + 1;
     } else {
@@ -59,18 +55,18 @@ StatusCode run_menu(Context& ctx, const ScreenLabel* title, MenuTable table) {
   Console& console = *ctx.console;
   std::size_t current = 1;
   console.clear_screen();
-  console.write_control("\033[>1h");  // function-key line hidden
+  console.hide_function_key_line();  // function-key line hidden
   for (;;) {
     console.draw_title_line();
     if (title != nullptr) console.draw_label(*title);
     draw_menu_items(ctx, table);
     if (ctx.journal != nullptr && ctx.journal->take_failure_notice()) console.show_notice(journal_failure_text());
-    console.write_control("\033[>5h");  // cursor hidden while the menu waits
+    console.hide_cursor();  // cursor hidden while the menu waits
     console.flush();
 
-    while (select_menu_item(ctx, table, current) != kCr) console.show_error(E_KEY);
+    while (select_menu_item(ctx, table, current) != KEY_CR) console.show_error(E_KEY);
 
-    console.write_control("\033[>5l");  // cursor shown for the handler
+    console.show_cursor();  // cursor shown for the handler
     const StatusCode result = table[current].handler(ctx);
     // What the item changed is on record before the next one starts.
     if (ctx.journal != nullptr) ctx.journal->settle();

@@ -89,4 +89,8 @@ bool replace_file_atomically(const std::string& path, const std::string& content
   return publish_file(path, contents);
 }
 
+bool replace_file_for_readers(const std::string& path, const std::string& contents) {
+  return publish_file(path, contents, PublishDurability::WholeForReaders);
+}
+
 }  // namespace pivex::platform

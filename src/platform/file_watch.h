@@ -37,4 +37,9 @@ class FileWatch {
 /// False (with nothing replaced, errno set) on failure.
 bool replace_file_atomically(const std::string& path, const std::string& contents);
 
+/// As `replace_file_atomically`, without the syncs: every reader still sees
+/// the old or the new file whole, but a power cut may lose the new one. For
+/// pages that are made again from the run data at the next change.
+bool replace_file_for_readers(const std::string& path, const std::string& contents);
+
 }  // namespace pivex::platform

@@ -70,7 +70,8 @@ bool rename_into_place(const std::string& temporary, const std::string& destinat
   return sync_folder(folder_of(destination));
 }
 
-bool publish_file(const std::string& destination, std::string_view contents) {
+bool publish_file(const std::string& destination, std::string_view contents, PublishDurability durability) {
+  const bool synced = durability == PublishDurability::Synced;
   std::string temporary;
   const int fd = create_beside(destination, temporary);
   if (fd < 0) return false;
@@ -91,7 +92,7 @@ bool publish_file(const std::string& destination, std::string_view contents) {
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) return fail(0);
+  if (synced && ::fsync(fd) != 0) return fail(0);
   if (::close(fd) != 0) {
     const int saved = errno;
     ::unlink(temporary.c_str());
@@ -104,7 +105,7 @@ bool publish_file(const std::string& destination, std::string_view contents) {
     errno = saved;
     return false;
   }
-  return sync_folder(folder_of(destination));
+  return !synced || sync_folder(folder_of(destination));
 }
 
 }  // namespace pivex::platform

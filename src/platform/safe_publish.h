@@ -31,8 +31,14 @@ int create_beside(const std::string& destination, std::string& temporary);
 /// folder. False with errno set on failure (the temporary file stays).
 bool rename_into_place(const std::string& temporary, const std::string& destination);
 
+/// Whether a published file must survive a power cut (steps 2 and the
+/// folder sync) or only be whole for every reader (pages that are made again
+/// at the next change: the syncs are left out, the rename stays atomic).
+enum class PublishDurability { Synced, WholeForReaders };
+
 /// The whole cycle for `contents`; false with errno set (and nothing left
 /// behind) when any step fails.
-bool publish_file(const std::string& destination, std::string_view contents);
+bool publish_file(const std::string& destination, std::string_view contents,
+                  PublishDurability durability = PublishDurability::Synced);
 
 }  // namespace pivex::platform

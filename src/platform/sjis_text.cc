@@ -82,4 +82,15 @@ std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_byt
   return text.substr(0, i);
 }
 
+void to_upper_ascii(std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (is_sjis_lead(b) && i + 1 < text.size()) {
+      ++i;  // the trail byte of a double-byte character stays as it is
+    } else if (b >= 'a' && b <= 'z') {
+      text[i] = static_cast<char>(b - 0x20);
+    }
+  }
+}
+
 }  // namespace pivex::platform

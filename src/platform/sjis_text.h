@@ -35,4 +35,10 @@ constexpr bool is_sjis_trail(unsigned char b) {
 /// character: a lead byte that would lose its trail byte is dropped as well.
 std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_bytes);
 
+/// The one upper-casing of the system: the ASCII letters of the Shift-JIS
+/// `text` in upper case, in place. Double-byte characters are stepped over
+/// whole, so a trail byte in a..z stays as it is. Class names, class
+/// selectors, option keys and device words all go through it, so they agree.
+void to_upper_ascii(std::string& text);
+
 }  // namespace pivex::platform

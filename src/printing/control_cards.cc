@@ -21,8 +21,6 @@ std::string_view field_text(const std::array<char, N>& field) {
   return {field.data(), n};
 }
 
-bool is_class_index(int index) { return index >= 1 && index <= MAX_CLASSES; }
-
 std::string_view class_name(const Event& event, int index) {
   if (!is_class_index(index)) return {};
   const auto& name = event.cls(index).name;
@@ -36,8 +34,6 @@ std::string_view class_name(const Event& event, int index) {
 bool is_printable_class(const Event& event, int index) {
   return is_class_index(index) && !event.cls(index).is_end() && !event.cls(index).is_free();
 }
-
-int stage_of(const ClassRecord& cls) { return cls.is_final() ? STAGE_FINAL : STAGE_PRE; }
 
 // Calls `visit(slot)` for each entry of the class in slot order, until it
 // returns false.
@@ -144,7 +140,7 @@ StatusCode sheet_job(Context& ctx, std::uint16_t argument, const SheetLayout& la
   }
   Event& event = *ctx.event;
   if (!is_printable_class(event, argument)) return ST_OK;
-  const int stage = stage_of(event.cls(argument));
+  const int stage = class_stage(event.cls(argument));
   // Cards carried over from the classes before stay in the row if this
   // class is cancelled; only this class's cards leave it.
   int carried = row.count;
@@ -185,7 +181,7 @@ StatusCode card_form_job(Context& ctx, std::uint16_t argument) {
   }
   Event& event = *ctx.event;
   if (!is_printable_class(event, argument)) return ST_OK;
-  const int stage = stage_of(event.cls(argument));
+  const int stage = class_stage(event.cls(argument));
   StatusCode last = ST_OK;
   bool printed = false;
   for_each_entry(event, argument, stage, [&](int slot) {
@@ -279,7 +275,7 @@ StatusCode blank_ticket_job(Context& ctx, std::uint16_t argument) {
   }
   Event& event = *ctx.event;
   if (!is_printable_class(event, argument)) return ST_OK;
-  const int stage = stage_of(event.cls(argument));
+  const int stage = class_stage(event.cls(argument));
   StatusCode last = ST_OK;
   for_each_entry(event, argument, stage, [&](int slot) {
     if (!read_record(ctx, slot)) return true;

@@ -4,13 +4,12 @@
 
 #include <utility>
 
+#include "core/key_codes.h"
 #include "platform/printer_port.h"
 
 namespace pivex {
 
 namespace {
-
-constexpr std::uint16_t kEscapeKey = 0x1B;
 
 using namespace std::string_view_literals;
 
@@ -37,7 +36,7 @@ const PrinterSettings& Printer::printer_settings() const { return settings_.prin
 
 bool Printer::escape_pressed() {
   // The poll consumes the key it finds; keys other than ESC are lost.
-  return poll_key_ && poll_key_() == kEscapeKey;
+  return poll_key_ && poll_key_() == KEY_ESC;
 }
 
 StatusCode Printer::printer_put_byte(std::uint8_t byte) {

@@ -69,7 +69,7 @@ StatusCode show_confirmed_ranks(Context& ctx, std::uint8_t stage) {
     }
     con.draw_plain_label({25, 21, kBack});
     const KeyCode key = con.read_key_fresh();
-    if (key == 0x1B) break;
+    if (key == KEY_ESC) break;
   } while (shown < classes.size());
   return 0;
 }

@@ -14,7 +14,7 @@
 
 #include "core/settings.h"
 #include "console/console.h"
-#include "console/key_codes.h"
+#include "core/key_codes.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
 #include "printing/printer.h"
@@ -25,25 +25,10 @@ namespace {
 
 constexpr std::size_t kFileChunk = 16 * 1024;
 
-bool is_stop_key(KeyCode key) { return key == 0x1B || key == 'q' || key == 'Q'; }
+bool is_stop_key(KeyCode key) { return key == KEY_ESC || key == 'q' || key == 'Q'; }
 
 std::string_view cut(std::string_view text, std::size_t buffer_size) {
   return platform::cut_at_char_boundary(text, buffer_size - 1);
-}
-
-// The destination with its ASCII letters in upper case (double-byte
-// characters left as they are), for comparing it with the device words.
-std::string upper_case(std::string_view text) {
-  std::string out(text);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto b = static_cast<unsigned char>(out[i]);
-    if (platform::is_sjis_lead(b) && i + 1 < out.size()) {
-      ++i;
-    } else if (b >= 'a' && b <= 'z') {
-      out[i] = static_cast<char>(b - 0x20);
-    }
-  }
-  return out;
 }
 
 // Whether the file name `name` leads to a file the run data file keeps (the
@@ -143,7 +128,8 @@ StatusCode OutputChannel::output_open(std::string& destination, std::string_view
   // case. A file name keeps the operator's spelling: file names are case
   // sensitive here, and upper-casing one would name another file (or a
   // folder that does not exist).
-  const std::string word = upper_case(destination);
+  std::string word = destination;
+  platform::to_upper_ascii(word);
   if (word == "LPT" || word == "PRN" || word == "CRT") destination = word;
   Console& con = *ctx_.console;
 
@@ -173,7 +159,7 @@ StatusCode OutputChannel::output_open(std::string& destination, std::string_view
         con.move_to(20, 10);
         con.write(kOverwrite);
         key = con.ask_yes_no(answer);
-      } while (key != 0x0D);
+      } while (key != KEY_CR);
       if (answer == 0) return E_WRITE;
     }
     int error = 0;

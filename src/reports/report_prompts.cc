@@ -14,7 +14,7 @@
 namespace pivex {
 namespace {
 
-bool accepts(KeyCode key) { return key == 0x0D || key == KEY_DOWN; }
+bool accepts(KeyCode key) { return key == KEY_CR || key == KEY_DOWN; }
 
 template <std::size_t N>
 void store_text(std::array<char, N>& buffer, std::string_view text) {
@@ -77,10 +77,10 @@ int confirm_output(Context& ctx, std::string_view notice) {
     con.move_to(20, 10);
     con.write(kAsk);
     key = con.ask_yes_no(answer);
-  } while (key != 0x0D);
+  } while (key != KEY_CR);
   if (answer != 0) {
     con.move_to(20, 10);
-    con.write_control("\033[2K");
+    con.erase_line();
     con.write(notice);
   }
   return answer != 0 ? 1 : 0;

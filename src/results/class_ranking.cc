@@ -13,8 +13,6 @@ namespace pivex {
 
 namespace {
 
-bool is_class_index(int index) { return index >= 1 && index <= MAX_CLASSES; }
-
 /// How long a runner who started at `start` had been running at the latest
 /// committed finish; 0 when the start lies after it.
 TimeValue running_time(TimeValue latest_finish, TimeValue start) {

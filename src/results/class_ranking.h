@@ -34,9 +34,6 @@ class RecordBatch;
 /// result, so every place is fixed.
 inline constexpr TimeValue MARGIN_NOBODY_OUT = 0xF000;
 
-/// 1 for a final class (CLASS_FINAL), else 0.
-int class_stage(const ClassRecord& record);
-
 /// Builds the start list of class `class_index` in its stage, ascending start
 /// time; entries without a start time (MARK_NONE) are left out; an entry whose
 /// start is 0 is inserted with the key MARK_FINAL_OPEN (entries already in

@@ -16,8 +16,6 @@ namespace {
 
 constexpr auto PRE = static_cast<std::size_t>(STAGE_PRE);
 
-bool is_class_index(int index) { return index >= 1 && index <= MAX_CLASSES; }
-
 bool is_defined(const ClassRecord& record) { return !record.is_end() && !record.is_free(); }
 
 /// Calls `visit(index)` for every record of the class table in use, in table order.

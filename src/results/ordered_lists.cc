@@ -5,12 +5,6 @@
 
 namespace pivex {
 
-int class_stage(const ClassRecord& record) { return record.is_final() ? STAGE_FINAL : STAGE_PRE; }
-
-namespace {
-bool is_class_index(int index) { return index >= 1 && index <= MAX_CLASSES; }
-}  // namespace
-
 void build_start_order(Event& event, int class_index) {
   if (!is_class_index(class_index)) return;
   ClassRecord& cls = event.cls(class_index);

@@ -33,7 +33,7 @@ std::vector<std::string> split_fields(std::string_view text, std::size_t count) 
 // A class name as it is stored: upper case, the first 9 bytes, without a
 // lead byte that lost its trail byte.
 std::string stored_class_name(std::string field) {
-  to_upper_class_name(field);
+  platform::to_upper_ascii(field);
   std::string name(platform::cut_at_char_boundary(field, CLASS_NAME_SIZE - 1));
   std::size_t i = 0;
   while (i < name.size()) {
@@ -124,7 +124,7 @@ void import_option_line(RunDataFile& file, std::string_view text) {
   const std::string_view rest = text.substr(after);
   std::string key, value;
   split_key_value(field, key, value);
-  to_upper_class_name(key);
+  platform::to_upper_ascii(key);
   static constexpr std::string_view kBaseTime = "BASE_TIME";
   if (key.size() <= kBaseTime.size() && kBaseTime.substr(0, key.size()) == key) {
     set_base_hour(file.event(), value);

@@ -54,17 +54,6 @@ class PatternMatcher {
 
 }  // namespace
 
-void to_upper_class_name(std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (platform::is_sjis_lead(b) && i + 1 < text.size()) {
-      ++i;  // the trail byte of a double-byte character stays as it is
-    } else if (b >= 'a' && b <= 'z') {
-      text[i] = static_cast<char>(b - 0x20);
-    }
-  }
-}
-
 bool match_pattern(std::string_view pattern, std::string_view name) {
   if (!pattern.empty() && pattern[0] == '*' && name.empty()) return false;
   return PatternMatcher(pattern, name).match(0, 0);
@@ -101,7 +90,7 @@ std::uint8_t next_matching_class(const ClassArea& area, int index, std::string& 
 
 std::uint8_t lookup_class(const ClassArea& area, std::string& text, std::uint8_t filter) {
   if (text.empty()) return SEL_ERROR;
-  to_upper_class_name(text);
+  platform::to_upper_ascii(text);
   if (text == "PRE") return filter == SEL_FINAL ? SEL_ERROR : SEL_PRE;
   if (text == "FINAL") return filter == SEL_PRE ? SEL_ERROR : SEL_FINAL;
   if (text == "ALL") text = "*";

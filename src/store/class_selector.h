@@ -3,10 +3,10 @@
 // one byte), or a stage keyword: PRE (every preliminary class), FINAL (every
 // final class), ALL (every class). A stage filter limits the classes seen.
 //
-// Class names are kept in upper case. The one upper-casing of the system,
-// `to_upper_class_name`, changes ASCII letters only and leaves every
-// Shift-JIS double-byte character intact (a trail byte in a..z stays as it
-// is); names and selectors are converted by it alone, so they always agree.
+// Class names are kept in upper case. Names and selectors are converted by
+// the one upper-casing of the system alone (`platform::to_upper_ascii`: ASCII
+// letters only, every Shift-JIS double-byte character intact), so they
+// always agree.
 #pragma once
 
 #include <cstdint>
@@ -23,13 +23,6 @@ inline constexpr std::uint8_t SEL_ANY = 0xFF;    // filter: classes of both stag
 inline constexpr std::uint8_t SEL_PRE = 0xFD;    // filter: preliminary; result: the word PRE
 inline constexpr std::uint8_t SEL_FINAL = 0xFC;  // filter: final; result: the word FINAL
 inline constexpr std::uint8_t SEL_ERROR = 0xFE;  // result: empty, excluded keyword or excluded exact name
-
-/// True for a real class index (1..38), false for 0 and every selector code.
-constexpr bool is_class_index(unsigned value) { return value >= 1 && value <= MAX_CLASSES; }
-
-/// Upper-cases the ASCII letters of `text` in place; double-byte characters
-/// are stepped over whole.
-void to_upper_class_name(std::string& text);
 
 /// The first class the selector `text` names under `filter`: a class index,
 /// SEL_PRE / SEL_FINAL for a stage keyword, 0 when nothing is selected,

@@ -29,6 +29,10 @@ inline constexpr int STAGE_PRE = 0;           // 予選
 inline constexpr int STAGE_FINAL = 1;         // 決勝
 inline constexpr int STAGES = 2;
 
+/// True for a real class index (1..38); false for 0, the deleted mark, the
+/// next-class codes and every class-selector code.
+constexpr bool is_class_index(unsigned value) { return value >= 1 && value <= MAX_CLASSES; }
+
 inline constexpr std::uint16_t ENTRY_END = 0;        // entry_number of the end of the entries
 inline constexpr std::uint16_t ENTRY_DELETED = 0xFFFF;
 inline constexpr std::uint8_t CLASS_INDEX_DELETED = 0xFE;
@@ -80,6 +84,9 @@ struct ClassRecord {
   bool is_end() const { return name[0] == CLASS_NAME_END; }
   bool is_free() const { return name[0] == CLASS_NAME_FREE; }
 };
+
+/// The stage a class belongs to: STAGE_FINAL for a final class, else STAGE_PRE.
+inline int class_stage(const ClassRecord& record) { return record.is_final() ? STAGE_FINAL : STAGE_PRE; }
 
 /// The first 1360 bytes of the run data file. `classes[0]` is the place of
 /// record 0 (the header, kept in `header`) and is never a class; classes are

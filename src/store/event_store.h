@@ -49,7 +49,7 @@ StatusCode find_free_class(Event& event, int& index);
 /// its class's `starter_count`): its class is a real class 1..38 and its
 /// start a real time. A final stage with class 0 is not in the final.
 constexpr bool stage_counts(std::uint8_t class_index, TimeValue start) {
-  return class_index >= 1 && class_index <= MAX_CLASSES && !is_mark(start);
+  return is_class_index(class_index) && !is_mark(start);
 }
 
 /// Whether a stage with `status` is still out (none of STATUS_ANY_RESULT).

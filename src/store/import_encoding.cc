@@ -88,7 +88,7 @@ std::string visible(std::string text) {
 // A message at the cursor in the attribute and with the bell of every
 // start-up message, then a wait for a key.
 void show_wait(StartupOutput& out, const std::string& sjis) {
-  out.print("\033[45m\a" + sjis + "\033[0m\n");
+  out.print(startup_message_bytes(sjis) + "\n");
   out.wait_key();
 }
 

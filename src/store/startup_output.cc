@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/console_sequences.h"
 #include "platform/sjis_stdout.h"
 #include "platform/sjis_text.h"
 #include "platform/visible_text.h"
@@ -15,16 +16,19 @@ namespace {
 
 using platform::visible_text;
 
-// The bytes of a message at the cursor: the message attribute, the bell, the
-// text, the normal attribute.
 std::string message_bytes(StatusCode code, std::string_view argument) {
-  std::string bytes = "\033[45m\a";
-  bytes += format_message(code, visible_text(argument));
-  bytes += "\033[0m";
-  return bytes;
+  return startup_message_bytes(format_message(code, visible_text(argument)));
 }
 
 }  // namespace
+
+std::string startup_message_bytes(std::string_view sjis) {
+  std::string bytes(platform::SEQ_ATTRIBUTE_MESSAGE);
+  bytes += platform::SEQ_BELL;
+  bytes += sjis;
+  bytes += platform::SEQ_ATTRIBUTE_NORMAL;
+  return bytes;
+}
 
 void show_startup_message(StartupOutput& out, StatusCode code, std::string_view argument) {
   std::string bytes = message_bytes(code, argument);
@@ -42,14 +46,11 @@ void show_startup_message_wait(StartupOutput& out, StatusCode code, std::string_
 }
 
 void show_startup_refusal(StartupOutput& out, StatusCode code, std::string_view line) {
-  std::string bytes = "\033[45m\a";
   std::string text = format_message(code);
   while (!text.empty() && text.back() == '\n') text.pop_back();
-  bytes += text;
-  bytes += " : ";
-  bytes += visible_text(line);
-  bytes += "\033[0m\n";
-  out.print(bytes);
+  text += " : ";
+  text += visible_text(line);
+  out.print(startup_message_bytes(text) + "\n");
   out.wait_key();
 }
 

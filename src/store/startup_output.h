@@ -31,6 +31,10 @@ void show_startup_message(StartupOutput& out, StatusCode code, std::string_view 
 /// The same, followed by a wait for a key.
 void show_startup_message_wait(StartupOutput& out, StatusCode code, std::string_view argument = {});
 
+/// The bytes of a message at the cursor, as every start-up message is shown:
+/// the message attribute, the bell, `sjis` as it is, the normal attribute.
+std::string startup_message_bytes(std::string_view sjis);
+
 /// Standard output and error of the process through the terminal's encoding
 /// edge (Shift-JIS to UTF-8 when the locale says UTF-8); `wait_key` reads one
 /// line from standard input.

@@ -102,7 +102,7 @@ std::string piece(const std::string& image, std::size_t at, std::size_t n) {
 class PowerCutCampaign : public FinishTest {
  protected:
   void rebind_all() {
-    rebind();
+    bind();
     ctx.report_prompts = &prompts;
   }
 

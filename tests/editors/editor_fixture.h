@@ -8,20 +8,18 @@
 #include <memory>
 #include <string>
 
-#include "core/context.h"
-#include "console/console.h"
 #include "platform/sjis_text.h"
+#include "store/class_selector.h"
 #include "store/event_store.h"
 #include "support/console_double.h"
 #include "support/event_fixture.h"
-#include "store/class_selector.h"
+#include "support/screen_rig.h"
 
 namespace pivex::testing {
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public ::testing::Test, protected ScreenRig {
  protected:
   void SetUp() override {
-    fx = std::make_unique<EventFixture>();
     ASSERT_EQ(fx->create({"&BASE_TIME=9", "@M21,F1,1,2:00", "@W21,F1,2,2:00",
                           "$F1,10,12:00,60,*,3,6,1:30,101"},
                          {"101,山田 太郎,やまだ たろう,M21,9:30,25,東京OLC,東京",
@@ -29,12 +27,7 @@ class EditorTest : public ::testing::Test {
                           "103,佐藤 花子,さとう はなこ,W21,,22,OLCふじ,静岡",
                           "104,田中 次郎,たなか じろう,W21,9:50,40,大阪OLC,大阪"}),
               0);
-    refresh_context();
-  }
-
-  void refresh_context() {
-    ctx = fx->context();
-    ctx.console = &t.console;
+    bind();
   }
 
   /// Changes the record of entry `number` as the finish screens would and
@@ -44,7 +37,7 @@ class EditorTest : public ::testing::Test {
     change(fx->event.current_record);
     ASSERT_EQ(fx->run_data->write_entry_record(), ST_OK);
     ASSERT_EQ(fx->reload(), 0);
-    refresh_context();
+    bind();
   }
 
   /// Runs a screen over the scripted keys; a script that runs out stops the
@@ -70,7 +63,7 @@ class EditorTest : public ::testing::Test {
   void expect_reload_matches_memory() {
     const auto before = std::make_unique<Event>(fx->event);
     ASSERT_EQ(fx->reload(), 0);
-    refresh_context();
+    bind();
     const Event& after = fx->event;
     for (int k = 0; k < STAGES; ++k) {
       SCOPED_TRACE("stage " + std::to_string(k));
@@ -108,10 +101,6 @@ class EditorTest : public ::testing::Test {
       EXPECT_EQ(a.elapsed, b.elapsed);
     }
   }
-
-  std::unique_ptr<EventFixture> fx;
-  TestConsole t;
-  Context ctx;
 };
 
 }  // namespace pivex::testing

@@ -303,7 +303,7 @@ TEST_F(ParticipantEditorTest, FailedWriteOrSyncIsShown) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.write_fails ? "write" : "sync");
     fx->reload();
-    refresh_context();
+    bind();
     t.clear_output();
     const EventCounters before = fx->event.counters;
     if (c.write_fails) {

@@ -91,10 +91,10 @@ TEST(CollectFedClassesTest, PreliminaryClassesWithANextClassUpToTwenty) {
   EXPECT_EQ(list[20].class_index, 0);
 
   // The two columns of the screen: item 11 at column 42.
-  TestConsole t;
-  Context ctx;
-  ctx.console = &t.console;
-  ctx.event = event.get();
+  ScreenRig rig;
+  TestConsole& t = rig.t;
+  Context& ctx = rig.ctx;
+  ctx.event = event.get();  // the test's own class table
   draw_final_time_screen(ctx, list);
   const ScreenModel screen = t.screen();
   EXPECT_EQ(screen.text_utf8(8, 42, 1), "P");

@@ -11,15 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/context.h"
-#include "console/console.h"
-#include "platform/printer_port.h"
-#include "printing/printer.h"
 #include "store/event.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
 #include "support/console_double.h"
 #include "support/event_fixture.h"
+#include "support/screen_rig.h"
 
 namespace pivex::testing {
 
@@ -51,18 +48,12 @@ constexpr TimeValue at(int h, int m, int s = 0) {
   return static_cast<TimeValue>((h - 9) * 3600 + m * 60 + s);
 }
 
-class FinishTest : public ::testing::Test {
+class FinishTest : public ::testing::Test, protected ScreenRig {
  protected:
   void SetUp() override {
     ASSERT_EQ(fx->create(kFinishClassLines, kFinishEntryLines), 0);
     fx->settings.printer.printer_type = PrinterType::None;
-    rebind();
-  }
-
-  void rebind() {
-    ctx = fx->context();
-    ctx.console = &t.console;
-    ctx.printer = &printer;
+    bind();
   }
 
   int class_index(std::string_view name) const {
@@ -89,7 +80,7 @@ class FinishTest : public ::testing::Test {
     s.start[STAGE_FINAL] = start;
     ASSERT_EQ(fx->run_data->write_entry_record(), 0);
     ASSERT_EQ(fx->reload(), 0);
-    rebind();
+    bind();
   }
 
   /// Runs `screen` until the key script is used up (the screen then waits
@@ -104,7 +95,7 @@ class FinishTest : public ::testing::Test {
   void expect_file_matches_memory(bool compare_latest_finish = true) {
     auto before = std::make_unique<Event>(fx->event);
     ASSERT_EQ(fx->reload(), 0);
-    rebind();
+    bind();
     const Event& after = fx->event;
     for (int i = 1; i <= MAX_ENTRIES && before->slot(i).entry_number != 0; ++i) {
       SCOPED_TRACE("slot " + std::to_string(i));
@@ -134,11 +125,6 @@ class FinishTest : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<EventFixture> fx = std::make_unique<EventFixture>();
-  TestConsole t;
-  platform::RecordingPrinterPort port;
-  Printer printer{fx->settings, port, [this] { return t.console.poll_key(); }};
-  Context ctx;
 };
 
 }  // namespace pivex::testing

@@ -35,7 +35,7 @@ TEST_F(PowerLossCommit, EveryCutLeavesConfirmedResultsAndPlacesOfAFullRanking) {
   const std::string pristine = fx->files.contents(name);
   const auto restart = [&] {
     ASSERT_EQ(fx->reload(), 0);
-    rebind();
+    bind();
   };
 
   // The operations of the whole run, uncut.

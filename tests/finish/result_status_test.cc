@@ -7,6 +7,7 @@
 #include "core/context.h"
 #include "store/event.h"
 #include "support/console_double.h"
+#include "support/screen_rig.h"
 
 namespace pivex::testing {
 namespace {
@@ -57,9 +58,9 @@ TEST(ResultStatusPanelTest, KeysSelectionsAndForbiddenPairs) {
   };
   for (const PanelCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TestConsole t;
-    Context ctx;
-    ctx.console = &t.console;
+    ScreenRig rig;
+    TestConsole& t = rig.t;
+    Context& ctx = rig.ctx;
     StageResult part;
     part.status = c.status;
     part.elapsed = c.elapsed;
@@ -73,9 +74,9 @@ TEST(ResultStatusPanelTest, KeysSelectionsAndForbiddenPairs) {
 }
 
 TEST(ResultStatusPanelTest, PictureShowsCountsSelectionsAndTheCurrentRow) {
-  TestConsole t;
-  Context ctx;
-  ctx.console = &t.console;
+  ScreenRig rig;
+  TestConsole& t = rig.t;
+  Context& ctx = rig.ctx;
   StageResult part;
   part.status = STATUS_PENALTY | STATUS_REFERENCE;
   part.elapsed = MARK_PENALTY + 100;

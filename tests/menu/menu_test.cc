@@ -10,6 +10,7 @@
 #include "platform/sjis_text.h"
 #include "support/console_double.h"
 #include "support/event_fixture.h"
+#include "support/screen_rig.h"
 
 namespace pivex {
 namespace {
@@ -20,12 +21,9 @@ StatusCode first(Context&) { g_calls->push_back(1); return ST_OK; }
 StatusCode second(Context&) { g_calls->push_back(2); return E_WRITE; }
 StatusCode leave(Context&) { g_calls->push_back(3); return ST_END; }
 
-class MenuDriverTest : public ::testing::Test {
+class MenuDriverTest : public ::testing::Test, protected testing::ScreenRig {
  protected:
-  void SetUp() override {
-    g_calls = &calls;
-    ctx.console = &t.console;
-  }
+  void SetUp() override { g_calls = &calls; }
   void TearDown() override { g_calls = nullptr; }
 
   StatusCode run(const char* keys) {
@@ -33,8 +31,6 @@ class MenuDriverTest : public ::testing::Test {
     return run_menu(ctx, nullptr, table);
   }
 
-  testing::TestConsole t;
-  Context ctx;
   std::vector<int> calls;
   const std::array<MenuItem, 5> table{{
       {},
@@ -122,9 +118,9 @@ void expect_table(MenuTable table, int column, const std::vector<Expected>& item
   EXPECT_EQ(table.front().handler, nullptr);
   EXPECT_EQ(table.back().handler, nullptr);
   EXPECT_EQ(table.back().label, nullptr);
-  testing::TestConsole t;
-  Context ctx;
-  ctx.console = &t.console;
+  testing::ScreenRig rig;
+  testing::TestConsole& t = rig.t;
+  Context& ctx = rig.ctx;
   draw_menu_items(ctx, table);
   const testing::ScreenModel s = t.screen();
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -161,9 +157,9 @@ TEST(MenuTables, LabelsRowsAndColumns) {
 }
 
 TEST(MainMenu, QuitNeedsYes) {
-  testing::TestConsole t;
-  Context ctx;
-  ctx.console = &t.console;
+  testing::ScreenRig rig;
+  testing::TestConsole& t = rig.t;
+  Context& ctx = rig.ctx;
   // 終了 answered no keeps the menu; answered yes ends it.
   t.keys("<up><cr>n<cr><cr>y<cr>");
   EXPECT_EQ(main_menu(ctx), ST_OK);
@@ -178,9 +174,9 @@ TEST(MainMenu, QuitNeedsYes) {
 }
 
 TEST(MainMenu, SubMenuLeaveQuestion) {
-  testing::TestConsole t;
-  Context ctx;
-  ctx.console = &t.console;
+  testing::ScreenRig rig;
+  testing::TestConsole& t = rig.t;
+  Context& ctx = rig.ctx;
   // Into 参加者データ出力, 終了 there: no keeps the sub-menu, yes returns to
   // the main menu with its item still highlighted; then quit.
   t.keys("<down><cr><up><cr>n<cr><cr>y<cr>");
@@ -206,11 +202,12 @@ TEST(OutputMenus, EachReopensTheRunDataFileFirst) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto fx = std::make_unique<testing::EventFixture>();
+    testing::ScreenRig rig;
+    std::unique_ptr<testing::EventFixture>& fx = rig.fx;
+    testing::TestConsole& t = rig.t;
+    Context& ctx = rig.ctx;
     ASSERT_EQ(fx->create({"&BASE_TIME=9", "@M21,*,1,2:00"}, {"101,山田 太郎,やまだ たろう,M21,9:30,25,東京OLC,東京"}), 0);
-    testing::TestConsole t;
-    Context ctx = fx->context();
-    ctx.console = &t.console;
+    rig.bind();
     // The reopen is seen through a refused open: its message is printed.
     fx->files.fail_open(13);
     fx->out.text.clear();

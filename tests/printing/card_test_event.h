@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/context.h"
 #include "platform/sjis_text.h"
 #include "printer_rig.h"
 #include "store/run_data_file.h"
 #include "support/event_fixture.h"
+#include "support/screen_rig.h"
 
 namespace pivex::testing {
 
@@ -41,22 +41,22 @@ inline std::vector<std::string> numbered_entries(int first, int count, const std
   return lines;
 }
 
-struct CardRig {
+/// The screen rig on the card event; the printer's polls are answered by
+/// `on_poll` (no key when it is not set).
+struct CardRig : ScreenRig {
   explicit CardRig(const std::vector<std::string>& entries,
-                   const std::vector<std::string>& classes = kCardClasses)
-      : fx(std::make_unique<EventFixture>()) {
+                   const std::vector<std::string>& classes = kCardClasses) {
     EXPECT_EQ(fx->create(classes, entries), 0) << fx->out.text;
-    printer = std::make_unique<Printer>(fx->settings, port, [this] { return poll(); });
-    ctx = fx->context();
-    ctx.printer = printer.get();
+    printer_poll = [this] { return poll(); };
+    bind();
   }
 
   std::uint16_t poll() {
     if (++polls > 100000) {
       ADD_FAILURE() << "the printer wait did not end";
-      return kEsc;
+      return KEY_ESC;
     }
-    return on_poll ? on_poll() : kNoKey;
+    return on_poll ? on_poll() : KEY_NONE;
   }
 
   /// Changes fields of an entry's record (and of its slot for the stage).
@@ -82,12 +82,8 @@ struct CardRig {
     s.start[STAGE_FINAL] = start;
   }
 
-  std::unique_ptr<EventFixture> fx;
-  platform::RecordingPrinterPort port;
-  std::unique_ptr<Printer> printer;
   std::function<std::uint16_t()> on_poll;
   long polls = 0;
-  Context ctx;
 };
 
 }  // namespace pivex::testing

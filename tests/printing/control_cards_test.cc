@@ -220,9 +220,9 @@ TEST(SheetRow, UnreadableRecordLeavesItsNamePlaceEmpty) {
 void stall_until_escape(CardRig& rig, std::size_t after) {
   rig.port.not_ready_after(after);
   rig.on_poll = [&rig]() -> std::uint16_t {
-    if (rig.port.is_ready()) return testing::kNoKey;
+    if (rig.port.is_ready()) return KEY_NONE;
     rig.port.set_ready(true);
-    return testing::kEsc;
+    return KEY_ESC;
   };
 }
 
@@ -252,11 +252,11 @@ TEST(A4SheetJob, CancelledRowKeepsTheCardsOfEarlierClasses) {
   CardRig rig(entries);
   ASSERT_EQ(a4_sheet_job(rig.ctx, CARD_JOB_SETUP), ST_OK);
   ASSERT_EQ(a4_sheet_job(rig.ctx, kM21), ST_OK);
-  ASSERT_EQ(rig.printer->sheet_row().count, 1);
+  ASSERT_EQ(rig.printer.sheet_row().count, 1);
   stall_until_escape(rig, 0);
   EXPECT_EQ(a4_sheet_job(rig.ctx, kW21Elt), ST_PRINT_CANCELLED);
-  EXPECT_EQ(rig.printer->sheet_row().count, 1);
-  EXPECT_EQ(rig.printer->sheet_row().rows_on_page, 1);  // the cancelled row is not counted
+  EXPECT_EQ(rig.printer.sheet_row().count, 1);
+  EXPECT_EQ(rig.printer.sheet_row().rows_on_page, 1);  // the cancelled row is not counted
   rig.on_poll = nullptr;
   rig.port.bytes.clear();
   ASSERT_EQ(a4_sheet_job(rig.ctx, kB), ST_OK);
@@ -271,8 +271,8 @@ TEST(A4SheetJob, CancelledRowKeepsTheCardsOfEarlierClasses) {
   numbers.clear();
   append_as_jis(numbers, "201");
   EXPECT_EQ(rig.port.bytes.find(numbers), std::string::npos);
-  EXPECT_EQ(rig.printer->sheet_row().count, 0);
-  EXPECT_EQ(rig.printer->sheet_row().rows_on_page, 2);
+  EXPECT_EQ(rig.printer.sheet_row().count, 0);
+  EXPECT_EQ(rig.printer.sheet_row().rows_on_page, 2);
 }
 
 }  // namespace

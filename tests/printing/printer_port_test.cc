@@ -182,7 +182,7 @@ TEST(PrinterPortPipe, EndedCommandIsNotReadyThenStartedAgain) {
   Settings settings;
   int polls = 0;
   Printer printer(settings, *port, [&polls]() -> std::uint16_t {
-    return ++polls > 20 ? testing::kEsc : testing::kNoKey;
+    return ++polls > 20 ? KEY_ESC : KEY_NONE;
   });
   port->is_ready();  // starts the command
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -21,14 +21,12 @@
 #include <sstream>
 #include <string>
 
+#include "core/key_codes.h"
 #include "core/settings.h"
 #include "platform/printer_port.h"
 #include "printing/printer.h"
 
 namespace pivex::testing {
-
-inline constexpr std::uint16_t kEsc = 0x1B;
-inline constexpr std::uint16_t kNoKey = 0x1FE;
 
 /// A Printer on a RecordingPrinterPort. Keys queued in `keys` arrive one per
 /// poll; `on_poll`, when set, answers the polls instead. A wait that polls
@@ -41,10 +39,10 @@ struct PrinterRig {
     ++polls;
     if (polls > 100000) {
       ADD_FAILURE() << "the printer wait did not end";
-      return kEsc;
+      return KEY_ESC;
     }
     if (on_poll) return on_poll();
-    if (keys.empty()) return kNoKey;
+    if (keys.empty()) return KEY_NONE;
     const std::uint16_t k = keys.front();
     keys.pop_front();
     return k;

@@ -11,8 +11,6 @@ namespace pivex {
 namespace {
 
 using namespace std::string_literals;
-using testing::kEsc;
-using testing::kNoKey;
 using testing::PrinterRig;
 
 TEST(PrinterPutByte, WaitsUntilReadyOnBothMachineTypes) {
@@ -25,7 +23,7 @@ TEST(PrinterPutByte, WaitsUntilReadyOnBothMachineTypes) {
     // back after a few polls.
     rig.on_poll = [&rig]() -> std::uint16_t {
       if (rig.polls == 5) rig.port.set_ready(true);
-      return rig.polls == 2 ? 'a' : kNoKey;
+      return rig.polls == 2 ? 'a' : KEY_NONE;
     };
     EXPECT_EQ(rig.printer.printer_put_byte('X'), ST_OK);
     EXPECT_EQ(rig.port.bytes, "X");
@@ -73,7 +71,7 @@ TEST(PrinterSend, StopsAtNulOrAtTheFirstCancel) {
     rig.port.not_ready_after(c.taken_before);
     // ESC is typed as soon as the printer has said it is not ready.
     rig.on_poll = [&rig]() -> std::uint16_t {
-      return rig.port.bytes.size() >= 2 && !rig.port.is_ready() ? kEsc : kNoKey;
+      return rig.port.bytes.size() >= 2 && !rig.port.is_ready() ? KEY_ESC : KEY_NONE;
     };
     const StatusCode status =
         c.with_nuls ? rig.printer.printer_send_bytes(c.bytes) : rig.printer.printer_send(c.bytes);

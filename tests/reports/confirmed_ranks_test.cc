@@ -17,10 +17,10 @@ TEST(ConfirmedRanks, CountsPerClassOfTheStage) {
   ReportHarness h;
   h.build();
   // A class name is refused (the stage keywords are wanted), then PRE.
-  h.tc.keys("<c-k>m21<cr><c-k>pre<cr> ");
+  h.t.keys("<c-k>m21<cr><c-k>pre<cr> ");
   ASSERT_EQ(handle_confirmed_ranks(h.ctx), 0);
-  EXPECT_TRUE(h.tc.io.all_keys_used());
-  const testing::ScreenModel s = h.tc.screen();
+  EXPECT_TRUE(h.t.io.all_keys_used());
+  const testing::ScreenModel s = h.t.screen();
   EXPECT_EQ(s.text_utf8(2, 24, 28), "－ クラス別確定順位<予選> －");
   EXPECT_EQ(s.attribute(2, 24), 42);
   EXPECT_EQ(s.text_utf8(4, 3, 36), "クラス    出場 確定 欠席 失格 未帰還");
@@ -32,7 +32,7 @@ TEST(ConfirmedRanks, CountsPerClassOfTheStage) {
   // M70 has no starters: never ranked, so not marked complete.
   EXPECT_EQ(s.row_utf8(10), " M70        0    0    0    0    0");
   EXPECT_EQ(s.text_utf8(21, 25, 21), "任意のキーで戻ります ");
-  EXPECT_NE(h.tc.output().find(platform::to_sjis("クラス名は PRE(予選)または FINAL(決勝)で")), std::string::npos);
+  EXPECT_NE(h.t.output().find(platform::to_sjis("クラス名は PRE(予選)または FINAL(決勝)で")), std::string::npos);
 }
 
 TEST(ConfirmedRanks, ClassesFromTheSixteenthOnAreInTheSecondColumn) {
@@ -44,12 +44,12 @@ TEST(ConfirmedRanks, ClassesFromTheSixteenthOnAreInTheSecondColumn) {
     classes.push_back(line);
   }
   ASSERT_EQ(h.fx->create(classes, {"1,A,あ,C01,10:00,20,X,Y"}), 0);
-  h.ctx.run_data = h.fx->run_data.get();
+  h.bind();
   // Thirty classes a page; a key leads to the page with the rest.
-  h.tc.keys("  ");
+  h.t.keys("  ");
   ASSERT_EQ(show_confirmed_ranks(h.ctx, SEL_PRE), 0);
-  EXPECT_TRUE(h.tc.io.all_keys_used());
-  const testing::ScreenModel last = h.tc.screen();
+  EXPECT_TRUE(h.t.io.all_keys_used());
+  const testing::ScreenModel last = h.t.screen();
   EXPECT_EQ(last.text_utf8(6, 2, 3), "C31");
   EXPECT_EQ(last.text_utf8(7, 2, 3), "C32");
   EXPECT_EQ(last.text_utf8(8, 2, 3), "   ");
@@ -59,10 +59,10 @@ TEST(ConfirmedRanks, ClassesFromTheSixteenthOnAreInTheSecondColumn) {
   ASSERT_EQ(first.fx->create(std::vector<std::string>(classes.begin(), classes.begin() + 17),
                              {"1,A,あ,C01,10:00,20,X,Y"}),
             0);
-  first.ctx.run_data = first.fx->run_data.get();
-  first.tc.keys(" ");
+  first.bind();
+  first.t.keys(" ");
   ASSERT_EQ(show_confirmed_ranks(first.ctx, SEL_PRE), 0);
-  const testing::ScreenModel s = first.tc.screen();
+  const testing::ScreenModel s = first.t.screen();
   EXPECT_EQ(s.text_utf8(6, 2, 32), "C01        1    0    0    0    1");
   EXPECT_EQ(s.text_utf8(20, 2, 3), "C15");
   EXPECT_EQ(s.text_utf8(6, 41, 32), "C16        0    0    0    0    0");

@@ -13,7 +13,7 @@ namespace {
 using testing::ReportHarness;
 
 std::string export_to(ReportHarness& h, StatusCode (*handler)(Context&), const char* keys, const char* name) {
-  h.tc.keys(keys);
+  h.t.keys(keys);
   EXPECT_EQ(handler(h.ctx), 0);
   return h.fx->files.contents(name);
 }

@@ -67,9 +67,9 @@ TEST(GoldenReports, EveryReportOfTheParticipantAndRegistrationMenus) {
     std::string keys;
     if (report.selector != nullptr) keys += std::string("<c-k>") + report.selector + "<cr>";
     keys += "<c-k>OUT.TXT<cr><cr>";
-    h.tc.keys(keys);
+    h.t.keys(keys);
     EXPECT_EQ(report.handler(h.ctx), 0);
-    EXPECT_TRUE(h.tc.io.all_keys_used());
+    EXPECT_TRUE(h.t.io.all_keys_used());
     ASSERT_TRUE(h.fx->files.exists("OUT.TXT"));
     check_golden(report.golden, h.fx->files.contents("OUT.TXT"));
   }

@@ -25,7 +25,7 @@ struct ChannelTest : ::testing::Test {
   StatusCode open(std::string destination, std::string_view title = "TITLE") {
     return out.output_open(destination, title);
   }
-  int pauses() const { return count_of(h.tc.output(), " Hit any key "); }
+  int pauses() const { return count_of(h.t.output(), " Hit any key "); }
   std::string file(const std::string& name) const { return h.fx->files.contents(name); }
 
   ReportHarness h;
@@ -60,14 +60,14 @@ TEST_F(ChannelTest, DestinationIsComparedWholeInAnyLetterCase) {
 // ---- screen ------------------------------------------------------------------
 
 TEST_F(ChannelTest, ThreeLineHeaderStartsTheDataOnRowFiveAndPausesAfterRow24) {
-  h.tc.keys(" ");
+  h.t.keys(" ");
   ASSERT_EQ(open("CRT"), 0);
   out.output_header("H1\nH2\nH3");
   EXPECT_EQ(out.first_data_row(), 5);
   for (int i = 1; i <= 20; ++i) ASSERT_EQ(out.output_line("line " + std::to_string(i)), 0);
   // The twentieth line is on row 24, the last data row: the pause follows at once.
   EXPECT_EQ(pauses(), 1);
-  const testing::ScreenModel s = h.tc.screen();
+  const testing::ScreenModel s = h.t.screen();
   EXPECT_EQ(s.row_utf8(1), "TITLE");
   EXPECT_EQ(s.row_utf8(2), "H1");
   EXPECT_EQ(s.row_utf8(4), "H3");
@@ -78,33 +78,33 @@ TEST_F(ChannelTest, ThreeLineHeaderStartsTheDataOnRowFiveAndPausesAfterRow24) {
   // That was the last line: the close shows nothing more (no key is left).
   EXPECT_EQ(out.output_close(""), 0);
   EXPECT_EQ(pauses(), 1);
-  EXPECT_TRUE(h.tc.io.all_keys_used());
+  EXPECT_TRUE(h.t.io.all_keys_used());
 }
 
 TEST_F(ChannelTest, SectionThatFillsThePageIsFollowedByAHeaderOnlyPage) {
-  h.tc.keys("  ");
+  h.t.keys("  ");
   ASSERT_EQ(open("CRT"), 0);
   out.output_header("H1\nH2\nH3");
   for (int i = 1; i <= 20; ++i) ASSERT_EQ(out.output_line("line " + std::to_string(i)), 0);
   ASSERT_EQ(out.output_section_end(), 0);
   EXPECT_EQ(pauses(), 2);
-  const testing::ScreenModel s = h.tc.screen();
+  const testing::ScreenModel s = h.t.screen();
   EXPECT_EQ(s.row_utf8(1), "TITLE");
   EXPECT_EQ(s.row_utf8(4), "H3");
   EXPECT_EQ(s.row_utf8(5), "");
   EXPECT_EQ(s.row_utf8(6), "");
   EXPECT_EQ(out.current_row(), 2);
   EXPECT_EQ(out.output_close(""), 0);
-  EXPECT_TRUE(h.tc.io.all_keys_used());
+  EXPECT_TRUE(h.t.io.all_keys_used());
 }
 
 TEST_F(ChannelTest, SectionPagesRepeatTitleAndHeader) {
-  h.tc.keys("   ");
+  h.t.keys("   ");
   ASSERT_EQ(open("CRT"), 0);
   out.output_header("HEAD");  // data rows 3 to 24: 22 lines a page
   for (int i = 1; i <= 23; ++i) ASSERT_EQ(out.output_line("line " + std::to_string(i)), 0);
   EXPECT_EQ(pauses(), 1);
-  const testing::ScreenModel page2 = h.tc.screen();
+  const testing::ScreenModel page2 = h.t.screen();
   EXPECT_EQ(page2.row_utf8(1), "TITLE");
   EXPECT_EQ(page2.row_utf8(2), "HEAD");
   EXPECT_EQ(page2.row_utf8(3), "line 23");
@@ -114,8 +114,8 @@ TEST_F(ChannelTest, SectionPagesRepeatTitleAndHeader) {
   ASSERT_EQ(out.output_line("x"), 0);
   EXPECT_EQ(out.output_close("END"), 0);    // pause with the trailer
   EXPECT_EQ(pauses(), 3);
-  EXPECT_EQ(h.tc.screen().text_utf8(25, 1, 16), "END Hit any key ");
-  EXPECT_TRUE(h.tc.io.all_keys_used());
+  EXPECT_EQ(h.t.screen().text_utf8(25, 1, 16), "END Hit any key ");
+  EXPECT_TRUE(h.t.io.all_keys_used());
 }
 
 TEST_F(ChannelTest, EmptyReportOnScreenClosesWithoutPause) {
@@ -138,7 +138,7 @@ TEST_F(ChannelTest, StopKeysEndTheReportOtherKeysAreSwallowed) {
     OutputChannel channel(t.ctx);
     std::string destination = "R.TXT";
     ASSERT_EQ(channel.output_open(destination, ""), 0);
-    t.tc.keys(c.keys);
+    t.t.keys(c.keys);
     EXPECT_EQ(channel.output_line("one"), c.second_line);
     EXPECT_EQ(channel.output_line("two"), 0);
     ASSERT_EQ(channel.output_close(""), 0);
@@ -147,7 +147,7 @@ TEST_F(ChannelTest, StopKeysEndTheReportOtherKeysAreSwallowed) {
 }
 
 TEST_F(ChannelTest, StopKeyAtThePauseEndsTheReport) {
-  h.tc.keys("<esc>");
+  h.t.keys("<esc>");
   ASSERT_EQ(open("CRT"), 0);
   ASSERT_EQ(out.output_line("a"), 0);
   EXPECT_EQ(out.output_close(""), ST_END);
@@ -172,14 +172,14 @@ TEST_F(ChannelTest, EmptyReportFileHasOnlyTitleAndTrailer) {
 
 TEST_F(ChannelTest, ExistingFileIsOverwrittenOnlyAfterYes) {
   h.fx->files.set("OLD.TXT", "old");
-  h.tc.keys("<cr>");  // the answer starts as No
+  h.t.keys("<cr>");  // the answer starts as No
   EXPECT_EQ(open("OLD.TXT"), E_WRITE);
-  EXPECT_EQ(h.tc.screen().text_utf8(20, 10, 17), "重ね書きしますか ");
+  EXPECT_EQ(h.t.screen().text_utf8(20, 10, 17), "重ね書きしますか ");
   EXPECT_EQ(file("OLD.TXT"), "old");
-  EXPECT_EQ(h.tc.screen().row_utf8(22), "");  // refused without a message
+  EXPECT_EQ(h.t.screen().row_utf8(22), "");  // refused without a message
 
   OutputChannel again(h.ctx);
-  h.tc.keys("y<cr>");
+  h.t.keys("y<cr>");
   std::string destination = "OLD.TXT";
   ASSERT_EQ(again.output_open(destination, ""), 0);
   ASSERT_EQ(again.output_line("new"), 0);
@@ -189,10 +189,10 @@ TEST_F(ChannelTest, ExistingFileIsOverwrittenOnlyAfterYes) {
 
 TEST_F(ChannelTest, UnwritableFileShowsTheWriteError) {
   h.fx->files.fail_open(EACCES);
-  h.tc.keys(" ");
+  h.t.keys(" ");
   EXPECT_EQ(open("LOCKED.TXT"), E_WRITE);
-  EXPECT_NE(h.tc.screen().row_utf8(22).find("書込みファイルのエラー"), std::string::npos);
-  EXPECT_TRUE(h.tc.io.all_keys_used());
+  EXPECT_NE(h.t.screen().row_utf8(22).find("書込みファイルのエラー"), std::string::npos);
+  EXPECT_TRUE(h.t.io.all_keys_used());
 }
 
 TEST_F(ChannelTest, RunDataFileIsNeverAReportFile) {
@@ -205,11 +205,11 @@ TEST_F(ChannelTest, RunDataFileIsNeverAReportFile) {
     SCOPED_TRACE(name);
     OutputChannel channel(h.ctx);
     // Were the overwrite question asked, "y<cr>" would answer it.
-    h.tc.keys("y<cr>");
+    h.t.keys("y<cr>");
     std::string destination = name;
     EXPECT_EQ(channel.output_open(destination, "TITLE"), E_WRITE);
-    EXPECT_NE(h.tc.screen().row_utf8(22).find("書込みファイルのエラー"), std::string::npos);
-    EXPECT_EQ(h.tc.screen().row_utf8(20), "");  // no overwrite question
+    EXPECT_NE(h.t.screen().row_utf8(22).find("書込みファイルのエラー"), std::string::npos);
+    EXPECT_EQ(h.t.screen().row_utf8(20), "");  // no overwrite question
     EXPECT_EQ(file("RUN_DATA"), before);
     EXPECT_EQ(file("RUN_DATA.intent"), intent_before);
   }
@@ -221,10 +221,10 @@ TEST_F(ChannelTest, AnotherNameOfTheRunDataFileIsNeverAReportFile) {
   const std::string before = file("RUN_DATA");
   ASSERT_TRUE(h.fx->files.link("RUN_DATA", "EVENT.TXT"));
   OutputChannel channel(h.ctx);
-  h.tc.keys("y<cr>");
+  h.t.keys("y<cr>");
   std::string destination = "EVENT.TXT";
   EXPECT_EQ(channel.output_open(destination, "TITLE"), E_WRITE);
-  EXPECT_NE(h.tc.screen().row_utf8(22).find("書込みファイルのエラー"), std::string::npos);
+  EXPECT_NE(h.t.screen().row_utf8(22).find("書込みファイルのエラー"), std::string::npos);
   EXPECT_EQ(file("RUN_DATA"), before);
   EXPECT_EQ(file("EVENT.TXT"), before);
 }
@@ -235,12 +235,12 @@ TEST_F(ChannelTest, AnotherNameOfTheRunDataFileIsNeverAReportFile) {
 TEST_F(ChannelTest, ReportFileIsPutInPlaceOnlyWhenWhole) {
   h.fx->files.set("LIST.TXT", "old report\r\n");
   const std::size_t files_before = h.fx->files.file_size("LIST.TXT");
-  h.tc.keys("y<cr>");
+  h.t.keys("y<cr>");
   ASSERT_EQ(open("LIST.TXT"), 0);
   ASSERT_EQ(out.output_line("first line"), 0);
   EXPECT_EQ(file("LIST.TXT"), "old report\r\n") << "nothing is seen before the report is whole";
   h.fx->files.fail_write_after(0, 3);
-  h.tc.keys(" ");
+  h.t.keys(" ");
   EXPECT_EQ(out.output_close(""), E_WRITE);
   EXPECT_EQ(file("LIST.TXT"), "old report\r\n");
   EXPECT_EQ(static_cast<std::size_t>(h.fx->files.file_size("LIST.TXT")), files_before);
@@ -248,16 +248,16 @@ TEST_F(ChannelTest, ReportFileIsPutInPlaceOnlyWhenWhole) {
 
   // A sync that fails is a failed report as well.
   OutputChannel synced(h.ctx);
-  h.tc.keys("y<cr>");
+  h.t.keys("y<cr>");
   std::string destination = "LIST.TXT";
   ASSERT_EQ(synced.output_open(destination, ""), 0);
   h.fx->files.fail_sync_after(0);
-  h.tc.keys(" ");
+  h.t.keys(" ");
   EXPECT_EQ(synced.output_close(""), E_WRITE);
   EXPECT_EQ(file("LIST.TXT"), "old report\r\n");
 
   OutputChannel whole(h.ctx);
-  h.tc.keys("y<cr>");
+  h.t.keys("y<cr>");
   ASSERT_EQ(whole.output_open(destination, ""), 0);
   ASSERT_EQ(whole.output_line("new"), 0);
   ASSERT_EQ(whole.output_close(""), 0);
@@ -269,9 +269,9 @@ TEST_F(ChannelTest, ReportThatDidNotReachTheDiskIsNotReportedAsWritten) {
   ASSERT_EQ(open("FULL.TXT"), 0);
   ASSERT_EQ(out.output_line("line"), 0);
   h.fx->files.fail_write_after(0, 3);
-  h.tc.keys(" ");
+  h.t.keys(" ");
   EXPECT_EQ(out.output_close(""), E_WRITE);
-  EXPECT_NE(h.tc.screen().row_utf8(22).find("書込みファイルのエラー"), std::string::npos);
+  EXPECT_NE(h.t.screen().row_utf8(22).find("書込みファイルのエラー"), std::string::npos);
 }
 
 TEST_F(ChannelTest, OverlongTextsAreCutAtACharacterBoundary) {

@@ -11,14 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "core/context.h"
-#include "printing/printer.h"
-#include "platform/printer_port.h"
 #include "reports/report_prompts.h"
 #include "results/class_ranking.h"
 #include "store/run_data_file.h"
 #include "support/console_double.h"
 #include "support/event_fixture.h"
+#include "support/screen_rig.h"
 
 namespace pivex::testing {
 
@@ -125,27 +123,23 @@ inline void build_report_event(EventFixture& fx) {
   for (int i = 1; i <= 8; ++i) rank_class(fx.event, *fx.run_data, i);
 }
 
-/// Event, console double, printer double and prompt answers of one test.
-struct ReportHarness {
-  ReportHarness() : printer(fx->settings, port, [this] { return tc.console.poll_key(); }) {
-    ctx = fx->context();
-    ctx.console = &tc.console;
-    ctx.printer = &printer;
+/// The screen rig with the prompt answers of the report menus.
+struct ReportHarness : ScreenRig {
+  ReportHarness() { bind(); }
+
+  /// The rig's context with the prompt answers.
+  void bind() {
+    ScreenRig::bind();
     ctx.report_prompts = &prompts;
   }
 
   /// Builds the report event and points the context at its run data file.
   void build() {
     build_report_event(*fx);
-    ctx.run_data = fx->run_data.get();
+    bind();
   }
 
-  std::unique_ptr<EventFixture> fx = std::make_unique<EventFixture>();
-  TestConsole tc;
-  platform::RecordingPrinterPort port;
-  Printer printer;
   ReportPrompts prompts;
-  Context ctx;
 };
 
 }  // namespace pivex::testing

@@ -40,7 +40,7 @@ TEST(ReportLists, DeletedEntriesAreInNoList) {
   delete_entry(*h.fx, 110);  // still out in M21
   delete_entry(*h.fx, 101);  // a finisher
   ASSERT_EQ(h.fx->reload(), 0);
-  h.ctx.run_data = h.fx->run_data.get();
+  h.bind();
   const std::string not_returned = report_file(h, [](ReportRun& run) { format_not_returned(run); });
   EXPECT_EQ(not_returned.find("[110"), std::string::npos);
   EXPECT_EQ(not_returned.find("\r\n\r\n"), std::string::npos);  // no empty line for it
@@ -63,8 +63,8 @@ TEST(ReportLists, NobodyOutGivesTheNoneLine) {
             0);
   testing::finish_pre(*h.fx, 101, testing::at(10, 0));
   ASSERT_EQ(h.fx->reload(), 0);
-  h.ctx.run_data = h.fx->run_data.get();
-  h.tc.keys("<c-k>OUT.TXT<cr><cr>");
+  h.bind();
+  h.t.keys("<c-k>OUT.TXT<cr><cr>");
   ASSERT_EQ(handle_not_returned(h.ctx), 0);
   // 102 came without a start time: it is not out, and there is no final.
   EXPECT_EQ(h.fx->files.contents("OUT.TXT"),
@@ -79,7 +79,7 @@ TEST(ReportLists, FreeClassRecordsAreSkipped) {
   EXPECT_EQ(classes.find("M35"), std::string::npos);
   EXPECT_EQ(classes.find("\xFF"), std::string::npos);
   EXPECT_NE(classes.find("@W50,,1,1:00\r\n"), std::string::npos);
-  h.tc.keys("<c-k>all<cr><c-k>S.TXT<cr><cr>");
+  h.t.keys("<c-k>all<cr><c-k>S.TXT<cr><cr>");
   ASSERT_EQ(handle_pre_start_list(h.ctx), 0);
   const std::string starts = h.fx->files.contents("S.TXT");
   EXPECT_EQ(starts.find("[ 301]"), std::string::npos);

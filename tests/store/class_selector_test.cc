@@ -116,7 +116,7 @@ TEST(ClassSelector, UpperCasingLeavesDoubleByteCharactersIntact) {
   const std::string katakana = platform::to_sjis("ヘ");
   ASSERT_EQ(static_cast<unsigned char>(katakana[1]), 0x77);
   std::string text = "m" + katakana + "x";
-  to_upper_class_name(text);
+  platform::to_upper_ascii(text);
   EXPECT_EQ(text, "M" + katakana + "X");
 
   // A class named with it is found by the same name typed in lower case.

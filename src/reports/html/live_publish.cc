@@ -8,7 +8,6 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "platform/file_watch.h"
 
@@ -16,7 +15,6 @@ namespace pivex::live {
 namespace {
 
 // Pages written at the same time.
-constexpr std::size_t kWriters = 8;
 
 bool read_whole(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -60,10 +58,11 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
     error = dir + " はフォルダではありません";
     return false;
   }
-  // The pages that changed. Each is synced before its rename, and syncs of
-  // different files overlap on the disk, so they are written by a few
-  // threads at once; the index goes last, once the pages it links are in
-  // place.
+  // The pages that changed, each put into place whole (a reader sees the
+  // old page or the new one) but not synced: a page is made again from the
+  // run data at the next change, so a power cut costs nothing that matters,
+  // and the pages never compete with the finish computer's own syncs. The
+  // index goes last, once the pages it links are in place.
   PublishCounts done;
   std::vector<const Page*> changed;
   const Page* index = nullptr;
@@ -77,17 +76,8 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
     }
   }
   std::vector<char> failed(changed.size(), 0);
-  const std::size_t writers = std::min(kWriters, changed.size());
-  {
-    std::vector<std::jthread> threads;
-    threads.reserve(writers);
-    for (std::size_t t = 0; t < writers; ++t) {
-      threads.emplace_back([&, t] {
-        for (std::size_t i = t; i < changed.size(); i += writers) {
-          failed[i] = platform::replace_file_atomically(dir + "/" + changed[i]->file_name, changed[i]->contents) ? 0 : 1;
-        }
-      });
-    }
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    failed[i] = platform::replace_file_for_readers(dir + "/" + changed[i]->file_name, changed[i]->contents) ? 0 : 1;
   }
   for (std::size_t i = 0; i < changed.size(); ++i) {
     if (failed[i] != 0) {
@@ -97,7 +87,7 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
     }
   }
   if (error.empty() && index != nullptr) {
-    if (platform::replace_file_atomically(dir + "/" + index->file_name, index->contents)) {
+    if (platform::replace_file_for_readers(dir + "/" + index->file_name, index->contents)) {
       ++done.written;
     } else {
       error = dir + "/" + index->file_name + " に書き込めません";

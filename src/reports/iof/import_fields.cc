@@ -20,7 +20,7 @@ ExistingClasses existing_classes(const std::string& sjis) {
       split_key_value(std::string_view(line).substr(1, line.find(',') == std::string::npos ? std::string::npos
                                                                                            : line.find(',') - 1),
                       key, value);
-      to_upper_class_name(key);
+      platform::to_upper_ascii(key);
       long hour = -1;
       read_integer(value, &hour);
       const std::string_view option = "BASE_TIME";
@@ -33,7 +33,7 @@ ExistingClasses existing_classes(const std::string& sjis) {
     std::string name = line.substr(1, line.find(',') == std::string::npos ? std::string::npos : line.find(',') - 1);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
     while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
-    to_upper_class_name(name);
+    platform::to_upper_ascii(name);
     name = std::string(platform::cut_at_char_boundary(name, kClassNameMax));
     if (out.is_final.emplace(name, line[0] == '$').second) ++out.count;
   }
@@ -66,7 +66,7 @@ std::string class_name_sjis(const std::string& utf8, std::string& why) {
     why = "Shift-JIS にない文字があります";
     return {};
   }
-  to_upper_class_name(sjis);
+  platform::to_upper_ascii(sjis);
   const bool bad_byte = std::any_of(sjis.begin(), sjis.end(), [](char c) {
     return c == ' ' || c == ',' || c == '!' || c == '#' || c == '&' || c == '@' || c == '$';
   });

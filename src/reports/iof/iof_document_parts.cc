@@ -24,8 +24,6 @@ std::string date_text(const EventDay& d) {
 
 std::string text(std::string_view sjis) { return xml_escape(platform::to_utf8(sjis)); }
 
-int stage_of(const ClassRecord& c) { return c.is_final() ? STAGE_FINAL : STAGE_PRE; }
-
 std::vector<int> classes_of(const Event& event) {
   std::vector<int> out;
   for (int n = 1; n <= MAX_CLASSES && !event.cls(n).is_end(); ++n) {
@@ -60,7 +58,7 @@ std::vector<StartPosition> start_order(RunDataSnapshot& snap, int n) {
 
 std::vector<RankedEntry> ranking(RunDataSnapshot& snap, int n) {
   Event& event = snap.event;
-  const int k = stage_of(event.cls(n));
+  const int k = class_stage(event.cls(n));
   const auto s = static_cast<std::size_t>(k);
   const int sentinel = TAIL_BASE + n;
   event.slot(LIST_HEAD).next = static_cast<std::uint16_t>(sentinel);

@@ -12,8 +12,6 @@
 
 namespace pivex::iof {
 
-int stage_of(const ClassRecord& c);
-
 /// Classes in class-table order: 1 up to the end of the table, free ones skipped.
 std::vector<int> classes_of(const Event& event);
 

@@ -34,7 +34,7 @@ std::string result_list_document(RunDataSnapshot& snap, const DocumentOptions& o
     for (int k = 0; k < STAGES; ++k) {
       const auto s = static_cast<std::size_t>(k);
       const int n = slot.class_index[s];
-      if (n >= 1 && n <= MAX_CLASSES && in_class(slot, n, k) && !is_mark(slot.start[s]) && is_still_out(slot, k)) {
+      if (is_class_index(n) && in_class(slot, n, k) && !is_mark(slot.start[s]) && is_still_out(slot, k)) {
         complete = false;
       }
     }
@@ -45,7 +45,7 @@ std::string result_list_document(RunDataSnapshot& snap, const DocumentOptions& o
   append_root(xml, "ResultList", o, complete ? "Complete" : "Snapshot");
   append_event(xml, o);
   for (int n : classes) {
-    const int k = stage_of(event.cls(n));
+    const int k = class_stage(event.cls(n));
     const auto s = static_cast<std::size_t>(k);
     const TimeValue limit = event.cls(n).time_limit;
     xml += "  <ClassResult>\n";
@@ -119,7 +119,7 @@ std::string start_list_document(RunDataSnapshot& snap, const DocumentOptions& o)
   for (int n : classes_of(event)) {
     const std::vector<StartPosition> starts = start_order(snap, n);
     if (starts.empty()) continue;
-    const auto s = static_cast<std::size_t>(stage_of(event.cls(n)));
+    const auto s = static_cast<std::size_t>(class_stage(event.cls(n)));
     xml += "  <ClassStart>\n";
     append_class(xml, event, n, "    ");
     for (const StartPosition& p : starts) {

@@ -48,7 +48,7 @@ std::string entry_list_document(RunDataSnapshot& snap, const DocumentOptions& o)
     append_person(xml, r, clubs, "    ");
     for (int k = 0; k < STAGES; ++k) {
       const int n = r.stage[static_cast<std::size_t>(k)].class_index;
-      if (n >= 1 && n <= MAX_CLASSES && !event.cls(n).is_end() && !event.cls(n).is_free()) {
+      if (is_class_index(n) && !event.cls(n).is_end() && !event.cls(n).is_free()) {
         append_class(xml, event, n, "    ");
       }
     }

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "platform/sjis_text.h"
+
 namespace pivex {
 
 using KeyCode = std::uint16_t;
@@ -56,5 +58,23 @@ constexpr KeyCode function_key(int n) { return static_cast<KeyCode>(KEY_F1 + n -
 
 /// True for KEY_F1..KEY_F10.
 constexpr bool is_function_key(unsigned code) { return code >= KEY_F1 && code <= KEY_F10; }
+
+/// True for the whole block 0x170..0x17F of ESC 'p'..ESC DEL, where the
+/// function keys lie: every code of it ends a field.
+constexpr bool is_function_key_block(unsigned code) { return code >= 0x170 && code <= 0x17F; }
+
+/// True for a printable ASCII key (0x20..0x7E).
+constexpr bool is_ascii_key(unsigned code) { return code >= 0x20 && code <= 0x7E; }
+
+/// True for a half-width katakana key (0xA1..0xDF).
+constexpr bool is_katakana_key(unsigned code) { return code >= 0xA1 && code <= 0xDF; }
+
+/// True for a key that types one column: printable ASCII or half-width katakana.
+constexpr bool is_single_column_key(unsigned code) { return is_ascii_key(code) || is_katakana_key(code); }
+
+/// True for a Shift-JIS double-byte character (its lead byte in the high half).
+constexpr bool is_double_byte_key(KeyCode code) {
+  return platform::is_sjis_lead(static_cast<unsigned char>(code >> 8));
+}
 
 }  // namespace pivex
