@@ -47,6 +47,7 @@
 #include "results/class_ranking.h"
 #include "results/record_batch.h"
 #include "store/event_store.h"
+#include "store/journal.h"
 #include "store/run_data_file.h"
 #include "store/run_data_loader.h"
 #include "store/startup_output.h"
@@ -208,7 +209,9 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
   const int runners = static_cast<int>(state.range(0));
   const bool last_place = state.range(1) == 1;
   const bool pauses = state.range(2) == 1;
-  state.SetLabel(std::string(last_place ? "last place" : "race day") + (pauses ? ", pauses" : ", no pause"));
+  const bool with_journal = state.range(3) == 1;
+  state.SetLabel(std::string(last_place ? "last place" : "race day") + (pauses ? ", pauses" : ", no pause") +
+                 (with_journal ? ", journal" : ""));
   const char* base = std::getenv("PIVEX_BENCH_DIR");
   std::string dir = std::string(base != nullptr ? base : ".") + "/finish_bench.XXXXXX";
   if (mkdtemp(dir.data()) == nullptr) {
@@ -243,6 +246,15 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     ctx.event = &race->event;
     ctx.run_data = race->run_data.get();
     ctx.console = &console;
+    // The journal beside the run data file, as the program keeps it.
+    Journal journal(race->files, clock);
+    if (with_journal) {
+      if (!journal.open(dir + "/RUN_DATA.log", race->run_data->data_file())) {
+        state.SkipWithError("cannot open the journal");
+        return;
+      }
+      ctx.journal = &journal;
+    }
     for (int i = 0; i < race->commits(); ++i) {
       const int n = race->finished_before() + 1 + i;
       keys.type(std::to_string(n * 10) + "\r");
@@ -293,15 +305,24 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
   ::close(bare);
   ::close(null_fd);
   race.reset();
-  for (const char* f : {"/BARE", "/RUN_DATA", "/RUN_DATA.lock", "/CLASS.IN", "/ENTRY.IN"}) {
+  for (const char* f : {"/BARE", "/RUN_DATA", "/RUN_DATA.lock", "/RUN_DATA.log", "/CLASS.IN", "/ENTRY.IN"}) {
     ::unlink((dir + f).c_str());
   }
   ::rmdir(dir.c_str());
 }
 
 BENCHMARK(BM_CommitAgainstBareDurableWrite)
-    ->ArgsProduct({{100, 400, 800, 1198}, {0, 1}, {1, 0}})
-    ->ArgNames({"runners", "last_place", "pauses"})
+    ->ArgsProduct({{100, 400, 800, 1198}, {0, 1}, {1, 0}, {0}})
+    ->ArgNames({"runners", "last_place", "pauses", "journal"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The same commits with the journal kept, at capacity, for the difference
+// the journal makes (its lines are written and synced after the screen).
+BENCHMARK(BM_CommitAgainstBareDurableWrite)
+    ->ArgsProduct({{1198}, {0, 1}, {1, 0}, {1}})
+    ->ArgNames({"runners", "last_place", "pauses", "journal"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

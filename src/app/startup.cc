@@ -90,7 +90,8 @@ int run_program(int argc, char** argv) {
   // Every class ranked again from the results: places and fixed marks a
   // power cut left stale after a commit are written (and synced) before
   // anything reads them; a file that holds them already is not written.
-  (void)rank_every_class(*event, run_data);
+  int places_rewritten = 0;
+  (void)rank_every_class(*event, run_data, &places_rewritten);
 
   // The printer never writes into the run data file or a file beside it,
   // whatever name leads there.
@@ -124,8 +125,12 @@ int run_program(int argc, char** argv) {
   Journal journal(files, clock);
   journal.open(journal_name_for(settings.run_data_name), run_data.data_file());
   ctx.journal = &journal;
-  note_program_start(&journal, version_text(), options_text(argc, argv, encoding));
+  note_program_start(&journal, version_text(), options_text(argc, argv, encoding), places_rewritten);
+  // What the start-up undid or put back after a power cut.
   for (const std::string& what : repair_notes(run_data.repaired_at_start())) note_repair(&journal, what);
+  // The places derived again from the results: a line only when the file
+  // held stale ones (a power cut after a commit's own flush).
+  if (places_rewritten > 0) note_places_rederived(&journal, places_rewritten);
   journal.settle();
 
   console.console_start();

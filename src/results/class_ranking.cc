@@ -165,7 +165,7 @@ std::uint16_t rank_class_places(Event& event, RecordBatch& batch, int class_inde
   return counter;
 }
 
-StatusCode rank_every_class(Event& event, RunDataFile& run_data) {
+StatusCode rank_every_class(Event& event, RunDataFile& run_data, int* rewritten) {
   RecordBatch batch(run_data);
   for (int c = 1; c <= MAX_CLASSES; ++c) {
     const ClassRecord& cls = event.cls(c);
@@ -173,7 +173,9 @@ StatusCode rank_every_class(Event& event, RunDataFile& run_data) {
     if (cls.name[0] == 0xFF) continue;  // a free record
     rank_class_places(event, batch, c);
   }
-  return batch.finish();
+  const StatusCode status = batch.finish();
+  if (rewritten != nullptr) *rewritten = batch.written();
+  return status;
 }
 
 RankedPlace ranked_place_of(const Event& event, int class_index, int slot) {

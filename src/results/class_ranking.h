@@ -92,8 +92,9 @@ std::uint16_t rank_class_places(Event& event, RecordBatch& batch, int class_inde
 /// or fixed mark differ are written, then synced once; a file that holds
 /// the rankings already is not written at all. ST_OK or the first file
 /// error. For the start: places left stale by a cut after a commit's own
-/// flush are put right before anything reads them.
-StatusCode rank_every_class(Event& event, RunDataFile& run_data);
+/// flush are put right before anything reads them. `rewritten`, when given,
+/// receives how many records had a place or fixed mark put right.
+StatusCode rank_every_class(Event& event, RunDataFile& run_data, int* rewritten = nullptr);
 
 /// The place and status (its STATUS_PLACE_FIXED bit) that ranking class
 /// `class_index` would give the entry of slot `slot`, which has a result

@@ -232,16 +232,22 @@ void note_class_change(Journal* journal, const ClassArea& before, const ClassAre
   }
 }
 
-void note_program_start(Journal* journal, std::string_view version, std::string_view options) {
+void note_program_start(Journal* journal, std::string_view version, std::string_view options,
+                        int places_rewritten) {
   if (journal == nullptr) return;
   JournalFacts f;
-  f.detail = std::string(version) + words().options + (options.empty() ? words().none : std::string(options));
+  f.detail = std::string(version) + words().options + (options.empty() ? words().none : std::string(options)) +
+             platform::to_sjis(" 順位再計算 ") + std::to_string(places_rewritten) + platform::to_sjis(" 件");
   journal->record("START", f);
 }
 
 void note_program_end(Journal* journal) {
   if (journal == nullptr) return;
   journal->record("END", {});
+}
+
+void note_places_rederived(Journal* journal, int records) {
+  note_repair(journal, platform::to_sjis("順位を再計算 ") + std::to_string(records) + platform::to_sjis(" 件"));
 }
 
 void note_repair(Journal* journal, std::string_view what) {

@@ -45,9 +45,13 @@ void note_entry_change(Journal* journal, const Event& event, const EntryRecord& 
 void note_class_change(Journal* journal, const ClassArea& before, const ClassArea& after);
 
 /// START (version and options), END, REPAIR (what the start-up repaired).
-void note_program_start(Journal* journal, std::string_view version, std::string_view options);
+/// START carries the places the start-up ranking put right ("順位再計算 n 件").
+void note_program_start(Journal* journal, std::string_view version, std::string_view options,
+                        int places_rewritten);
 void note_program_end(Journal* journal);
 void note_repair(Journal* journal, std::string_view what);
+/// REPAIR: the start-up ranking put `records` records' places right.
+void note_places_rederived(Journal* journal, int records);
 
 /// The record the run data file keeps of `slot`, without disturbing
 /// `event.current_record`. False when it cannot be read.

@@ -12,9 +12,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "platform/sjis_text.h"
+#include "store/event.h"
+#include "store/journal_reader.h"
+#include "store/run_data_format.h"
 
 namespace pivex {
 namespace {
@@ -163,6 +169,55 @@ TEST(StartupSession, NewEventThenLaterStart) {
   // A later start, quiet: the file is loaded without a listing.
   EXPECT_EQ(menu_and_quit(dir, binary, "-S", out), 0);
   EXPECT_EQ(out.find("Rec"), std::string::npos);
+
+  // A result whose place a power cut left unwritten (0): the next start
+  // derives it again, and the journal says what it put right.
+  {
+    std::fstream file(dir / "RUN_DATA", std::ios::in | std::ios::out | std::ios::binary);
+    EntryRecordBytes bytes{};
+    file.seekg(entry_record_offset(1));
+    file.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    EntryRecord r;
+    decode_entry_record(bytes, r);
+    StageResult& pre = r.stage[STAGE_PRE];
+    pre.status = STATUS_RECORDED;
+    pre.elapsed = 2400;
+    pre.finish = static_cast<TimeValue>(pre.start + pre.elapsed);
+    pre.place = 0;
+    bytes = encode_entry_record(r);
+    file.seekp(entry_record_offset(1));
+    file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  EXPECT_EQ(menu_and_quit(dir, binary, "-S", out), 0);
+  {
+    std::fstream file(dir / "RUN_DATA", std::ios::in | std::ios::binary);
+    EntryRecordBytes bytes{};
+    file.seekg(entry_record_offset(1));
+    file.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    EntryRecord r;
+    decode_entry_record(bytes, r);
+    EXPECT_EQ(r.stage[STAGE_PRE].place, 1);
+  }
+
+  // The journal of the three starts, read back as the reader shows it.
+  std::ifstream in(dir / "RUN_DATA.log", std::ios::binary);
+  const std::string journal((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const JournalReading lines = read_journal(journal, {});
+  EXPECT_EQ(lines.damaged, 0);
+  std::vector<std::string> actions;
+  std::size_t from = 0;
+  while (from < lines.text.size()) {
+    const std::size_t end = lines.text.find('\n', from);
+    actions.push_back(lines.text.substr(from + 21, end - from - 21));
+    from = end + 1;
+  }
+  ASSERT_EQ(actions.size(), 7u) << lines.text;
+  EXPECT_EQ(actions[0], "START          Pivex 1.09 オプション -L 順位再計算 0 件");
+  EXPECT_EQ(actions[1], "END");
+  EXPECT_EQ(actions[2], "START          Pivex 1.09 オプション -S 順位再計算 0 件");
+  EXPECT_EQ(actions[4], "START          Pivex 1.09 オプション -S 順位再計算 1 件");
+  EXPECT_EQ(actions[5], "REPAIR          順位を再計算 1 件");
+  EXPECT_EQ(actions[6], "END");
   fs::remove_all(dir);
 }
 
