@@ -18,7 +18,7 @@
 
 #include "core/context.h"
 #include "core/settings.h"
-#include "platform/file_io.h"
+#include "support/memory_file_system.h"
 #include "platform/printer_port.h"
 #include "platform/sjis_text.h"
 #include "printing/control_cards.h"
@@ -53,7 +53,7 @@ struct Streams {
     files.set(settings.class_file_name, classes);
     files.set(settings.entry_file_name, entries);
     run_data = std::make_unique<RunDataFile>(event, settings, files, out);
-    if (open_run_data(*run_data) != 0) std::abort();
+    if (open_run_data(*run_data) != ST_OK) std::abort();
     printer = std::make_unique<Printer>(settings, port, [] { return std::uint16_t{0x1FE}; });
     ctx.settings = &settings;
     ctx.event = &event;

@@ -8,7 +8,7 @@
 
 #include "core/context.h"
 #include "core/settings.h"
-#include "platform/file_io.h"
+#include "support/memory_file_system.h"
 #include "platform/printer_port.h"
 #include "platform/sjis_text.h"
 #include "printing/control_cards.h"

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "core/settings.h"
-#include "platform/file_io.h"
+#include "support/memory_file_system.h"
 #include "results/class_ranking.h"
 #include "results/final_starts.h"
 #include "store/event.h"

@@ -23,6 +23,7 @@
 #include "store/event.h"
 #include "store/event_store.h"
 #include "store/journal.h"
+#include "store/intent_startup.h"
 #include "store/journal_notes.h"
 #include "store/run_data_file.h"
 #include "store/run_data_loader.h"
@@ -142,6 +143,8 @@ int run_program(int argc, char** argv) {
   journal.open(journal_name_for(settings.run_data_name), run_data.data_file());
   ctx.journal = &journal;
   note_program_start(&journal, version_text(), options_text(argc, argv, encoding), places_rewritten);
+  // What the start-up undid or put back after a power cut.
+  for (const std::string& what : repair_notes(run_data.repaired_at_start())) note_repair(&journal, what);
   // The places derived again from the results: a line only when the file
   // held stale ones (a power cut after a commit's own flush).
   if (places_rewritten > 0) note_places_rederived(&journal, places_rewritten);

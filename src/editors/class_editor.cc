@@ -14,6 +14,7 @@
 #include "store/class_import.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
+#include "store/run_data_operation.h"
 #include "store/class_selector.h"
 #include "timeutil/text_routines.h"
 #include "timeutil/time_format.h"
@@ -110,13 +111,19 @@ StatusCode edit_count_field(Console& console, const FieldDescriptor& field, std:
 // never holds a class the file lacks; a failed commit leaves the change (the
 // bytes are written) and is reported like a failed write.
 StatusCode commit_classes(Context& ctx, const ClassArea& before) {
+  // The class area lies across sectors: whole or not at all across a power cut.
+  RunDataOperation operation(*ctx.run_data, IntentLabel::class_edit);
   const StatusCode written = ctx.run_data->write_class_area();
   if (written != ST_OK) {
+    operation.end();
     ctx.event->class_area = before;
     return written;
   }
+  const StatusCode synced = ctx.run_data->sync();
+  const StatusCode ended = operation.end();
+  // Noted once the change is whole in the file.
   note_class_change(ctx.journal, before, ctx.event->class_area);
-  return ctx.run_data->sync();
+  return synced != ST_OK ? synced : ended;
 }
 
 void draw_screen(Context& ctx) {

@@ -6,6 +6,7 @@
 #include "editors/participant_editor.h"
 #include "results/class_ranking.h"
 #include "store/run_data_file.h"
+#include "store/run_data_operation.h"
 #include "store/class_selector.h"
 
 namespace pivex {
@@ -50,11 +51,14 @@ StatusCode store_entry_change(Context& ctx, bool remove) {
     settle_prelim_stage(record.stage[STAGE_PRE], before, existing);
   }
 
+  // The record and the places it moves, whole or not at all across a power cut.
+  RunDataOperation operation(file, IntentLabel::entry_edit);
   // The file brings the slot and every counter to what a fresh load counts
   // (a deleted entry's slot included).
   const StatusCode written = file.store_edited_entry();
   if (written != ST_OK) {
     record.entry_number = number;
+    operation.end();
     return written;
   }
   const EntrySlot& slot = event.slot(slot_index);
@@ -79,7 +83,8 @@ StatusCode store_entry_change(Context& ctx, bool remove) {
     rank_class(event, file, c, &ranked);
     if (result == ST_OK) result = ranked;
   }
-  return result;
+  const StatusCode ended = operation.end();
+  return result != ST_OK ? result : ended;
 }
 
 }  // namespace pivex

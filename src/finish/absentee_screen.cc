@@ -14,6 +14,7 @@
 #include "store/event.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
+#include "store/run_data_operation.h"
 #include "timeutil/time_format.h"
 
 namespace pivex {
@@ -82,6 +83,8 @@ void apply_list(Context& ctx, AbsenteeList& list) {
   AbsenteeList kept{};
   int kept_count = 0;
   StatusCode failure = 0;
+  // The whole list, or none of it, across a power cut.
+  RunDataOperation operation(*ctx.run_data, IntentLabel::absentees);
   for (int i = 0; i < ABSENTEE_LINES && list[static_cast<std::size_t>(i)].entry_number != 0; ++i) {
     // A stage listed twice, or one that became unusable, is skipped here:
     // each entry and stage is marked and counted once.
@@ -91,6 +94,7 @@ void apply_list(Context& ctx, AbsenteeList& list) {
     }
   }
   if (const StatusCode synced = ctx.run_data->sync(); synced != 0) failure = synced;
+  if (const StatusCode ended = operation.end(); ended != 0 && failure == 0) failure = ended;
   list = kept;
   for (int i = 0; i < ABSENTEE_LINES; ++i) {
     show_absentee_line(ctx, FIRST_ROW + i, list[static_cast<std::size_t>(i)]);

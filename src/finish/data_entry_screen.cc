@@ -306,6 +306,9 @@ StatusCode read_entry(Context& ctx, DataEntryState& state) {
   con.show_text_field(start_field.field_row, start_field.field_column,
                       format_time(part.start, event.base_hour(), 0).view(), start_field.width);
   state.status_at_lookup = part.status;
+  // Where this runner's new result could tear in the file, the record as it
+  // is goes to the intent file now, while the operator types the time.
+  ctx.run_data->prepare_result_write(record.slot_index, state.stage);
   if ((part.status & STATUS_ANY_RESULT) != 0) con.bell();  // a result already: this corrects it
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "store/event.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
+#include "store/run_data_operation.h"
 
 namespace pivex {
 
@@ -89,6 +90,8 @@ StatusCode final_time_screen(Context& ctx) {
   draw_final_time_screen(ctx, list);
   if (con.confirm_at(ScreenLabel{11, 20, kAsk, 0}, 1) != ST_YES) return 0;
 
+  // Every chain and the class area, whole or not at all.
+  RunDataOperation operation(*ctx.run_data, IntentLabel::final_starts);
   StatusCode failure = 0;
   const auto before = std::make_unique<std::array<EntrySlot, SLOT_COUNT>>(event.slots);
   for (int i = 0; list[i].class_index != 0; ++i) {
@@ -102,7 +105,9 @@ StatusCode final_time_screen(Context& ctx) {
   }
   const StatusCode written = ctx.run_data->write_class_area();
   const StatusCode synced = ctx.run_data->sync();
-  if (failure == 0) failure = written != 0 ? written : synced;
+  const StatusCode ended = operation.end();
+  if (failure == 0) failure = written != 0 ? written : synced != 0 ? synced : ended;
+  // Noted once the calculation is whole in the file.
   note_final_starts(ctx.journal, event, *ctx.run_data, *before);
   // The screen goes back to the menu: a file error is shown until a key.
   if (failure != 0) con.show_error_wait(failure);

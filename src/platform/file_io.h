@@ -3,17 +3,14 @@
 // rename, directory sync, whole-file text read, and an advisory lock that
 // keeps a second running program off the same run data file.
 //
-// Two implementations: `PosixFileSystem` (the real disk) and
-// `MemoryFileSystem` (tests): files held in memory, with countdown faults
-// that make the Nth write short, the Nth read fail or the Nth sync fail.
+// `PosixFileSystem` is the real disk; the tests have a double of their own
+// (files in memory, faults and power cuts) in their support folder.
 #pragma once
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "platform/file_identity.h"
@@ -163,77 +160,6 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<FileLock> try_lock_file(const std::string& name, int& error) override;
   std::unique_ptr<File> create_temporary(const std::string& destination, std::string& temporary,
                                          int& error) override;
-};
-
-/// Files in memory for tests. A fault is armed as a countdown: with
-/// `fail_write_after(2, 5)` the next two writes succeed and the third writes
-/// only 5 bytes; the fault then disarms itself unless `sticky` is set.
-class MemoryFileSystem final : public FileSystem {
- public:
-  long long file_size(const std::string& name) override;
-  std::unique_ptr<File> create(const std::string& name, int& error) override;
-  std::unique_ptr<File> open_read_write(const std::string& name, int& error) override;
-  bool read_whole(const std::string& name, std::string& contents, int& error) override;
-  bool replace(const std::string& from, const std::string& to, int& error) override;
-  bool remove(const std::string& name) override;
-  std::unique_ptr<FileLock> try_lock(const std::string& name, int& error) override;
-  FileIdentity identify(const std::string& name) override;
-  std::unique_ptr<FileLock> try_lock_file(const std::string& name, int& error) override;
-  std::unique_ptr<File> create_temporary(const std::string& destination, std::string& temporary,
-                                         int& error) override;
-
-  /// A second name for the file `existing` (a hard link).
-  bool link(const std::string& existing, const std::string& name);
-
-  /// Contents of a file (empty when missing); `set` creates or replaces one.
-  std::string contents(const std::string& name) const;
-  void set(const std::string& name, std::string data);
-  bool exists(const std::string& name) const;
-
-  /// The write after `count` more successful writes stores only `bytes_written` bytes.
-  void fail_write_after(int count, long bytes_written = 0, bool sticky = false);
-  /// The read after `count` more successful reads fails (returns -1).
-  void fail_read_after(int count, bool sticky = false);
-  /// The sync after `count` more successful syncs fails.
-  void fail_sync_after(int count, bool sticky = false);
-  /// The next create / open / replace fails with `error`.
-  void fail_open(int error) { open_error_ = error; }
-
-  /// The machine stops after `count` more writes, syncs, creates and
-  /// renames: from then on every one of them fails and changes nothing.
-  void stop_after(int count) { stop_ = {count, true}; }
-  /// The power goes off and comes back: every file holds what was last
-  /// synced of it (a file set by `set` counts as synced), a file never
-  /// synced is empty, and the machine runs again.
-  void power_loss();
-
-  int writes() const { return writes_; }
-  int syncs() const { return syncs_; }
-
- private:
-  friend class MemoryFile;
-  friend class MemoryLock;
-  friend class MemoryFileLock;
-  struct Countdown {
-    int remaining = -1;  // -1: disarmed
-    bool sticky = false;
-    bool fires();
-  };
-  struct Node {
-    std::string data;    // what a reader sees
-    std::string synced;  // what survives a power loss
-  };
-  bool stopped() { return stop_.fires(); }
-  static FileIdentity identity_of(const Node* node);
-  std::map<std::string, std::shared_ptr<Node>> files_;
-  std::set<std::string> locks_;
-  std::set<const Node*> file_locks_;
-  int temporaries_ = 0;
-  Countdown write_fault_, read_fault_, sync_fault_, stop_;
-  long short_write_bytes_ = 0;
-  int open_error_ = 0;
-  int writes_ = 0;
-  int syncs_ = 0;
 };
 
 }  // namespace pivex::platform

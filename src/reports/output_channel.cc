@@ -38,7 +38,12 @@ std::string_view cut(std::string_view text, std::size_t buffer_size) {
 bool names_run_data(const Context& ctx, platform::FileSystem& files, const std::string& name) {
   if (ctx.settings == nullptr || name.empty()) return false;
   namespace fs = std::filesystem;
-  if (fs::path(name).lexically_normal() == fs::path(ctx.settings->run_data_name).lexically_normal()) return true;
+  const fs::path target = fs::path(name).lexically_normal();
+  // The intent file beside it is part of the event too.
+  if (target == fs::path(ctx.settings->run_data_name).lexically_normal() ||
+      target == fs::path(ctx.settings->run_data_name + ".intent").lexically_normal()) {
+    return true;
+  }
   return ctx.run_data != nullptr && ctx.run_data->holds_file(files.identify(name));
 }
 

@@ -9,6 +9,8 @@
 #include "platform/sjis_text.h"
 #include "platform/visible_text.h"
 #include "store/event_store.h"
+#include "store/guarded_run_file.h"
+#include "store/intent_startup.h"
 #include "store/run_data_format.h"
 #include "store/stage_counters.h"
 #include "store/startup_output.h"
@@ -26,7 +28,7 @@ constexpr std::size_t kImageSize = entry_record_offset(END_SLOT);
 
 RunDataFile::RunDataFile(Event& event, const Settings& settings, platform::FileSystem& files,
                          StartupOutput& out)
-    : event_(event), settings_(settings), files_(files), out_(out), image_(kImageSize), kept_(END_SLOT, 0) {}
+    : event_(event), settings_(settings), files_(files), out_(out), intent_(files), image_(kImageSize), kept_(END_SLOT, 0) {}
 
 RunDataFile::~RunDataFile() {
   // Places a commit left to be synced at the next wait reach the disk even
@@ -473,6 +475,7 @@ StatusCode RunDataFile::reopen_run_data() {
   // What is still to be synced reaches the disk before the outputs read it.
   sync_deferred();
   file_.reset();
+  guarded_ = nullptr;
   int error = 0;
   file_ = files_.open_read_write(open_name_, error);
   if (!file_) {
@@ -480,7 +483,38 @@ StatusCode RunDataFile::reopen_run_data() {
     out_.print(kReopen + decimal(error) + "\n");
     return E_FATAL;
   }
+  if (open_name_ == settings_.run_data_name) {
+    auto guarded = std::make_unique<GuardedRunFile>(std::move(file_), intent_);
+    guarded_ = guarded.get();
+    file_ = std::move(guarded);
+  }
   return ST_OK;
+}
+
+StatusCode RunDataFile::repair_after_cut(bool& repaired) {
+  repaired = false;
+  if (!file_) return E_FATAL;
+  return pivex::repair_after_cut(intent_, *file_, settings_.run_data_name, out_, repaired_at_start_, repaired);
+}
+
+StatusCode RunDataFile::start_intent() { return pivex::start_intent(intent_, settings_.run_data_name, out_); }
+
+void RunDataFile::begin_operation(IntentLabel label) {
+  if (guarded_ != nullptr) guarded_->begin_operation(label);
+}
+
+StatusCode RunDataFile::end_operation() {
+  if (guarded_ == nullptr) return ST_OK;
+  if (!guarded_->end_operation()) {
+    last_error_ = guarded_->error_number() != 0 ? guarded_->error_number() : intent_.error_number();
+    return E_WRITE;
+  }
+  sync_deferred_ = false;
+  return ST_OK;
+}
+
+void RunDataFile::prepare_result_write(int slot, int stage) {
+  if (guarded_ != nullptr) guarded_->keep_record_before_result(slot, stage);
 }
 
 }  // namespace pivex

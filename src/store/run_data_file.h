@@ -29,6 +29,13 @@
 //   record back over the bytes that reached the file and syncs, so the file
 //   holds the record as it was; the caller sees E_WRITE and nothing changed.
 //
+// POWER CUTS
+//   Every write passes the intent file first (store/intent_log.h): inside
+//   `begin_operation` .. `end_operation` an operation of many writes is undone
+//   at start-up when a cut stopped it; a single result write that could tear
+//   keeps the record as it was (`prepare_result_write`, at the lookup) so
+//   that start-up can put a torn record back. RUN_DATA's layout is unchanged.
+//
 // ONE PROGRAM PER FILE
 //   `take_lock` takes an exclusive advisory lock on "<name>.lock" beside the
 //   file the name leads to (symbolic links followed), and `take_data_lock`
@@ -41,7 +48,7 @@
 //
 // THE FILES IT KEEPS
 //   `holds_file` tells whether a file is one this object owns (the run data
-//   file, its lock file, "<name>.new", the journal beside it), by device and
+//   file, its lock file, "<name>.new", the intent file, the journal beside it), by device and
 //   inode, so that no other output of the program (a report, the printer)
 //   is ever written over one of them under another name.
 #pragma once
@@ -54,6 +61,7 @@
 
 #include "core/status_codes.h"
 #include "store/event.h"
+#include "store/intent_log.h"
 #include "store/run_data_format.h"
 
 namespace pivex {
@@ -66,6 +74,7 @@ class File;
 class FileLock;
 class FileSystem;
 }  // namespace platform
+class GuardedRunFile;
 
 /// A ranking's change to one record: the place and status of one stage.
 struct PlacePatch {
@@ -225,6 +234,29 @@ class RunDataFile {
     return e;
   }
 
+  /// An operation that writes many records and the class area: from
+  /// `begin_operation` to `end_operation` every write first keeps what it
+  /// overwrites in the intent file, so that a power cut leaves the file as
+  /// before the operation or after it (store/intent_log.h). `end_operation`
+  /// syncs and clears the intent: 0 or E_WRITE.
+  void begin_operation(IntentLabel label);
+  StatusCode end_operation();
+
+  /// The finish screen is about to change the result of stage `stage` in the
+  /// record of `slot`: where that change could tear, the record as it is now
+  /// is kept in the intent file at once, so that the commit needs no second
+  /// flush.
+  void prepare_result_write(int slot, int stage);
+
+  /// Start-up's part of the intent file (store/intent_startup.h), on the
+  /// file as opened: after the load, the repair of what a power cut left
+  /// (`repaired`: the file changed and must be loaded again); before a new
+  /// file gets its name, a clear intent.
+  StatusCode repair_after_cut(bool& repaired);
+  StatusCode start_intent();
+  /// What the start-up's repair did (nothing on a clean start).
+  const IntentRepair& repaired_at_start() const { return repaired_at_start_; }
+
   /// Syncs what waits for a sync, then closes and opens the file again.
   /// ST_OK, or E_FATAL after printing the reopen message (later reads then
   /// give E_NO_SUCH_CODE, writes E_WRITE).
@@ -267,6 +299,9 @@ class RunDataFile {
   std::unique_ptr<platform::File> file_;
   std::unique_ptr<platform::FileLock> lock_;       // "<name>.lock"
   std::unique_ptr<platform::FileLock> data_lock_;  // the run data file itself
+  IntentLog intent_;
+  IntentRepair repaired_at_start_;
+  GuardedRunFile* guarded_ = nullptr;  // file_ once the file has its own name
   std::string open_name_;  // the name the handle refers to (the temporary one while importing)
   int last_error_ = 0;
   // The file's image: the class area, then the records slot by slot at

@@ -24,6 +24,7 @@ bool RunDataFile::holds_file(const platform::FileIdentity& file) const {
       lock_ ? lock_->identity() : platform::FileIdentity{},
       files_.identify(name),
       files_.identify(name + ".new"),
+      files_.identify(name + ".intent"),
       files_.identify(files_.lock_name(name) + ".lock"),
       files_.identify(journal_name_for(name)),
   };

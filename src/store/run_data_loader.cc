@@ -83,6 +83,8 @@ StatusCode create_run_data(RunDataFile& file) {
     status = E_WRITE;
   }
   file.close_file();
+  // The intent file is there, owing nothing, before the new file has its name.
+  if (status == ST_OK) status = file.start_intent();
   if (status != ST_OK) {
     files.remove(temporary);
     return status;
@@ -121,6 +123,13 @@ StatusCode open_run_data(RunDataFile& file) {
     }
     file.load_image();
     if (const StatusCode status = check_class_area(file); status != ST_OK) return status;
+    // What a power cut left half done is undone (or put back) before the recount.
+    bool repaired = false;
+    if (const StatusCode status = file.repair_after_cut(repaired); status != ST_OK) return status;
+    if (repaired) {
+      file.load_image();
+      if (const StatusCode status = check_class_area(file); status != ST_OK) return status;
+    }
     load_entries(file);
   }
   file.reopen_run_data();

@@ -39,6 +39,7 @@ struct Figures {
   int killed_after_confirmation = 0;   // commit kills that came after the screen moved on
   int killed_before_confirmation = 0;  // ... and before it
   int unconfirmed_found_stored = 0;    // of those before, the result was already on the disk
+  int undone_at_start = 0;             // starts that undid an operation cut short (and said so)
   int by_kind[4] = {0, 0, 0, 0};  // import, commit, final calculation, export
 };
 
@@ -141,6 +142,13 @@ class Campaign {
     if (!s.start(dir_)) {
       ADD_FAILURE() << "cannot start pivex";
       return false;
+    }
+    // An operation cut short is undone at start-up, and the operator told so
+    // before the menu comes: Enter leads on.
+    const auto undone_shown = [&] { return s.screen().dump().find("行う前の状態に戻しました") != std::string::npos; };
+    if (s.wait([&] { return main_menu_at(s, 4) || undone_shown(); }, 15) && !main_menu_at(s, 4)) {
+      ++figures.undone_at_start;
+      s.type("\r");
     }
     if (!s.wait([&] { return main_menu_at(s, 4); }, 15)) {
       if (s.exited() && s.exit_status() < 0) ++figures.crashes;
@@ -517,6 +525,7 @@ TEST(CrashCampaign, KillNineAtRandomPointsOfARaceDay) {
   std::printf(
       "crash campaign commits: killed after the screen moved on %d, before %d (of those, already on the disk %d)\n",
       fig.killed_after_confirmation, fig.killed_before_confirmation, fig.unconfirmed_found_stored);
+  std::printf("crash campaign starts that undid an operation cut short: %d\n", fig.undone_at_start);
   std::printf("crash campaign journal: lines for results never stored %d, confirmed results without a line %d "
               "(of %zu that must have one)\n",
               fig.journal_unstored, fig.journal_missing, campaign.journal_checked());

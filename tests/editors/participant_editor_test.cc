@@ -309,7 +309,7 @@ TEST_F(ParticipantEditorTest, FailedWriteOrSyncIsShown) {
     if (c.write_fails) {
       fx->files.fail_write_after(0);
     } else {
-      fx->files.fail_sync_after(0);
+      fx->files.fail_sync_after(1);  // the record's copy in the intent file is synced
     }
     t.keys("<c-k>104<cr><c-k><cr>y<cr><sp><esc>y<cr>");
     EXPECT_EQ(participant_editor(ctx), ST_OK);

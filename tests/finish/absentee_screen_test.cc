@@ -26,7 +26,9 @@ TEST_F(AbsenteeScreenTest, YesMarksEveryListedStageOnceAndErasesTheLines) {
   EXPECT_EQ(counters().absent[STAGE_PRE], before.absent[STAGE_PRE] + 2);
   EXPECT_EQ(counters().latest_finish, before.latest_finish);
   EXPECT_EQ(counters().last_entry_number, before.last_entry_number);
-  EXPECT_EQ(fx->files.syncs(), syncs + 1);
+  // A sync for each record's copy in the intent file, one for the records,
+  // one for the clearing of the intent.
+  EXPECT_EQ(fx->files.syncs(), syncs + 4);
   const ScreenModel screen = t.screen();
   EXPECT_EQ(screen.row_utf8(8), "");
   EXPECT_EQ(screen.text_utf8(7, 7, 6), "0     ");  // line 0 asked again
@@ -139,7 +141,7 @@ TEST_F(AbsenteeScreenTest, EscapeOnTheFirstLineAsksToLeave) {
 
 TEST_F(AbsenteeScreenTest, FailedWriteKeepsTheLineAndTheCounts) {
   const EventCounters before = counters();
-  fx->files.fail_write_after(1);  // 120 is written, 130 is not
+  fx->files.fail_write_after(3);  // 120's copy and record are written, 130's copy, not 130
   t.keys("120<cr>130<cr>0<cr>y<cr>");
   run_until_script_ends(absentee_screen);
   EXPECT_EQ(slot(12).status[STAGE_PRE], STATUS_DNS);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/settings.h"
-#include "platform/file_io.h"
+#include "support/memory_file_system.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
 #include "store/run_data_loader.h"

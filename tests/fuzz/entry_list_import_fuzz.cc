@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/settings.h"
-#include "platform/file_io.h"
+#include "support/memory_file_system.h"
 #include "reports/iof/entry_list_reader.h"
 #include "reports/iof/import_files.h"
 #include "store/event_store.h"

@@ -1,5 +1,6 @@
-// Any RUN_DATA image: loading it, then looking entries up, adding one and
-// editing one, stays inside the tables.
+// Any RUN_DATA image, with any intent file beside it: loading it (the
+// intent's repair first), then looking entries up, adding one and editing
+// one, stays inside the tables.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,7 +8,7 @@
 #include <string>
 
 #include "core/settings.h"
-#include "platform/file_io.h"
+#include "support/memory_file_system.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
 #include "store/run_data_loader.h"
@@ -19,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string image(reinterpret_cast<const char*>(data), size);
   // Most images carry the keyword, so that the loader gets past the check.
   if (size >= CLASS_AREA_SIZE && (data[size - 1] & 1) == 0) image.replace(0, 9, std::string("PIVEX103\0", 9));
+  // Some inputs end in an intent file, most of those with its keyword.
+  if (size > CLASS_AREA_SIZE + 64 && (data[size - 1] & 2) != 0) {
+    std::string intent = image.substr(image.size() - image.size() / 4);
+    image.resize(image.size() - intent.size());
+    if ((data[size - 1] & 4) != 0) intent.replace(0, 8, "PVXINTNT");
+    files.set("RUN_DATA.intent", intent);
+  }
   files.set("RUN_DATA", image);
   files.set("CLASS.IN", "");
   files.set("ENTRY.IN", "");

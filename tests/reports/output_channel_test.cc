@@ -198,8 +198,10 @@ TEST_F(ChannelTest, UnwritableFileShowsTheWriteError) {
 TEST_F(ChannelTest, RunDataFileIsNeverAReportFile) {
   ASSERT_EQ(h.fx->settings.run_data_name, "RUN_DATA");
   const std::string before = file("RUN_DATA");
+  const std::string intent_before = file("RUN_DATA.intent");
   ASSERT_FALSE(before.empty());
-  for (const char* name : {"RUN_DATA", "./RUN_DATA"}) {
+  ASSERT_FALSE(intent_before.empty());
+  for (const char* name : {"RUN_DATA", "./RUN_DATA", "RUN_DATA.intent", "./RUN_DATA.intent"}) {
     SCOPED_TRACE(name);
     OutputChannel channel(h.ctx);
     // Were the overwrite question asked, "y<cr>" would answer it.
@@ -209,6 +211,7 @@ TEST_F(ChannelTest, RunDataFileIsNeverAReportFile) {
     EXPECT_NE(h.t.screen().row_utf8(22).find("書込みファイルのエラー"), std::string::npos);
     EXPECT_EQ(h.t.screen().row_utf8(20), "");  // no overwrite question
     EXPECT_EQ(file("RUN_DATA"), before);
+    EXPECT_EQ(file("RUN_DATA.intent"), intent_before);
   }
 }
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings.h"
-#include "platform/file_io.h"
+#include "support/memory_file_system.h"
 #include "store/event.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/file_io.h"
+#include "support/memory_file_system.h"
 #include "platform/sjis_text.h"
 #include "store/journal_reader.h"
 

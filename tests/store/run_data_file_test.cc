@@ -97,9 +97,9 @@ TEST(RunDataFile, LoadingGivesTheSameTablesAndCounters) {
 TEST(RunDataFile, LoadReadsTheFileInOneRead) {
   auto fx = small_event();
   auto created = std::make_unique<Event>(fx->event);
-  // Every read after the first fails: the load needs no second one, and
-  // the records it read stay kept for the lookups after it.
-  fx->files.fail_read_after(1, true);
+  // Every read after the load's and the intent file's fails: the load needs
+  // no second one, and the records it read stay kept for the lookups after it.
+  fx->files.fail_read_after(2, true);
   ASSERT_EQ(fx->reload(), 0);
   expect_same_tables(*created, fx->event);
   EXPECT_NE(fx->out.text.find(platform::to_sjis("  データファイルのエントリ数  : 4\n")), std::string::npos);

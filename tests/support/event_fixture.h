@@ -19,7 +19,7 @@
 
 #include "core/context.h"
 #include "core/settings.h"
-#include "platform/file_io.h"
+#include "support/memory_file_system.h"
 #include "store/event.h"
 #include "store/run_data_file.h"
 #include "store/run_data_loader.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/settings.h"
-#include "platform/file_io.h"
+#include "platform/memory_files.h"
 #include "platform/sjis_text.h"
 #include "reports/result_pieces.h"
 #include "results/class_ranking.h"
@@ -151,7 +151,7 @@ StatusCode read_live_results(std::string_view image, std::string_view keyword, L
   if (image.size() < static_cast<std::size_t>(CLASS_AREA_SIZE)) return E_BAD_CLASS_DATA;
   if (!keyword_matches(image, keyword)) return E_BAD_DATA_FILE;
 
-  platform::MemoryFileSystem files;
+  platform::MemoryFiles files;
   files.set(kImageName, std::string(image));
   Settings settings;
   settings.run_data_name = kImageName;

@@ -1,0 +1,319 @@
+#include "store/intent_log.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/file_io.h"
+#include "store/event.h"
+#include "store/record_tear.h"
+#include "store/run_data_format.h"
+
+namespace pivex {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kMagic = {'P', 'V', 'X', 'I', 'N', 'T', 'N', 'T'};
+constexpr std::size_t kHeaderSize = 16;
+constexpr std::size_t kCopyHead = 12;
+constexpr std::uint16_t kKindNone = 0;
+constexpr std::uint16_t kKindOperation = 1;
+constexpr std::uint16_t kKindRecords = 2;
+
+void put16(std::uint8_t* out, std::uint16_t v) {
+  out[0] = static_cast<std::uint8_t>(v & 0xFF);
+  out[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
+}
+std::uint16_t get16(const std::uint8_t* in) { return static_cast<std::uint16_t>(in[0] | in[1] << 8); }
+std::uint32_t get32(const std::uint8_t* in) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | in[i];
+  return v;
+}
+
+// The check of one copy: its generation, offset, length and bytes.
+std::uint32_t copy_check(std::uint32_t generation, std::uint32_t offset, const std::uint8_t* bytes, std::size_t n) {
+  std::uint8_t head[12];
+  put32(head, generation);
+  put32(head + 4, offset);
+  put32(head + 8, static_cast<std::uint32_t>(n));
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, head, sizeof head);
+  crc = crc32(crc, bytes, static_cast<uInt>(n));
+  return static_cast<std::uint32_t>(crc);
+}
+
+// The whole file of `size` bytes in one read (it is small: at most a copy of
+// RUN_DATA). False on a read error.
+bool read_all(platform::File& file, long long size, std::vector<std::uint8_t>& out) {
+  out.assign(static_cast<std::size_t>(std::max(size, 0LL)), 0);
+  if (out.empty()) return true;
+  const long got = file.read_at(0, out.data(), out.size());
+  if (got < 0) return false;
+  out.resize(static_cast<std::size_t>(got));
+  return true;
+}
+
+struct Copy {
+  std::uint32_t offset = 0;
+  const std::uint8_t* bytes = nullptr;
+  std::size_t length = 0;
+};
+
+}  // namespace
+
+IntentLog::IntentLog(platform::FileSystem& files) : files_(files) {}
+IntentLog::~IntentLog() = default;
+
+std::string IntentLog::error_text() const { return files_.error_text(error_); }
+
+bool IntentLog::open(const std::string& run_data_name) {
+  const std::string name = run_data_name + ".intent";
+  file_.reset();
+  header_written_ = false;
+  operating_ = false;
+  owed_ = false;
+  record_copy_.clear();
+  kept_.clear();
+  int error = 0;
+  if (files_.file_size(name) < 0) {
+    // A new intent file gets its name on the disk (the rename syncs the
+    // folder) before anything relies on it.
+    const std::string temporary = name + ".new";
+    auto made = files_.create(temporary, error);
+    if (!made) {
+      error_ = error;
+      return false;
+    }
+    file_ = std::move(made);
+    generation_ = 0;
+    if (!write_header(kKindNone, 0) || !sync()) return false;
+    file_.reset();
+    if (!files_.replace(temporary, name, error)) {
+      error_ = error;
+      return false;
+    }
+  }
+  file_ = files_.open_read_write(name, error);
+  if (!file_) {
+    error_ = error;
+    return false;
+  }
+  if (!read_all(*file_, files_.file_size(name), found_)) {
+    error_ = file_->error_number();
+    return false;
+  }
+  generation_ = found_.size() >= kHeaderSize && std::equal(kMagic.begin(), kMagic.end(), found_.begin())
+                    ? get32(found_.data() + 12)
+                    : 0;
+  return true;
+}
+
+namespace {
+
+void encode_header(std::uint8_t* out, std::uint16_t kind, std::uint16_t label, std::uint32_t generation) {
+  std::copy(kMagic.begin(), kMagic.end(), out);
+  put16(out + 8, kind);
+  put16(out + 10, label);
+  put32(out + 12, generation);
+}
+
+}  // namespace
+
+bool IntentLog::write_header(std::uint16_t kind, std::uint16_t label) {
+  std::uint8_t header[kHeaderSize] = {};
+  encode_header(header, kind, label, generation_);
+  if (!file_ || file_->write_at(0, header, sizeof header) != static_cast<long>(kHeaderSize)) {
+    error_ = file_ ? file_->error_number() : EBADF;
+    return false;
+  }
+  end_ = kHeaderSize;
+  return true;
+}
+
+// Appends one copy; with `kind` set, the intent starts anew with it: the
+// header and the first copy go out in one write.
+bool IntentLog::append(std::uint32_t offset, const std::uint8_t* bytes, std::size_t n, int kind) {
+  const std::size_t head = kind >= 0 ? kHeaderSize : 0;
+  std::vector<std::uint8_t> out(head + kCopyHead + n);
+  if (kind >= 0) {
+    encode_header(out.data(), static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(label_), generation_);
+    end_ = 0;
+  }
+  std::uint8_t* copy = out.data() + head;
+  put32(copy, offset);
+  put32(copy + 4, static_cast<std::uint32_t>(n));
+  put32(copy + 8, copy_check(generation_, offset, bytes, n));
+  std::copy_n(bytes, n, copy + kCopyHead);
+  if (file_->write_at(end_, out.data(), out.size()) != static_cast<long>(out.size())) {
+    error_ = file_->error_number();
+    return false;
+  }
+  end_ += out.size();
+  return true;
+}
+
+bool IntentLog::sync() {
+  if (!file_ || !file_->sync()) {
+    error_ = file_ ? file_->error_number() : EBADF;
+    return false;
+  }
+  return true;
+}
+
+bool IntentLog::clear() {
+  header_written_ = false;
+  record_copy_.clear();
+  kept_.clear();
+  if (!file_) {
+    error_ = EBADF;
+    return false;
+  }
+  return write_header(kKindNone, 0) && sync();
+}
+
+bool IntentLog::recover(platform::File& run_data, IntentRepair& repair) {
+  repair = IntentRepair{};
+  if (!file_) return true;
+  const std::vector<std::uint8_t> all = std::move(found_);
+  found_.clear();
+  if (all.size() < kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), all.begin())) return clear();
+  const std::uint16_t kind = get16(all.data() + 8);
+  const auto label = static_cast<IntentLabel>(get16(all.data() + 10));
+  const std::uint32_t generation = get32(all.data() + 12);
+  generation_ = generation;
+  if (kind == kKindNone) return true;
+
+  // The copies that were synced: up to the first that does not check.
+  std::vector<Copy> copies;
+  for (std::size_t at = kHeaderSize; at + kCopyHead <= all.size();) {
+    const std::uint32_t offset = get32(all.data() + at);
+    const std::uint32_t length = get32(all.data() + at + 4);
+    const std::uint32_t check = get32(all.data() + at + 8);
+    // A copy never reaches past the largest run data file.
+    constexpr std::uint64_t kLargest = entry_record_offset(END_SLOT) + ENTRY_RECORD_SIZE;
+    if (length == 0 || length > all.size() - at - kCopyHead ||
+        static_cast<std::uint64_t>(offset) + length > kLargest) {
+      break;
+    }
+    const std::uint8_t* bytes = all.data() + at + kCopyHead;
+    if (copy_check(generation, offset, bytes, length) != check) break;
+    copies.push_back(Copy{offset, bytes, length});
+    at += kCopyHead + length;
+  }
+
+  bool wrote = false;
+  const auto put_back = [&](const Copy& c) {
+    if (run_data.write_at(c.offset, c.bytes, c.length) != static_cast<long>(c.length)) {
+      error_ = run_data.error_number();
+      return false;
+    }
+    wrote = true;
+    return true;
+  };
+  if (kind == kKindOperation) {
+    // The state before the operation: each range as it was, the first copy
+    // of a range (the oldest) written last.
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+      if (!put_back(*it)) return false;
+      ++repair.ranges_restored;
+    }
+    repair.operation_undone = !copies.empty();
+    repair.label = label;
+  } else if (kind == kKindRecords) {
+    for (const Copy& c : copies) {
+      if (c.length != static_cast<std::size_t>(ENTRY_RECORD_SIZE)) continue;
+      std::uint8_t now[ENTRY_RECORD_SIZE] = {};
+      if (run_data.read_at(c.offset, now, sizeof now) != ENTRY_RECORD_SIZE) continue;
+      if (std::equal(now, now + ENTRY_RECORD_SIZE, c.bytes) || record_is_whole(c.bytes, now)) continue;
+      if (!put_back(c)) return false;
+      repair.records_restored.push_back(c.offset);
+    }
+  }
+  if (wrote && !run_data.sync()) {
+    error_ = run_data.error_number();
+    return false;
+  }
+  return clear();
+}
+
+void IntentLog::begin_operation(IntentLabel label) {
+  operating_ = true;
+  label_ = label;
+  header_written_ = false;
+  kept_.clear();
+}
+
+bool IntentLog::keep_before(std::uint32_t offset, const std::uint8_t* before, std::size_t n) {
+  if (n == 0) return true;
+  const std::size_t end = static_cast<std::size_t>(offset) + n;
+  if (kept_.size() < end) kept_.resize(end, 0);
+  if (std::all_of(kept_.begin() + offset, kept_.begin() + static_cast<long>(end), [](std::uint8_t k) { return k != 0; })) {
+    return true;
+  }
+  if (!file_) {
+    error_ = EBADF;
+    return false;
+  }
+  int kind = -1;
+  if (!header_written_) {
+    ++generation_;
+    record_copy_.clear();
+    kind = kKindOperation;
+  }
+  if (!append(offset, before, n, kind)) return false;
+  header_written_ = true;
+  if (!sync()) return false;
+  std::fill(kept_.begin() + offset, kept_.begin() + static_cast<long>(end), 1);
+  return true;
+}
+
+bool IntentLog::end_operation(platform::File& run_data, bool unsynced) {
+  operating_ = false;
+  if (!header_written_) return true;  // nothing was written
+  owed_ = true;
+  return settle(run_data, unsynced);
+}
+
+bool IntentLog::settle(platform::File& run_data, bool unsynced) {
+  if (!owed_) return true;
+  if (unsynced && !run_data.sync()) {
+    error_ = run_data.error_number();
+    return false;
+  }
+  if (!clear()) return false;
+  owed_ = false;
+  return true;
+}
+
+bool IntentLog::holds_record(std::uint32_t offset, const std::uint8_t* record) const {
+  // A copy that differs in places only serves as well: start-up derives
+  // them again.
+  return !record_copy_.empty() && record_offset_ == offset && same_but_places(record_copy_.data(), record);
+}
+
+bool IntentLog::stale_copy(std::uint32_t offset, const std::uint8_t* record) const {
+  return !record_copy_.empty() && record_offset_ == offset && !record_is_whole(record_copy_.data(), record);
+}
+
+bool IntentLog::save_record(std::uint32_t offset, const std::uint8_t* record) {
+  if (holds_record(offset, record)) return true;
+  if (!file_) {
+    error_ = EBADF;
+    return false;
+  }
+  record_copy_.clear();
+  ++generation_;
+  label_ = IntentLabel::none;
+  if (!append(offset, record, ENTRY_RECORD_SIZE, kKindRecords) || !sync()) return false;
+  record_offset_ = offset;
+  record_copy_.assign(record, record + ENTRY_RECORD_SIZE);
+  return true;
+}
+
+}  // namespace pivex

@@ -1,0 +1,86 @@
+#include "store/intent_startup.h"
+
+#include "platform/file_io.h"
+#include "platform/sjis_text.h"
+#include "store/event.h"
+#include "store/intent_log.h"
+#include "store/run_data_format.h"
+#include "store/startup_output.h"
+
+namespace pivex {
+
+namespace {
+
+std::string operation_name(IntentLabel label) {
+  switch (label) {
+    case IntentLabel::final_starts: return platform::to_sjis("決勝時刻計算");
+    case IntentLabel::absentees: return platform::to_sjis("欠席の登録");
+    case IntentLabel::entry_edit: return platform::to_sjis("参加者データの修正");
+    case IntentLabel::class_edit: return platform::to_sjis("クラスデータの修正");
+    case IntentLabel::none: break;
+  }
+  return platform::to_sjis("データの書込み");
+}
+
+void show_cannot_open(StartupOutput& out, const std::string& name, const std::string& reason) {
+  static const std::string kDataFile = platform::to_sjis("  データファイル ");
+  static const std::string kOpenError = platform::to_sjis(" オープンエラー ");
+  out.print(kDataFile + name);
+  out.print_error(kOpenError + ": " + reason + "\n");
+}
+
+}  // namespace
+
+StatusCode repair_after_cut(IntentLog& log, platform::File& run_data, const std::string& run_data_name,
+                            StartupOutput& out, IntentRepair& repair, bool& repaired) {
+  repaired = false;
+  repair = IntentRepair{};
+  static const std::string kUndone = platform::to_sjis(" が途中で止まっていたため、行う前の状態に戻しました。\n");
+  static const std::string kAgain = platform::to_sjis("  もう一度行ってください。\n");
+  static const std::string kTorn = platform::to_sjis("  書込み途中で止まった記録を前の内容に戻しました : Rec ");
+  static const std::string kRepairFailed = platform::to_sjis("  データファイルの修復の書込みエラー ");
+  if (!log.open(run_data_name)) {
+    show_cannot_open(out, run_data_name + ".intent", log.error_text());
+    return E_FATAL;
+  }
+  if (!log.recover(run_data, repair)) {
+    out.print_error(kRepairFailed + log.error_text() + "\n");
+    return E_WRITE;
+  }
+  bool told = false;
+  if (repair.operation_undone) {
+    out.print("  " + operation_name(repair.label) + kUndone);
+    out.print(kAgain);
+    told = true;
+  }
+  for (const std::uint32_t offset : repair.records_restored) {
+    const long slot = (static_cast<long>(offset) - CLASS_AREA_SIZE) / ENTRY_RECORD_SIZE;
+    out.print(kTorn + std::to_string(slot) + "\n");
+    told = true;
+  }
+  repaired = told;
+  if (told) out.wait_key();
+  return ST_OK;
+}
+
+std::vector<std::string> repair_notes(const IntentRepair& repair) {
+  static const std::string kUndone = platform::to_sjis(" が途中で止まっていたため、行う前の状態に戻した");
+  static const std::string kTorn = platform::to_sjis("書込み途中で止まった記録を前の内容に戻した Rec ");
+  std::vector<std::string> notes;
+  if (repair.operation_undone) notes.push_back(operation_name(repair.label) + kUndone);
+  for (const std::uint32_t offset : repair.records_restored) {
+    const long slot = (static_cast<long>(offset) - CLASS_AREA_SIZE) / ENTRY_RECORD_SIZE;
+    notes.push_back(kTorn + std::to_string(slot));
+  }
+  return notes;
+}
+
+StatusCode start_intent(IntentLog& log, const std::string& run_data_name, StartupOutput& out) {
+  if (!log.open(run_data_name) || !log.clear()) {
+    show_cannot_open(out, run_data_name + ".intent", log.error_text());
+    return E_FATAL;
+  }
+  return ST_OK;
+}
+
+}  // namespace pivex

@@ -1,0 +1,436 @@
+// A race day cut by the power at every write and every sync of each of its
+// operations, with the disk keeping any first writes of each page since the
+// last sync (many seeds; pages of 4096 and of 512 bytes). After each cut the
+// program starts again (load with the intent file's repair, every class
+// ranked again) and the file must hold:
+//   - every result, status, absence and edit the screen confirmed;
+//   - no mixed record: each record is as before the operation or as after it,
+//     and an operation of many writes is so as a whole;
+//   - places and fixed marks a full ranking gives, counters the recount's;
+//   - the final calculation absent or complete, never half.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editors/class_editor.h"
+#include "editors/participant_editor.h"
+#include "finish/absentee_screen.h"
+#include "finish/data_entry_screen.h"
+#include "finish/final_time_screen.h"
+#include "finish/finish_fixture.h"
+#include "platform/sjis_text.h"
+#include "reports/report_menu_handlers.h"
+#include "reports/report_prompts.h"
+#include "results/class_ranking.h"
+#include "store/run_data_format.h"
+
+namespace pivex::testing {
+namespace {
+
+// One confirmed change and how to find it in the event loaded after a cut.
+struct Expectation {
+  std::string what;
+  std::function<bool(const Event&, int (*)(const Event&, std::uint16_t))> holds;
+};
+
+int slot_in(const Event& event, std::uint16_t number) {
+  for (int i = 1; i <= MAX_ENTRIES && event.slot(i).entry_number != ENTRY_END; ++i) {
+    if (event.slot(i).entry_number == number) return i;
+  }
+  return 0;
+}
+
+// An action of an operation: keys into a screen, and whether the screen
+// confirmed it.
+struct Action {
+  std::string keys;
+  std::function<void(Context&)> screen;
+  std::function<bool(const ScreenModel&, const std::string&)> confirmed;  // screen, everything written
+  std::vector<Expectation> expectations;
+};
+
+enum class Shape {
+  records,    // single records one after another: each record old or new
+  operation,  // one operation of many writes: the whole file old or new
+};
+
+struct Step {
+  std::string name;
+  Shape shape;
+  std::vector<Action> actions;
+};
+
+struct Tally {
+  int writes = 0;  // of the uncut step, RUN_DATA and intent file together
+  int syncs = 0;
+  int cuts = 0;
+  int lost = 0;
+  int mixed = 0;
+  int wrong_places = 0;
+  int wrong_counters = 0;
+  int undone_and_reported = 0;
+};
+
+// The file error was shown at some moment of the action.
+bool shows_write_error(const std::string& output) {
+  return output.find(platform::to_sjis("書込みファイルのエラー")) != std::string::npos;
+}
+
+// The file with what start-up derives again left out: places and fixed marks.
+std::string without_places(std::string image) {
+  for (int slot = 1; slot <= MAX_ENTRIES; ++slot) {
+    const std::size_t at = entry_record_offset(slot);
+    if (at + ENTRY_RECORD_SIZE > image.size()) break;
+    for (int k = 0; k < STAGES; ++k) {
+      const std::size_t stage = at + RECORD_STAGE + static_cast<std::size_t>(k) * STAGE_RESULT_SIZE;
+      image[stage + STAGE_STATUS] = static_cast<char>(image[stage + STAGE_STATUS] & ~STATUS_PLACE_FIXED);
+      image[stage + STAGE_PLACE] = 0;
+      image[stage + STAGE_PLACE + 1] = 0;
+    }
+  }
+  return image;
+}
+
+std::string piece(const std::string& image, std::size_t at, std::size_t n) {
+  return at >= image.size() ? std::string() : image.substr(at, n);
+}
+
+class PowerCutCampaign : public FinishTest {
+ protected:
+  void rebind_all() {
+    bind();
+    ctx.report_prompts = &prompts;
+  }
+
+  void restart() {
+    ASSERT_EQ(fx->reload(), 0);
+    rebind_all();
+  }
+
+  // The start of the program after a cut: load (with the repair), then the
+  // places derived again.
+  void start_after_cut() {
+    restart();
+    ASSERT_EQ(rank_every_class(fx->event, *fx->run_data), ST_OK);
+  }
+
+  // Runs the actions; returns the expectations of those the screen confirmed
+  // (up to the first that was not).
+  std::vector<Expectation> run(const Step& step) {
+    std::vector<Expectation> confirmed;
+    for (const Action& a : step.actions) {
+      t.clear_output();
+      t.keys(a.keys);
+      try {
+        a.screen(ctx);
+      } catch (const KeyScriptExhausted&) {
+      }
+      if (!a.confirmed(t.screen(), t.output())) break;
+      confirmed.insert(confirmed.end(), a.expectations.begin(), a.expectations.end());
+    }
+    return confirmed;
+  }
+
+  // A full ranking of every class finds nothing to write.
+  bool places_of_a_full_ranking() {
+    const int writes = fx->files.writes();
+    for (int c = 1; c <= MAX_CLASSES && !fx->event.cls(c).is_end(); ++c) {
+      if (fx->event.cls(c).is_free()) continue;
+      StatusCode status = ST_OK;
+      rank_class(fx->event, *fx->run_data, c, &status);
+      if (status != ST_OK) return false;
+    }
+    return fx->files.writes() == writes;
+  }
+
+  // Slots and counters in memory are what a fresh load counts.
+  bool counters_of_the_recount() {
+    auto before = std::make_unique<Event>(fx->event);
+    restart();
+    const Event& after = fx->event;
+    for (int k = 0; k < STAGES; ++k) {
+      if (before->counters.starters[k] != after.counters.starters[k] ||
+          before->counters.remaining[k] != after.counters.remaining[k] ||
+          before->counters.absent[k] != after.counters.absent[k]) {
+        return false;
+      }
+    }
+    for (int c = 1; c <= MAX_CLASSES && !after.cls(c).is_end(); ++c) {
+      if (before->cls(c).starter_count != after.cls(c).starter_count) return false;
+    }
+    for (int i = 1; i <= MAX_ENTRIES && after.slot(i).entry_number != ENTRY_END; ++i) {
+      const EntrySlot& a = before->slot(i);
+      const EntrySlot& b = after.slot(i);
+      if (a.entry_number != b.entry_number || a.status != b.status || a.finish != b.finish ||
+          a.elapsed != b.elapsed || a.place != b.place || a.start != b.start || a.class_index != b.class_index) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Whether the repaired file is a mix of the states before and after.
+  static bool is_mixed(Shape shape, const std::string& now, const std::string& before, const std::string& after) {
+    const std::string n = without_places(now), b = without_places(before), a = without_places(after);
+    if (shape == Shape::operation) return n != b && n != a;
+    if (piece(n, 0, CLASS_AREA_SIZE) != piece(b, 0, CLASS_AREA_SIZE) &&
+        piece(n, 0, CLASS_AREA_SIZE) != piece(a, 0, CLASS_AREA_SIZE)) {
+      return true;
+    }
+    for (int slot = 0; slot <= MAX_ENTRIES; ++slot) {
+      const std::size_t at = entry_record_offset(slot);
+      const std::string r = piece(n, at, ENTRY_RECORD_SIZE);
+      if (r != piece(b, at, ENTRY_RECORD_SIZE) && r != piece(a, at, ENTRY_RECORD_SIZE)) return true;
+    }
+    return false;
+  }
+
+  ReportPrompts prompts;
+};
+
+Action commit(std::uint16_t number, int stage, const std::string& finish, TimeValue at_time) {
+  const std::string code = std::to_string(number * 10 + stage);
+  return Action{code + "<cr>" + finish + "<cr><cr>",
+                [](Context& c) { data_entry_screen(c); },
+                [number](const ScreenModel& s, const std::string& output) {
+                  return s.text_utf8(24, 9, 5) == "No." + std::to_string(number) && !shows_write_error(output);
+                },
+                {{"result of " + code,
+                  [=](const Event& e, int (*slot_of)(const Event&, std::uint16_t)) {
+                    const EntrySlot& s = e.slot(slot_of(e, number));
+                    const auto k = static_cast<std::size_t>(stage);
+                    return (s.status[k] & STATUS_RECORDED) != 0 && s.finish[k] == at_time;
+                  }}}};
+}
+
+Action status_dnf(std::uint16_t number) {
+  return Action{std::to_string(number * 10) + "<cr><help><down><cr><cr><cr>",
+                [](Context& c) { data_entry_screen(c); },
+                [number](const ScreenModel& s, const std::string& output) {
+                  return s.text_utf8(24, 9, 5) == "No." + std::to_string(number) && !shows_write_error(output);
+                },
+                {{"DNF of " + std::to_string(number),
+                  [=](const Event& e, int (*slot_of)(const Event&, std::uint16_t)) {
+                    const EntrySlot& s = e.slot(slot_of(e, number));
+                    return (s.status[0] & STATUS_DNF) != 0 && s.elapsed[0] == MARK_DNF;
+                  }}}};
+}
+
+bool no_error(const ScreenModel&, const std::string& output) { return !shows_write_error(output); }
+
+// The result of `number` cancelled through the result-status panel.
+Action cancel(std::uint16_t number) {
+  return Action{std::to_string(number * 10) + "<cr><help><up><cr>y<cr>",
+                [](Context& c) { data_entry_screen(c); },
+                no_error,
+                {{"result of " + std::to_string(number * 10),
+                  [=](const Event& e, int (*slot_of)(const Event&, std::uint16_t)) {
+                    const EntrySlot& s = e.slot(slot_of(e, number));
+                    return (s.status[0] & STATUS_ANY_RESULT) == 0 && s.finish[0] == 0;
+                  }}}};
+}
+
+Expectation absent(std::uint16_t number) {
+  return {"absence of " + std::to_string(number),
+          [=](const Event& e, int (*slot_of)(const Event&, std::uint16_t)) {
+            return (e.slot(slot_of(e, number)).status[0] & STATUS_DNS) != 0;
+          }};
+}
+
+TEST_F(PowerCutCampaign, EveryCutOfARaceDayLeavesWholeConfirmedData) {
+  rebind_all();
+  const std::string name = fx->settings.run_data_name;
+  const std::string intent = name + ".intent";
+  const int m21 = class_index("M21");
+  const int f1 = class_index("F1");
+  (void)m21;
+
+  std::vector<Step> steps;
+  steps.push_back({"commits",
+                   Shape::records,
+                   {commit(16, 0, "11:00:00", at(11, 0)), commit(12, 0, "10:45:30", at(10, 45, 30)),
+                    commit(13, 0, "10:50:00", at(10, 50)), commit(19, 0, "11:10:00", at(11, 10)),
+                    commit(14, 0, "10:46:00", at(10, 46)), commit(20, 0, "11:12:00", at(11, 12)),
+                    commit(15, 0, "11:01:00", at(11, 1))}});
+  steps.push_back({"statuses", Shape::records,
+                   {status_dnf(17), commit(12, 0, "10:44:10", at(10, 44, 10)), cancel(19)}});
+  steps.push_back({"absentee batch",
+                   Shape::operation,
+                   {Action{"180<cr>210<cr>0<cr>y<cr>",
+                           [](Context& c) { absentee_screen(c); },
+                           no_error,
+                           {absent(18), absent(21)}}}});
+  // The final calculation's expectation is the file after the uncut run,
+  // filled in once that run is known.
+  std::string calculated;
+  steps.push_back({"final calculation",
+                   Shape::operation,
+                   {Action{"<cr>",
+                           [](Context& c) { final_time_screen(c); },
+                           no_error,
+                           {{"final starts",
+                             [&calculated](const Event& e, int (*)(const Event&, std::uint16_t)) {
+                               for (int i = 1; i <= MAX_ENTRIES && e.slot(i).entry_number != ENTRY_END; ++i) {
+                                 const std::size_t at = entry_record_offset(i) + RECORD_STAGE + STAGE_RESULT_SIZE;
+                                 const StageResult fin = decode_stage_result(
+                                     reinterpret_cast<const std::uint8_t*>(calculated.data()) + at);
+                                 if (e.slot(i).class_index[1] != fin.class_index || e.slot(i).start[1] != fin.start) {
+                                   return false;
+                                 }
+                               }
+                               return true;
+                             }}}}}});
+  steps.push_back({"final commits", Shape::records, {}});  // filled in after the calculation
+  steps.push_back({"participant edit",
+                   Shape::operation,
+                   {Action{"<c-k>14<cr><cr><cr><cr><cr><cr><cr><c-k>10:05<cr><cr><esc>y<cr>",
+                           [](Context& c) { participant_editor(c); },
+                           no_error,
+                           {{"start of 14",
+                             [](const Event& e, int (*slot_of)(const Event&, std::uint16_t)) {
+                               return e.slot(slot_of(e, 14)).start[0] == at(10, 5);
+                             }}}}}});
+  steps.push_back({"class edit",
+                   Shape::operation,
+                   {Action{"<c-k>f1<cr><c-k>15<cr><cr><cr><cr><cr><cr><cr><c-k>201<cr><cr><esc>y<cr>",
+                           [](Context& c) { class_editor(c); },
+                           no_error,
+                           {{"qualifying places of F1",
+                             [f1](const Event& e, int (*)(const Event&, std::uint16_t)) {
+                               return e.cls(f1).qualify_places == 15;
+                             }}}}}});
+  steps.push_back({"commit and report",
+                   Shape::records,
+                   {commit(16, 0, "10:59:00", at(10, 59)),
+                    Action{"<c-k>all<cr><c-k>A.TXT<cr><cr>",
+                           [](Context& c) { handle_flash_list(c); },
+                           no_error,
+                           {}}}});
+
+  std::vector<Expectation> earlier;  // confirmed by the steps before
+  std::vector<Tally> tallies(steps.size());
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    Step& step = steps[s];
+    SCOPED_TRACE(step.name);
+    if (step.name == "final commits") {
+      // Every finalist finishes twenty minutes after the start.
+      for (int i = 1; i <= MAX_ENTRIES && fx->event.slot(i).entry_number != ENTRY_END && step.actions.size() < 4; ++i) {
+        const EntrySlot& e = fx->event.slot(i);
+        if (e.class_index[1] == 0 || is_mark(e.start[1]) || e.start[1] == 0) continue;
+        const TimeValue done = static_cast<TimeValue>(e.start[1] + 1200);
+        char text[16];
+        std::snprintf(text, sizeof text, "%d:%02d:%02d", 9 + done / 3600, done / 60 % 60, done % 60);
+        step.actions.push_back(commit(e.entry_number, 1, text, done));
+      }
+      ASSERT_FALSE(step.actions.empty()) << "nobody in a final";
+    }
+    // The state before the step, and the step uncut.
+    restart();
+    const std::string before = fx->files.contents(name);
+    const std::string intent_before = fx->files.contents(intent);
+    const int writes_before = fx->files.writes();
+    const int syncs_before = fx->files.syncs();
+    const std::vector<Expectation> all = run(step);
+    tallies[s].writes = fx->files.writes() - writes_before;
+    tallies[s].syncs = fx->files.syncs() - syncs_before;
+    const int ops = tallies[s].writes + tallies[s].syncs;
+    std::size_t wanted = 0;
+    for (const Action& a : step.actions) wanted += a.expectations.size();
+    ASSERT_EQ(all.size(), wanted) << "the uncut step did not confirm everything\n" << t.screen().dump();
+    fx->run_data.reset();  // what is owed reaches the file, as at the end of a run
+    const std::string after = fx->files.contents(name);
+    if (step.name == "final calculation") calculated = after;
+    for (const Expectation& x : all) {
+      restart();
+      ASSERT_TRUE(x.holds(fx->event, slot_in)) << x.what << " missing after the uncut step";
+    }
+
+    Tally& tally = tallies[s];
+    for (int stop_at = 0; stop_at <= ops + 1; ++stop_at) {
+      for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE("cut after " + std::to_string(stop_at) + " writes and syncs, seed " + std::to_string(seed));
+        fx->files.set(name, before);
+        fx->files.set(intent, intent_before);
+        fx->files.remove("A.TXT");
+        fx->files.set_page_size(seed % 2 == 0 ? 512 : 4096);
+        restart();
+        fx->files.stop_after(stop_at);
+        const std::vector<Expectation> confirmed = run(step);
+        fx->run_data.reset();
+        fx->files.power_loss(seed * 7 + static_cast<std::uint32_t>(stop_at) * 131);
+        ++tally.cuts;
+
+        fx->out.text.clear();
+        start_after_cut();
+        if (fx->out.text.find(platform::to_sjis("行う前の状態に戻しました")) != std::string::npos) {
+          ++tally.undone_and_reported;
+        }
+        // What this step changes again (a corrected time) holds its old
+        // value or, once seen stored, its new one; confirmed, its new one.
+        const auto changed_again = [&](const Expectation& x) {
+          for (const Expectation& y : all) {
+            if (y.what == x.what) return &y;
+          }
+          return static_cast<const Expectation*>(nullptr);
+        };
+        for (const Expectation& x : earlier) {
+          const Expectation* again = changed_again(x);
+          const bool confirmed_again = std::any_of(confirmed.begin(), confirmed.end(),
+                                                   [&](const Expectation& c) { return c.what == x.what; });
+          if (confirmed_again) continue;
+          if (!x.holds(fx->event, slot_in) && (again == nullptr || !again->holds(fx->event, slot_in))) {
+            ++tally.lost;
+            ADD_FAILURE() << x.what << " lost";
+          }
+        }
+        for (const Expectation& x : confirmed) {
+          if (!x.holds(fx->event, slot_in)) {
+            ++tally.lost;
+            ADD_FAILURE() << x.what << " lost";
+          }
+        }
+        if (is_mixed(step.shape, fx->files.contents(name), before, after)) {
+          ++tally.mixed;
+          ADD_FAILURE() << "a record or the class area is neither as before nor as after";
+        }
+        if (!places_of_a_full_ranking()) {
+          ++tally.wrong_places;
+          ADD_FAILURE() << "a place or fixed mark differs from a full ranking";
+        }
+        if (!counters_of_the_recount()) {
+          ++tally.wrong_counters;
+          ADD_FAILURE() << "counters or slots differ from the recount";
+        }
+        if (HasFailure()) return;
+      }
+    }
+    // The next step starts from the uncut result of this one.
+    fx->files.set(name, after);
+    fx->files.set(intent, intent_before);
+    for (const Expectation& x : all) {
+      std::erase_if(earlier, [&](const Expectation& e) { return e.what == x.what; });
+      earlier.push_back(x);
+    }
+  }
+
+  int cuts = 0;
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    const Tally& y = tallies[s];
+    cuts += y.cuts;
+    std::printf("power cuts, %-18s: writes %2d, syncs %2d; cuts %4d, lost %d, mixed %d, wrong places %d, "
+                "wrong counters %d, undone and told %d\n",
+                steps[s].name.c_str(), y.writes, y.syncs, y.cuts, y.lost, y.mixed, y.wrong_places, y.wrong_counters,
+                y.undone_and_reported);
+  }
+  EXPECT_GT(cuts, 1000);
+  // The operations of many writes were cut in the middle, and start-up undid them.
+  EXPECT_GT(tallies[3].undone_and_reported, 0);
+  EXPECT_GT(tallies[2].undone_and_reported, 0);
+}
+
+}  // namespace
+}  // namespace pivex::testing
