@@ -98,17 +98,25 @@ void BM_DrawDataScreen(benchmark::State& state) {
 BENCHMARK(BM_DrawDataScreen);
 
 // The same screen through the real terminal (translation, picture, UTF-8),
-// written to /dev/null.
+// written to /dev/null. Its keyboard is a pipe nobody types into (a flush
+// looks for keys typed meanwhile; /dev/null would read as a hang-up).
 void BM_DrawDataScreenThroughTerminal(benchmark::State& state) {
   const int null_fd = open("/dev/null", O_RDWR);
+  int keyboard[2];
+  if (pipe(keyboard) != 0) {
+    state.SkipWithError("no pipe");
+    return;
+  }
   platform::KeyDefinitionTable keys;
   platform::FixedClock clock({10, 30, 0});
   {
-    platform::Terminal terminal(keys, true, null_fd, null_fd, true);
+    platform::Terminal terminal(keys, true, keyboard[0], null_fd, true);
     Console console(terminal, keys, clock, true);
     const Event e = sample_event();
     for (auto _ : state) draw_data_screen(console, e);
   }
+  close(keyboard[0]);
+  close(keyboard[1]);
   close(null_fd);
 }
 BENCHMARK(BM_DrawDataScreenThroughTerminal);

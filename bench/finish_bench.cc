@@ -233,11 +233,19 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
   std::vector<double> bare_seconds;
 
   const int null_fd = ::open("/dev/null", O_RDWR);
+  // The terminal's keyboard: a pipe nobody types into (the keys come from
+  // the script; a flush looks for keys typed meanwhile, and /dev/null would
+  // read as a hang-up).
+  int keyboard[2];
+  if (::pipe(keyboard) != 0) {
+    state.SkipWithError("no pipe");
+    return;
+  }
   for (auto _ : state) {
     TimedKeys keys;
     keys.operator_pauses = pauses;
     platform::KeyDefinitionTable table;
-    platform::Terminal terminal(table, true, null_fd, null_fd, true);
+    platform::Terminal terminal(table, true, keyboard[0], null_fd, true);
     keys.set_screen(&terminal);
     platform::FixedClock clock;
     Console console(keys, table, clock, false);
@@ -303,6 +311,8 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     state.counters["rank_only_us"] = median(rank_seconds) * 1e6;
   }
   ::close(bare);
+  ::close(keyboard[0]);
+  ::close(keyboard[1]);
   ::close(null_fd);
   race.reset();
   for (const char* f : {"/BARE", "/RUN_DATA", "/RUN_DATA.lock", "/RUN_DATA.log", "/CLASS.IN", "/ENTRY.IN"}) {
