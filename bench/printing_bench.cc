@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "capacity_files.h"
 #include "core/context.h"
 #include "core/settings.h"
 #include "support/memory_file_system.h"
 #include "platform/printer_port.h"
-#include "platform/sjis_text.h"
 #include "printing/control_cards.h"
 #include "printing/printer.h"
 #include "store/event_store.h"
@@ -27,16 +27,8 @@ struct FullEvent {
   FullEvent() {
     settings.quiet_mode = true;
     clear_event_data(event);
-    std::string classes = "&BASE_TIME=9\r\n";
-    for (int c = 1; c <= MAX_CLASSES; ++c) classes += "@K" + std::to_string(c) + ",*,1,2:00\r\n";
-    std::string entries;
-    for (int n = 1; n <= MAX_ENTRIES; ++n) {
-      entries += std::to_string(n) + "," + platform::to_sjis("山田 太郎") + ",,K" +
-                 std::to_string(1 + n % MAX_CLASSES) + ",10:" + std::to_string(10 + n % 50) + ",30," +
-                 platform::to_sjis("東京ＯＬクラブ") + ",\r\n";
-    }
-    files.set(settings.class_file_name, classes);
-    files.set(settings.entry_file_name, entries);
+    files.set(settings.class_file_name, bench::capacity_class_file());
+    files.set(settings.entry_file_name, bench::capacity_entry_file());
     run_data = std::make_unique<RunDataFile>(event, settings, files, out);
     if (open_run_data(*run_data) != 0) std::abort();
     printer = std::make_unique<Printer>(settings, port, [] { return std::uint16_t{0x1FE}; });

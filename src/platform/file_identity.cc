@@ -1,4 +1,5 @@
 #include "platform/file_identity.h"
+#include "platform/path_parts.h"
 
 #include <limits.h>
 #include <sys/stat.h>
@@ -15,18 +16,6 @@ FileIdentity from_stat(const struct stat& st) {
   id.inode = static_cast<std::uint64_t>(st.st_ino);
   id.known = true;
   return id;
-}
-
-std::string folder_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/file_io.h"
+#include "platform/path_parts.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -155,13 +156,6 @@ class PosixLock final : public FileLock {
  private:
   int fd_;
 };
-
-std::string folder_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 }  // namespace
 

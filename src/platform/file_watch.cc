@@ -1,4 +1,5 @@
 #include "platform/file_watch.h"
+#include "platform/path_parts.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,18 +14,6 @@
 
 namespace pivex::platform {
 namespace {
-
-std::string folder_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 long long now_ms() {
   using namespace std::chrono;

@@ -1,4 +1,5 @@
 #include "platform/safe_publish.h"
+#include "platform/path_parts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,18 +11,6 @@
 
 namespace pivex::platform {
 namespace {
-
-std::string folder_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool sync_folder(const std::string& folder) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -59,7 +59,7 @@ std::string Journal::stamp() const {
   return text;
 }
 
-void Journal::record(std::string_view action, const JournalFacts& facts) {
+std::string Journal::line_of(std::string_view action, const JournalFacts& facts) const {
   std::string line = stamp();
   append_field(line, action);
   append_field(line, facts.entry_number > 0 ? std::to_string(facts.entry_number) : std::string());
@@ -68,7 +68,11 @@ void Journal::record(std::string_view action, const JournalFacts& facts) {
   append_field(line, facts.name);
   append_field(line, facts.detail);
   line += "\r\n";
-  pending_.push_back(std::move(line));
+  return line;
+}
+
+void Journal::record(std::string_view action, const JournalFacts& facts) {
+  pending_.push_back(line_of(action, facts));
 }
 
 void Journal::fail(std::size_t lines) {
@@ -85,14 +89,9 @@ void Journal::write_pending() {
   // stays one damaged line and takes nothing of the next.
   std::string bytes = torn_ ? "\r\n" : "";
   if (lost_ > 0) {
-    std::string line = stamp();
-    append_field(line, "LOST");
-    append_field(line, "");
-    append_field(line, "");
-    append_field(line, "");
-    append_field(line, "");
-    append_field(line, std::to_string(lost_));
-    bytes += line + "\r\n";
+    JournalFacts lost;
+    lost.detail = std::to_string(lost_);
+    bytes += line_of("LOST", lost);
   }
   for (const std::string& line : pending_) bytes += line;
   const std::size_t lines = pending_.size();

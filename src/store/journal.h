@@ -97,6 +97,7 @@ class Journal {
 
  private:
   std::string stamp() const;
+  std::string line_of(std::string_view action, const JournalFacts& facts) const;
   void fail(std::size_t lines);
 
   platform::FileSystem& files_;
