@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -218,6 +219,15 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     state.SkipWithError("cannot make the bench directory");
     return;
   }
+  // Whatever way the benchmark leaves (a skip included), the folder goes
+  // with everything the run data file made in it.
+  struct RemoveFolder {
+    std::string path;
+    ~RemoveFolder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } remove_folder{dir};
   auto race = std::make_unique<Race>(dir, runners);
   const std::string bare_name = dir + "/BARE";
   const int bare = ::open(bare_name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
@@ -315,10 +325,6 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
   ::close(keyboard[1]);
   ::close(null_fd);
   race.reset();
-  for (const char* f : {"/BARE", "/RUN_DATA", "/RUN_DATA.lock", "/RUN_DATA.log", "/CLASS.IN", "/ENTRY.IN"}) {
-    ::unlink((dir + f).c_str());
-  }
-  ::rmdir(dir.c_str());
 }
 
 BENCHMARK(BM_CommitAgainstBareDurableWrite)

@@ -8,7 +8,7 @@
 # Checks the tree at the folder given (the project by default).
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
-layers=(platform core timeutil store results printing printout console finish editors reports menu app)
+layers=(platform core timeutil store entries journal results interchange station printing printout console finish editors reports menu app)
 rank() { local i; for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done; echo -1; }
 bad=0
 for dir in src/*/; do
