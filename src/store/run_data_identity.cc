@@ -2,7 +2,6 @@
 #include "core/settings.h"
 #include "platform/file_identity.h"
 #include "platform/file_io.h"
-#include "store/journal.h"
 #include "store/run_data_file.h"
 
 namespace pivex {
@@ -26,7 +25,7 @@ bool RunDataFile::holds_file(const platform::FileIdentity& file) const {
       files_.identify(name + ".new"),
       files_.identify(name + ".intent"),
       files_.identify(files_.lock_name(name) + ".lock"),
-      files_.identify(journal_name_for(name)),
+      files_.identify(name + ".log"),  // the journal beside it
   };
   for (const platform::FileIdentity& id : owned) {
     if (id.same_file(file)) return true;
