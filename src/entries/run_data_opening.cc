@@ -8,6 +8,7 @@
 #include "entries/import_target.h"
 #include "entries/entry_import.h"
 #include "entries/startup_dialogue.h"
+#include "platform/event_files.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
 #include "store/event.h"
@@ -26,7 +27,7 @@ StatusCode create_run_data(RunDataFile& file, Event& event, const Settings& sett
   static const std::string kAreaWrite = platform::to_sjis("  クラスデータ領域の書込みエラー  ");
   static const std::string kClassWrite = platform::to_sjis("  クラスデータの書込みエラー ");
   const std::string& name = settings.run_data_name;
-  const std::string temporary = name + ".new";
+  const std::string temporary = file.event_files().name(platform::EventFile::new_file);
 
   int error = 0;
   if (!file.create_file(temporary, error)) {
