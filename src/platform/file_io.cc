@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/event_files.h"
 #include "platform/safe_publish.h"
 
 namespace pivex::platform {
@@ -19,6 +20,8 @@ namespace pivex::platform {
 std::string file_error_text(int error) {
   if (error == ERROR_NOT_REGULAR_FILE) return "not a regular file (a FIFO, a device or a socket)";
   if (error == ERROR_FILE_TOO_LARGE) return "larger than " + std::to_string(IMPORT_FILE_LIMIT / (1024 * 1024)) + " MB";
+  if (error == ERROR_EVENT_FILE) return "a file of an event (a run data file or a file beside it)";
+  if (error == ERROR_NOT_OWN_FILE) return "a link, or not a plain file of its own";
   return std::strerror(error);
 }
 
@@ -34,6 +37,15 @@ std::unique_ptr<FileLock> FileSystem::try_lock_file(const std::string& name, int
   (void)name;
   (void)error;
   return std::make_unique<NoLock>();
+}
+
+std::unique_ptr<File> FileSystem::open_side_file(const std::string& name, SideOpen how,
+                                                 const std::vector<FileIdentity>& others, int& error) {
+  (void)others;
+  if (how == SideOpen::create_empty) return create(name, error);
+  std::unique_ptr<File> file = open_read_write(name, error);
+  if (!file && error == ENOENT && how == SideOpen::create_or_open) file = create(name, error);
+  return file;
 }
 
 std::unique_ptr<File> FileSystem::create_temporary(const std::string& destination, std::string& temporary,
@@ -180,9 +192,31 @@ std::unique_ptr<File> PosixFileSystem::open_append(const std::string& name, int&
     error = errno;
     return nullptr;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = EINVAL;
+  if (!is_own_plain_file(fd, {})) {
+    error = ERROR_NOT_OWN_FILE;
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+std::unique_ptr<File> PosixFileSystem::open_side_file(const std::string& name, SideOpen how,
+                                                      const std::vector<FileIdentity>& others, int& error) {
+  // Never O_TRUNC at the open: a file that turns out not to be its own must
+  // not lose a byte.
+  const int create = how == SideOpen::existing ? 0 : O_CREAT;
+  const int fd = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | create, 0644);
+  if (fd < 0) {
+    error = errno == ELOOP ? ERROR_NOT_OWN_FILE : errno;
+    return nullptr;
+  }
+  if (!is_own_plain_file(fd, others)) {
+    error = ERROR_NOT_OWN_FILE;
+    ::close(fd);
+    return nullptr;
+  }
+  if (how == SideOpen::create_empty && ::ftruncate(fd, 0) != 0) {
+    error = errno;
     ::close(fd);
     return nullptr;
   }
@@ -257,9 +291,16 @@ bool PosixFileSystem::replace(const std::string& from, const std::string& to, in
 bool PosixFileSystem::remove(const std::string& name) { return ::unlink(name.c_str()) == 0; }
 
 std::unique_ptr<FileLock> PosixFileSystem::try_lock(const std::string& name, int& error) {
-  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // The lock file is a side file too: never a link, never a second name of
+  // another file.
+  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = errno;
+    error = errno == ELOOP ? ERROR_NOT_OWN_FILE : errno;
+    return nullptr;
+  }
+  if (!is_own_plain_file(fd, {})) {
+    error = ERROR_NOT_OWN_FILE;
+    ::close(fd);
     return nullptr;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -271,6 +312,10 @@ std::unique_ptr<FileLock> PosixFileSystem::try_lock(const std::string& name, int
 }
 
 FileIdentity PosixFileSystem::identify(const std::string& name) { return identity_of_path(name); }
+
+bool PosixFileSystem::is_event_file(const std::string& destination) {
+  return platform::is_event_file(destination);
+}
 
 std::string PosixFileSystem::lock_name(const std::string& name) { return resolved_path(name); }
 

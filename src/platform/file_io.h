@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file_identity.h"
 
@@ -78,6 +79,9 @@ class FileLock {
 /// number of `read_whole`, beside the operating system's own).
 inline constexpr int ERROR_NOT_REGULAR_FILE = -1001;  // a FIFO, a device, a socket
 inline constexpr int ERROR_FILE_TOO_LARGE = -1002;    // larger than IMPORT_FILE_LIMIT
+/// Why a file of an event was refused (platform/event_files.h).
+inline constexpr int ERROR_EVENT_FILE = -1003;    // a file of an event, never written by this program
+inline constexpr int ERROR_NOT_OWN_FILE = -1004;  // a side file that is a link, or not a plain file of its own
 
 /// The largest file `read_whole` takes: far more than an event's class and
 /// entry files hold, far less than would exhaust the memory.
@@ -85,6 +89,13 @@ inline constexpr long long IMPORT_FILE_LIMIT = 4LL * 1024 * 1024;
 
 /// The text for an error number of the operating system or of `read_whole`.
 std::string file_error_text(int error);
+
+/// How a side file of an event is opened.
+enum class SideOpen {
+  existing,        // it must be there
+  create_or_open,  // made when missing, kept as it is otherwise
+  create_empty,    // made when missing, emptied otherwise
+};
 
 class FileSystem {
  public:
@@ -98,12 +109,21 @@ class FileSystem {
   virtual std::unique_ptr<File> open_read_write(const std::string& name, int& error) = 0;
   /// Opens a file for appending only, creating it when missing: every write
   /// goes to its end whatever offset it names. A name that is a symbolic
-  /// link or anything but a regular file is refused. Null on failure.
+  /// link, anything but a regular file, or a file with a second name (a hard
+  /// link) is refused. Null on failure.
   virtual std::unique_ptr<File> open_append(const std::string& name, int& error) {
     std::unique_ptr<File> file = open_read_write(name, error);
     if (!file && error == ENOENT) file = create(name, error);
     return file;
   }
+  /// Opens a side file of an event (its intent, its new run data file) for
+  /// reading and writing, never through a link at `name`, and keeps it only
+  /// when it is a plain file with no other name that is none of `others`
+  /// (the event's other files): null with ERROR_NOT_OWN_FILE otherwise, and
+  /// nothing written. Where files have no links, as `create` and
+  /// `open_read_write`.
+  virtual std::unique_ptr<File> open_side_file(const std::string& name, SideOpen how,
+                                               const std::vector<FileIdentity>& others, int& error);
   /// Reads a whole file (a text file to import). False when it cannot be
   /// opened or read; also, before anything is read, for a folder (EISDIR),
   /// a FIFO, a device or a socket (ERROR_NOT_REGULAR_FILE; opening one never
@@ -136,6 +156,13 @@ class FileSystem {
   /// name, does not get it. Null with `error` set (EWOULDBLOCK when held).
   /// Where the files cannot be locked, a lock that holds nothing.
   virtual std::unique_ptr<FileLock> try_lock_file(const std::string& name, int& error);
+  /// Whether writing `destination` would write a file of an event in the
+  /// folder it names or its link leads to (platform/event_files.h,
+  /// `is_event_file`). False where files have no folders to look into.
+  virtual bool is_event_file(const std::string& destination) {
+    (void)destination;
+    return false;
+  }
   /// Makes a new file under a name no file has yet, in the folder of
   /// `destination`, never through a link planted at that name (mode 0644);
   /// `temporary` receives the name. `replace(temporary, destination)` then
@@ -151,11 +178,14 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<File> create(const std::string& name, int& error) override;
   std::unique_ptr<File> open_read_write(const std::string& name, int& error) override;
   std::unique_ptr<File> open_append(const std::string& name, int& error) override;
+  std::unique_ptr<File> open_side_file(const std::string& name, SideOpen how,
+                                       const std::vector<FileIdentity>& others, int& error) override;
   bool read_whole(const std::string& name, std::string& contents, int& error) override;
   bool replace(const std::string& from, const std::string& to, int& error) override;
   bool remove(const std::string& name) override;
   std::unique_ptr<FileLock> try_lock(const std::string& name, int& error) override;
   FileIdentity identify(const std::string& name) override;
+  bool is_event_file(const std::string& destination) override;
   std::string lock_name(const std::string& name) override;
   std::unique_ptr<FileLock> try_lock_file(const std::string& name, int& error) override;
   std::unique_ptr<File> create_temporary(const std::string& destination, std::string& temporary,

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/event_files.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
 
@@ -33,7 +34,7 @@ const std::string& journal_failure_text() {
 }
 
 std::string journal_name_for(std::string_view run_data_name) {
-  return std::string(run_data_name) + ".log";
+  return platform::EventFiles(std::string(run_data_name)).name(platform::EventFile::journal);
 }
 
 Journal::Journal(platform::FileSystem& files, const platform::Clock& clock)

@@ -60,7 +60,7 @@ StatusCode create_run_data(RunDataFile& file) {
   static const std::string kAreaWrite = platform::to_sjis("  クラスデータ領域の書込みエラー  ");
   static const std::string kClassWrite = platform::to_sjis("  クラスデータの書込みエラー ");
   const std::string& name = file.settings().run_data_name;
-  const std::string temporary = name + ".new";
+  const std::string temporary = file.event_files().name(platform::EventFile::new_file);
   platform::FileSystem& files = file.files();
 
   int error = 0;

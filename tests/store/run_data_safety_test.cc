@@ -141,6 +141,10 @@ TEST_F(RealFolder, TheFilesItKeepsAreKnownUnderEveryName) {
   fs::create_symlink(dir_ / "RUN_DATA.lock", dir_ / "LOCKLINK");
   std::ofstream(dir_ / "REPORT.TXT") << "x";
   std::ofstream(dir_ / "RUN_DATA.log") << "journal";
+  std::ofstream(dir_ / "RUN_DATA.new") << "new";
+  std::ofstream(dir_ / "RUN_DATA.intent.new") << "new intent";
+  std::ofstream(dir_ / "RUN_DATA.station") << "station";
+  fs::create_symlink(dir_ / "RUN_DATA.intent", dir_ / "INTENTLINK");
   const struct {
     fs::path name;
     bool kept;
@@ -152,6 +156,11 @@ TEST_F(RealFolder, TheFilesItKeepsAreKnownUnderEveryName) {
       {dir_ / "RUN_DATA.lock", true},
       {dir_ / "LOCKLINK", true},
       {dir_ / "RUN_DATA.log", true},
+      {dir_ / "RUN_DATA.intent", true},
+      {dir_ / "INTENTLINK", true},
+      {dir_ / "RUN_DATA.new", true},
+      {dir_ / "RUN_DATA.intent.new", true},
+      {dir_ / "RUN_DATA.station", true},
       {dir_ / "REPORT.TXT", false},
       {dir_ / "CLASS.IN", false},
       {dir_ / "MISSING", false},
