@@ -102,8 +102,11 @@ bool StationDesk::serve() {
   if (!news) return false;
   if (armed_ && console_.keys_read() == armed_at_) return true;
   // The operator is busy: the count and the message show where they are.
-  if (screen_open_) show_waiting_aside();
-  if (notices_.size() > notices_before) console_.show_notice_aside(take_notice());
+  // Outside the finish screen they wait for it.
+  if (screen_open_) {
+    show_waiting_aside();
+    if (notices_.size() > notices_before) console_.show_notice_aside(take_notice());
+  }
   return false;
 }
 

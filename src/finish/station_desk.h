@@ -101,6 +101,8 @@ class StationDesk final : public KeyWaitSource {
   const CardTable& cards(Journal* journal);
   /// The newest message not shown yet (Shift-JIS), empty when none.
   std::string take_notice();
+  /// A message of the program's own for the message line (Shift-JIS).
+  void tell(std::string text) { note(std::move(text)); }
   bool auto_confirm() const { return auto_confirm_; }
   /// The waiting count, drawn into the screen being built.
   void draw_waiting();

@@ -55,6 +55,7 @@ bool parse_time_field(std::string_view text, station::PunchTime& t) {
   if (dot == std::string_view::npos) return false;
   std::uint32_t seconds = 0;
   std::uint16_t millis = 0;
+  if (text.size() - dot != 4) return false;  // three digits of milliseconds
   if (!number_of(text.substr(0, dot), seconds) || !number_of(text.substr(dot + 1), millis)) return false;
   if (seconds >= 86400 || millis > 999) return false;
   t.present = true;
