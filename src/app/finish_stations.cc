@@ -16,6 +16,7 @@
 #include "platform/visible_text.h"
 #include "station/station_config.h"
 #include "station/station_reader.h"
+#include "entries/startup_dialogue.h"
 #include "store/startup_output.h"
 
 namespace pivex {
@@ -51,7 +52,7 @@ std::int64_t local_ms_of_day() {
 }  // namespace
 
 FinishStations::FinishStations(platform::FileSystem& files, const platform::Clock& clock,
-                               const std::string& run_data_name, StartupOutput& out)
+                               const std::string& run_data_name, StartupDialogue& out)
     : files_(files), clock_(clock), run_data_name_(run_data_name) {
   const station::StationConfig config = station::parse_station_setting(std::getenv("PIVEX_STATION"));
   if (!config.error.empty()) {

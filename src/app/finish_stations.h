@@ -17,7 +17,7 @@ namespace pivex {
 
 class CardFile;
 class Console;
-class StartupOutput;
+class StartupDialogue;
 class StationDesk;
 class StationLog;
 
@@ -31,7 +31,7 @@ class FinishStations {
   /// Reads PIVEX_STATION, before the screen starts: a value that cannot be
   /// read is told on `out` (waited for) and the run goes on without stations.
   FinishStations(platform::FileSystem& files, const platform::Clock& clock, const std::string& run_data_name,
-                 StartupOutput& out);
+                 StartupDialogue& out);
   /// Opens the stations, the card file and the log, and has the console
   /// watch the stations at every wait for a key. Nothing without a station.
   void attach(Console& console);

@@ -10,7 +10,7 @@
 #include "finish/station_log.h"
 #include "platform/path_parts.h"
 #include "platform/sjis_text.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 
 namespace pivex {
 

@@ -18,7 +18,7 @@
 #include "finish/station_desk.h"
 #include "finish/station_log.h"
 #include "platform/sjis_text.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 
 namespace pivex::testing {
 namespace {
