@@ -39,8 +39,19 @@ RunDataFile::~RunDataFile() {
 std::string RunDataFile::last_error_text() const { return platform::visible_text(files_.error_text(last_error_)); }
 
 bool RunDataFile::take_lock(int& error) {
-  lock_ = files_.try_lock(event_files().name(platform::EventFile::lock), error);
+  const std::string name = event_files().name(platform::EventFile::lock);
+  lock_made_ = files_.file_size(name) < 0;
+  lock_ = files_.try_lock(name, error);
+  if (lock_ == nullptr) lock_made_ = false;
   return lock_ != nullptr;
+}
+
+void RunDataFile::release_lock() {
+  if (lock_ == nullptr) return;
+  // Removed while still held: no second program can have taken it meanwhile.
+  if (lock_made_) files_.remove(event_files().name(platform::EventFile::lock));
+  lock_.reset();
+  lock_made_ = false;
 }
 
 bool RunDataFile::kept_record_bytes(int slot, EntryRecordBytes& out) const {

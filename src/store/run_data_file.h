@@ -97,6 +97,9 @@ class RunDataFile {
   /// Takes the lock of the file named by `settings.run_data_name`. False
   /// with `error` set (EWOULDBLOCK when another program holds it).
   bool take_lock(int& error);
+  /// Lets the lock go after a refused start; the lock file goes too when
+  /// `take_lock` made it, so that a refused program leaves nothing behind.
+  void release_lock();
   /// Takes the lock on the file `name` itself (the run data file, once it
   /// exists under its own name). False with `error` set, as `take_lock`.
   bool take_data_lock(const std::string& name, int& error);
@@ -301,6 +304,7 @@ class RunDataFile {
   StartupOutput& out_;
   std::unique_ptr<platform::File> file_;
   std::unique_ptr<platform::FileLock> lock_;       // "<name>.lock"
+  bool lock_made_ = false;                         // take_lock made the lock file
   std::unique_ptr<platform::FileLock> data_lock_;  // the run data file itself
   IntentLog intent_;
   IntentRepair repaired_at_start_;

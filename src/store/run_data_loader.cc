@@ -114,9 +114,16 @@ StatusCode open_run_data(RunDataFile& file) {
   if (file.files().file_size(name) < CLASS_AREA_SIZE) {
     StatusCode status = create_run_data(file);
     if (status == ST_OK) status = lock_data_file(file, name);
-    if (status != ST_OK) return status;
+    if (status != ST_OK) {
+      file.release_lock();
+      return status;
+    }
   } else {
-    if (const StatusCode status = lock_data_file(file, name); status != ST_OK) return status;
+    // Another name of a file a program holds: refused, and nothing stays.
+    if (const StatusCode status = lock_data_file(file, name); status != ST_OK) {
+      file.release_lock();
+      return status;
+    }
     if (!file.open_file(name, error)) {
       show_open_error(file, error);
       return E_FATAL;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "interchange/iof/destination_guard.h"
 #include "platform/file_watch.h"
 
 namespace pivex::live {
@@ -46,7 +47,7 @@ std::string change_time(const std::string& path) {
 }  // namespace
 
 bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool force, std::string& error,
-                   PublishCounts* counts) {
+                   PublishCounts* counts, const std::vector<std::string>& events) {
   error.clear();
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
@@ -75,6 +76,11 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
       changed.push_back(&page);
     }
   }
+  // No page at all while one of them would be a file of an event.
+  for (const Page* page : changed) {
+    if (!iof::may_write(dir + "/" + page->file_name, events, error)) return false;
+  }
+  if (index != nullptr && !iof::may_write(dir + "/" + index->file_name, events, error)) return false;
   std::vector<char> failed(changed.size(), 0);
   for (std::size_t i = 0; i < changed.size(); ++i) {
     failed[i] = platform::replace_file_for_readers(dir + "/" + changed[i]->file_name, changed[i]->contents) ? 0 : 1;
@@ -116,7 +122,7 @@ int write_live_pages(const LiveOptions& o, std::string& error, PublishCounts* co
     error = o.run_data_name + " は完全な走行データファイルではありません";
     return 1;
   }
-  if (!publish_pages(o.dir, live_pages(event, page_options), false, error, counts)) return 1;
+  if (!publish_pages(o.dir, live_pages(event, page_options), false, error, counts, {o.run_data_name})) return 1;
   return 0;
 }
 

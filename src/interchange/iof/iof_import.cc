@@ -5,6 +5,7 @@
 
 #include "platform/file_io.h"
 #include "platform/file_watch.h"
+#include "interchange/iof/destination_guard.h"
 #include "interchange/iof/import_files.h"
 #include "interchange/iof/iof_print.h"
 
@@ -29,6 +30,7 @@ std::string schema_path() {
 }  // namespace
 
 int import_entry_list(const ImportOptions& o, std::vector<std::string>& listing, std::string& error) {
+  if (!may_write(o.class_file, {}, error) || !may_write(o.entry_file, {}, error)) return 1;
   std::error_code ec;
   if (!o.force && std::filesystem::exists(o.entry_file, ec)) {
     error = o.entry_file + " が既にあります。置き換えるには --force を付けてください";
