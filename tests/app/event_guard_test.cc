@@ -20,8 +20,8 @@
 #include "platform/file_io.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
 #include "support/event_fixture.h"
 
 namespace pivex {
@@ -61,7 +61,7 @@ struct HeldEvent {
     settings.run_data_name = (dir / "RUN_DATA").string();
     clear_event_data(*event);
     run_data = std::make_unique<RunDataFile>(*event, settings, files, out);
-    opened = open_run_data(*run_data);
+    opened = open_run_data(*run_data, *event, settings, files, out);
     std::ofstream(dir / "RUN_DATA.log", std::ios::binary) << "journal\r\n";
   }
   int opened = -1;

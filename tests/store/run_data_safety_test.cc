@@ -21,7 +21,7 @@
 #include "store/event_store.h"
 #include "store/run_data_check.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
+#include "entries/run_data_opening.h"
 #include "store/run_data_format.h"
 #include "support/event_fixture.h"
 
@@ -72,7 +72,7 @@ class RealFolder : public ::testing::Test {
     int open() {
       clear_event_data(*event);
       run_data = std::make_unique<RunDataFile>(*event, settings, files, out);
-      return open_run_data(*run_data);
+      return open_run_data(*run_data, *event, settings, files, out);
     }
   };
 

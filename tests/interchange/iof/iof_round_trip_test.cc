@@ -32,7 +32,7 @@ std::unique_ptr<testing::EventFixture> open_event(const std::string& classes, co
   fx->files.set(fx->settings.class_file_name, classes);
   fx->files.set(fx->settings.entry_file_name, entries);
   fx->run_data = std::make_unique<RunDataFile>(fx->event, fx->settings, fx->files, fx->out);
-  EXPECT_EQ(open_run_data(*fx->run_data), 0);
+  EXPECT_EQ(open_run_data(*fx->run_data, fx->event, fx->settings, fx->files, fx->out), 0);
   EXPECT_EQ(fx->run_data->sync(), ST_OK);
   return fx;
 }
