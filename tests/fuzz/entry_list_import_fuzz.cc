@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string xml(reinterpret_cast<const char*>(data), size);
   iof::ImportInput input;
   std::string error;
-  if (!iof::read_entry_list_text("fuzz.xml", &xml, "", input.entry_list, error)) return 0;
+  if (!iof::read_entry_list_text("fuzz.xml", xml, "", input.entry_list, error)) return 0;
   input.first_number = (size % 3 == 0) ? 0 : 100;
   const iof::ImportOutput out = iof::build_import_files(input);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interchange/html/live_pages.h"
+#include "platform/file_io.h"
 
 namespace pivex::live {
 
@@ -22,8 +23,8 @@ struct PublishCounts {
 /// the other pages are written all the same, the index then not at all. No
 /// page is written when one of them is a file of an event (of `events`, the
 /// run data files read, or any beside the pages; platform/event_files.h).
-bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool force, std::string& error,
-                   PublishCounts* counts = nullptr, const std::vector<std::string>& events = {});
+bool publish_pages(platform::FileSystem& files, const std::string& dir, const std::vector<Page>& pages, bool force,
+                   std::string& error, PublishCounts* counts = nullptr, const std::vector<std::string>& events = {});
 
 struct LiveOptions {
   std::string run_data_name = "RUN_DATA";
@@ -34,6 +35,7 @@ struct LiveOptions {
 
 /// Reads the run data file once and publishes its pages. 0, or 1 with an
 /// error text in `error`.
-int write_live_pages(const LiveOptions& options, std::string& error, PublishCounts* counts = nullptr);
+int write_live_pages(platform::FileSystem& files, const LiveOptions& options, std::string& error,
+                     PublishCounts* counts = nullptr);
 
 }  // namespace pivex::live

@@ -6,11 +6,16 @@
 #include <string>
 #include <vector>
 
+namespace pivex::platform {
+class FileSystem;
+}
+
 namespace pivex::iof {
 
 /// False with `error` set (a UTF-8 message naming the file) when `path` is a
 /// file of an event: of `events` (the run data files the command reads) or
 /// of any event beside it.
-bool may_write(const std::string& path, const std::vector<std::string>& events, std::string& error);
+bool may_write(platform::FileSystem& files, const std::string& path, const std::vector<std::string>& events,
+               std::string& error);
 
 }  // namespace pivex::iof

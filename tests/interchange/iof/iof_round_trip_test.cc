@@ -90,13 +90,14 @@ TEST_P(IofRoundTrip, SameEntriesAfterExportAndImport) {
   std::ofstream(dir / "EntryList.xml", std::ios::binary) << entry_list_document(before, doc);
   if (keep_class_file) fs::copy_file(sample + "CLASS.IN", dir / "CLASS.IN");
 
+  platform::PosixFileSystem disk;
   ImportOptions o;
   o.entry_list_path = (dir / "EntryList.xml").string();
   o.class_file = (dir / "CLASS.IN").string();
   o.entry_file = (dir / "ENTRY.IN").string();
   std::vector<std::string> listing;
   std::string error;
-  ASSERT_EQ(import_entry_list(o, listing, error), 0) << error;
+  ASSERT_EQ(import_entry_list(disk, o, listing, error), 0) << error;
   ASSERT_FALSE(listing.empty());
   EXPECT_NE(listing.back().find("除外 0 件"), std::string::npos) << listing.back();
   if (keep_class_file) {

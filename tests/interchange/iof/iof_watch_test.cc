@@ -68,7 +68,7 @@ TEST(IofWatch, EveryCommitGivesANewWholeDocument) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    watch_and_export(options);
+    watch_and_export(files, options);
     _exit(1);
   }
 
