@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "core/key_codes.h"
 #include "platform/file_io.h"
+#include "platform/printer_commands.h"
 #include "platform/sjis_text.h"
 #include "printing/printer.h"
 #include "store/run_data_file.h"
@@ -284,7 +285,7 @@ StatusCode OutputChannel::output_close(std::string_view trailer) {
     case OutputMode::Printer:
       if (!trailer.empty()) output_line(trailer);
       if (ctx_.printer != nullptr) {
-        ctx_.printer->printer_put_byte(0x0C);
+        ctx_.printer->printer_send(platform::code(platform::PrinterCommandId::FormFeed));
         ctx_.printer->end_job();
       }
       return 0;
