@@ -20,7 +20,7 @@
 #include "platform/sjis_text.h"
 #include "support/process_wait.h"
 #include "store/event.h"
-#include "store/journal_reader.h"
+#include "journal/journal_reader.h"
 #include "store/run_data_format.h"
 
 namespace pivex {

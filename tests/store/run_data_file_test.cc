@@ -1,6 +1,6 @@
 // The run data file: golden bytes, loading, messages, exit statuses, faults.
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
+#include "entries/run_data_opening.h"
 
 #include <gtest/gtest.h>
 
@@ -359,12 +359,12 @@ TEST(RunDataFile, SecondProgramOnTheSameFileIsRefused) {
   auto other_event = std::make_unique<Event>();
   CapturedStartupOutput other_out;
   RunDataFile other(*other_event, fx->settings, fx->files, other_out);
-  EXPECT_EQ(open_run_data(other), E_FATAL);
+  EXPECT_EQ(open_run_data(other, *other_event, fx->settings, fx->files, other_out), E_FATAL);
   EXPECT_EQ(other_out.errors, platform::to_sjis("  データファイル RUN_DATA は他のプログラムが使用中です\n"));
   EXPECT_EQ(fx->files.contents("RUN_DATA"), before);
   // Once the first one has ended, the file opens.
   fx->run_data.reset();
-  EXPECT_EQ(open_run_data(other), 0);
+  EXPECT_EQ(open_run_data(other, *other_event, fx->settings, fx->files, other_out), 0);
 }
 
 TEST(RunDataFile, FailedCreationLeavesNoRunData) {
