@@ -17,6 +17,7 @@ class StationDesk;      // finish/station_desk.h: the punching stations of the f
 
 namespace platform {
 class Clock;            // platform/clock.h
+class FileSystem;       // platform/file_io.h
 }
 
 struct Context {
@@ -27,6 +28,7 @@ struct Context {
   Printer* printer = nullptr;
   ReportPrompts* report_prompts = nullptr;
   platform::Clock* clock = nullptr;
+  platform::FileSystem* files = nullptr;  // where the event's files and the reports are
   Journal* journal = nullptr;  // null: no journal is kept
   StationDesk* station = nullptr;  // null: no station, every result is keyed
 };
