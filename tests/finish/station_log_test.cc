@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/clock.h"
 #include "platform/event_files.h"
 #include "platform/file_io.h"
-#include "platform/file_watch.h"
 #include "support/memory_file_system.h"
 
 namespace pivex {
@@ -127,7 +127,7 @@ TEST(StationLog, NeverAnotherFileOfTheEvent) {
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string run_data = std::string(folder) + "/RUN_DATA";
   const std::string name = run_data + ".station";
-  ASSERT_TRUE(platform::replace_file_atomically(run_data, "data"));
+  std::ofstream(run_data) << "data";
   platform::PosixFileSystem files;
   platform::FixedClock clock;
   const platform::EventFiles event(run_data);
