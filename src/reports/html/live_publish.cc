@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 
 #include "platform/file_watch.h"
 
@@ -17,27 +16,42 @@ namespace {
 // Pages written at the same time.
 
 bool read_whole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  out.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  in.read(out.data(), size);
+  out.resize(static_cast<std::size_t>(in.gcount()));  // a file cut meanwhile: what was there
   return !in.bad();
 }
 
-bool same_bytes(const std::string& path, const std::string& contents) {
+// The page already holds these bytes, but for the time of its data: a
+// page whose contents did not change keeps the time they last changed.
+bool same_bytes(const std::string& path, const Page& page) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (static_cast<unsigned long long>(st.st_size) != contents.size()) return false;
+  if (static_cast<unsigned long long>(st.st_size) != page.contents.size()) return false;
   std::string now;
-  return read_whole(path, now) && now == contents;
+  if (!read_whole(path, now) || now.size() != page.contents.size()) return false;
+  const std::size_t at = page.data_time_at;
+  if (at == std::string::npos || at + DATA_TIME_SIZE > now.size()) return now == page.contents;
+  const std::string_view a = now, b = page.contents;
+  return a.substr(0, at) == b.substr(0, at) && a.substr(at + DATA_TIME_SIZE) == b.substr(at + DATA_TIME_SIZE);
 }
 
-// The local clock time at which the file was last changed, "14:02:11".
-std::string change_time(const std::string& path) {
+// The local clock time at which the file was last changed, "14:02:11", and
+// the offset of the local clock from UTC then, in minutes.
+std::string change_time(const std::string& path, int& utc_offset_minutes) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return {};
+  std::time_t t = std::time(nullptr);
+  const bool known = stat(path.c_str(), &st) == 0;
+  if (known) t = st.st_mtime;
   std::tm local{};
-  const std::time_t t = st.st_mtime;
   localtime_r(&t, &local);
+  utc_offset_minutes = static_cast<int>(local.tm_gmtoff / 60);
+  if (!known) return {};
   char text[16];
   std::strftime(text, sizeof text, "%H:%M:%S", &local);
   return text;
@@ -67,7 +81,7 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
   std::vector<const Page*> changed;
   const Page* index = nullptr;
   for (const Page& page : pages) {
-    if (!force && same_bytes(dir + "/" + page.file_name, page.contents)) {
+    if (!force && same_bytes(dir + "/" + page.file_name, page)) {
       ++done.unchanged;
     } else if (page.file_name == "index.html") {
       index = &page;
@@ -100,7 +114,7 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
 int write_live_pages(const LiveOptions& o, std::string& error, PublishCounts* counts) {
   PageOptions page_options;
   page_options.event_title = o.event_title;
-  page_options.data_time = change_time(o.run_data_name);
+  page_options.data_time = change_time(o.run_data_name, page_options.utc_offset_minutes);
   std::string image;
   if (!read_whole(o.run_data_name, image)) {
     error = o.run_data_name + " を読めません";
