@@ -16,7 +16,7 @@
 #include <memory>
 #include <random>
 
-#include "reports/html/live_publish.h"
+#include "interchange/html/live_publish.h"
 #include "store/event_store.h"
 #include "store/run_data_format.h"
 

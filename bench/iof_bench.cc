@@ -12,9 +12,9 @@
 #include <memory>
 #include <random>
 
-#include "reports/iof/iof_documents.h"
-#include "reports/iof/iof_export.h"
-#include "reports/iof/iof_import.h"
+#include "interchange/iof/iof_documents.h"
+#include "interchange/iof/iof_export.h"
+#include "interchange/iof/iof_import.h"
 #include "store/event_store.h"
 #include "store/run_data_format.h"
 

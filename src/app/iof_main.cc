@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/file_size_signal.h"
-#include "reports/iof/iof_export.h"
-#include "reports/iof/iof_import.h"
-#include "reports/iof/iof_options.h"
-#include "reports/iof/iof_print.h"
+#include "interchange/iof/iof_export.h"
+#include "interchange/iof/iof_import.h"
+#include "interchange/iof/iof_options.h"
+#include "interchange/iof/iof_print.h"
 
 namespace {
 

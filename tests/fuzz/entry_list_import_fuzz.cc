@@ -9,8 +9,8 @@
 
 #include "core/settings.h"
 #include "support/memory_file_system.h"
-#include "reports/iof/entry_list_reader.h"
-#include "reports/iof/import_files.h"
+#include "interchange/iof/entry_list_reader.h"
+#include "interchange/iof/import_files.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
 #include "store/run_data_loader.h"

@@ -15,6 +15,7 @@
 #include "store/event_store.h"
 #include "store/run_data_format.h"
 #include "support/event_fixture.h"
+#include "support/golden_file.h"
 
 namespace pivex {
 namespace {
@@ -74,13 +75,10 @@ TEST(RunDataFile, GoldenBytesOfASmallEvent) {
   auto fx = small_event();
   const std::string actual = hex_of(fx->files.contents("RUN_DATA"));
   const std::string path = std::string(PIVEX_SOURCE_DIR) + "/tests/store/golden/small_event.hex";
-  if (std::getenv("PIVEX_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << actual;
+  std::string golden;
+  if (testing::golden_expected(path, actual, golden)) {
+    EXPECT_EQ(actual, golden);
   }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path;
-  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(actual, golden);
   EXPECT_EQ(fx->files.contents("RUN_DATA").size(), 1360u + 114u * 5u);
 }
 
