@@ -95,7 +95,8 @@ main.tv td.run{width:4.6em}
 // (?bg=...), it hands its contents to that copy and ends: that is the
 // background fetch, and it works from a web server and from the disk alike.
 // Otherwise it fetches its own page every RELOAD_SECONDS in such a frame,
-// swaps the new contents in keeping the first runner in sight where he was,
+// swaps the new contents in keeping the runner at the top of the screen
+// where he was (at the top of the page it stays at the top),
 // ticks the running times (data-start, against the class's data-limit) and
 // marks the results of the last RECENT_SECONDS (data-fin) every second, by
 // the page's clock set to the finish computer's offset from UTC (data-tz),
@@ -154,7 +155,7 @@ constexpr std::string_view kScript = R"js(
     var rows = w.scrollY > 0 ? d.querySelectorAll("tr[id]") : [], id = "", top = 0, i, r;
     for (i = 0; i < rows.length && !id; i++) {
       r = rows[i].getBoundingClientRect();
-      if (r.bottom > 0) { id = rows[i].id; top = r.top; }
+      if (r.top >= 0) { id = rows[i].id; top = r.top; }
     }
     P.innerHTML = m.data;
     r = id && d.getElementById(id);
@@ -178,7 +179,7 @@ static_assert(kScript.find("s < 300)") != std::string_view::npos && RECENT_SECON
 // whenever the script changes). Should a text ever slip past the escaping, a
 // browser would still run none of it.
 constexpr std::string_view kPolicy =
-    "default-src 'none'; style-src 'self'; script-src 'sha256-dNku7VR85fzr94gWfc4Fug/Pap+skdHc5HJoiOCg8vE='; frame-src 'self'; img-src 'none'; "
+    "default-src 'none'; style-src 'self'; script-src 'sha256-bLbsqFVDmV8FPtkls90ISosTDblWlafhTe0wuzJwsaI='; frame-src 'self'; img-src 'none'; "
     "base-uri 'none'; form-action 'none'";
 
 // The markup appended to a page is built in place, never in temporaries:
