@@ -70,16 +70,20 @@ body#tv{font-size:max(12px,1.9vh);overflow:hidden}
 #tv header,#tv footer{flex:none}
 #tv footer{padding:.2em .8em}
 main.tv{flex:1;min-height:0;display:flex;gap:0 1.2em;padding:.3em .8em 0}
-main.tv section.latest{flex:0 0 20em;overflow:hidden}
+main.tv section.latest{flex:0 0 24em;overflow:hidden}
+main.tv section.latest h2{margin-top:0}
 main.tv table{table-layout:fixed}
-main.tv td{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;padding:.12em .3em}
-main.tv th{padding:.12em .3em}
-main.tv td.fin{width:4.6em}
-main.tv td.cn{width:3.6em;color:#456;font-size:.85em}
-main.tv td.pl{width:2.6em}
-main.tv td.tm{width:4.6em}
-main.tv td.df{width:4.4em}
-main.tv td.run{width:4.6em}
+main.tv td{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;padding:.12em .2em}
+main.tv th{padding:.12em .2em}
+main.tv col.fin{width:4.4em}
+main.tv col.cn{width:2.8em}
+main.tv col.pl{width:2.3em}
+main.tv col.tm{width:4.4em}
+main.tv col.df{width:3.9em}
+main.tv td.cn{color:#678;font-size:.75em}
+main.tv td.tm small{display:none}
+main.tv td.df{width:3.9em}
+main.tv td.run{text-align:left;padding-left:.7em}
 .frame{flex:1;min-width:0;overflow:hidden}
 #cols{height:100%;column-width:17em;column-gap:1.2em;column-fill:auto}
 #cols h2{font-size:1em;margin:0;padding:.1em .4em;background:#14365d;color:#fff;break-after:avoid}
@@ -323,8 +327,10 @@ void add_result_cell(std::string& h, const LiveRow& r) {
   add(h, "</td>");
 }
 
-void add_running_cell(std::string& h, const LiveRow& r) {
-  add(h, "<td class=\"run\"");
+// The running time of a runner still out, filled in by the script; on the
+// TV it takes the columns of the time and of the time behind.
+void add_running_cell(std::string& h, const LiveRow& r, bool wide = false) {
+  add(h, wide ? "<td class=\"run\" colspan=\"2\"" : "<td class=\"run\"");
   if (r.start_second >= 0) {
     add(h, " data-start=\"");
     add_number(h, r.start_second);
@@ -460,7 +466,8 @@ void append_latest(std::string& h, const LiveEvent& event) {
     add(h, "<p class=\"none\">まだ結果はありません</p>\n</section>\n");
     return;
   }
-  add(h, "<table class=\"latest\">\n<thead><tr>");
+  add(h, "<table class=\"latest\">\n<colgroup><col class=\"fin\"><col class=\"cn\"><col class=\"pl\"><col>"
+         "<col class=\"tm\"></colgroup>\n<thead><tr>");
   add_th(h, "fin", "ゴール");
   add_th(h, "cn", "クラス");
   add_th(h, "pl", "順位");
@@ -532,7 +539,8 @@ Page tv_page(const LiveEvent& event, const PageOptions& o) {
     add_counts(h, c);
     add(h, "</small></h2>\n<table");
     add_limit(h, c);
-    add(h, ">\n<thead><tr>");
+    add(h, ">\n<colgroup><col class=\"cn\"><col class=\"pl\"><col><col class=\"tm\"><col class=\"df\"></colgroup>\n"
+           "<thead><tr>");
     add_th(h, "cn", "クラス");
     add_th(h, "pl", "順位");
     add_th(h, "nm", "氏名");
@@ -553,8 +561,8 @@ Page tv_page(const LiveEvent& event, const PageOptions& o) {
       add_cell(h, "cn", c.name);
       add(h, "<td class=\"pl\">未着</td>");
       add_cell(h, "nm", r.name);
-      add_running_cell(h, r);
-      add(h, "<td class=\"df\"></td></tr>\n");
+      add_running_cell(h, r, true);
+      add(h, "</tr>\n");
     }
     add(h, "</tbody>\n</table>\n</section>\n");
   }
