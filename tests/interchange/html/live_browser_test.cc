@@ -268,6 +268,12 @@ f.onload = function () {
 TEST_F(LiveBrowser, RunningTimesTickAndRecentResultsAreMarkedByThePagesClock) {
   const int now = local_second_now();
   LiveEvent event = fixture_event();
+  // Every other finish two hours ago, whatever the time of the test.
+  for (LiveClass& c : event.classes) {
+    for (LiveRow& r : c.ranked) {
+      if (r.finish_second >= 0) r.finish_second = day_second(now - 7200);
+    }
+  }
   row(event, "M21", 110).start_second = day_second(now - 600);
   row(event, "W21", 203).start_second = day_second(now - 5400 - 120);
   row(event, "M21", 102).finish_second = day_second(now - 60);
