@@ -18,10 +18,11 @@
 #include "platform/file_identity.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
+#include "store/edited_entry.h"
 #include "store/event_store.h"
 #include "store/run_data_check.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
+#include "entries/run_data_opening.h"
 #include "store/run_data_format.h"
 #include "support/event_fixture.h"
 
@@ -72,7 +73,7 @@ class RealFolder : public ::testing::Test {
     int open() {
       clear_event_data(*event);
       run_data = std::make_unique<RunDataFile>(*event, settings, files, out);
-      return open_run_data(*run_data);
+      return open_run_data(*run_data, *event, settings, files, out);
     }
   };
 
@@ -141,6 +142,10 @@ TEST_F(RealFolder, TheFilesItKeepsAreKnownUnderEveryName) {
   fs::create_symlink(dir_ / "RUN_DATA.lock", dir_ / "LOCKLINK");
   std::ofstream(dir_ / "REPORT.TXT") << "x";
   std::ofstream(dir_ / "RUN_DATA.log") << "journal";
+  std::ofstream(dir_ / "RUN_DATA.new") << "new";
+  std::ofstream(dir_ / "RUN_DATA.intent.new") << "new intent";
+  std::ofstream(dir_ / "RUN_DATA.station") << "station";
+  fs::create_symlink(dir_ / "RUN_DATA.intent", dir_ / "INTENTLINK");
   const struct {
     fs::path name;
     bool kept;
@@ -152,6 +157,11 @@ TEST_F(RealFolder, TheFilesItKeepsAreKnownUnderEveryName) {
       {dir_ / "RUN_DATA.lock", true},
       {dir_ / "LOCKLINK", true},
       {dir_ / "RUN_DATA.log", true},
+      {dir_ / "RUN_DATA.intent", true},
+      {dir_ / "INTENTLINK", true},
+      {dir_ / "RUN_DATA.new", true},
+      {dir_ / "RUN_DATA.intent.new", true},
+      {dir_ / "RUN_DATA.station", true},
       {dir_ / "REPORT.TXT", false},
       {dir_ / "CLASS.IN", false},
       {dir_ / "MISSING", false},
@@ -422,10 +432,10 @@ TEST(DamagedRunData, NewEntryTornAtTheEndLeavesNoPartialRecord) {
   fx->event.current_record.entry_number = 105;
   fx->event.current_record.stage[0] = {2, 0, 3600, 0, 0, 0};
   fx->files.fail_write_after(0, 50);
-  EXPECT_EQ(fx->run_data->store_edited_entry(), E_WRITE);
+  EXPECT_EQ(store_edited_entry(*fx->run_data, fx->event), E_WRITE);
   EXPECT_EQ(fx->files.contents("RUN_DATA"), before);
   // Space is back: the same entry is stored whole.
-  EXPECT_EQ(fx->run_data->store_edited_entry(), ST_OK);
+  EXPECT_EQ(store_edited_entry(*fx->run_data, fx->event), ST_OK);
   EXPECT_EQ(fx->files.contents("RUN_DATA").size(), before.size() + ENTRY_RECORD_SIZE);
 }
 

@@ -190,20 +190,7 @@ constexpr std::string_view kPolicy =
 // the watch loop makes some 550 kB of it at every change.
 void add(std::string& h, std::string_view text) { h.append(text); }
 
-void add_escaped(std::string& h, std::string_view utf8) {
-  std::size_t plain = 0;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const char c = utf8[i];
-    const bool control = (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7F;
-    const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;"
-                                                                             : c == '\'' ? "&#39;" : nullptr;
-    if (entity == nullptr && !control) continue;
-    h.append(utf8.substr(plain, i - plain));
-    if (entity != nullptr) h.append(entity);
-    plain = i + 1;
-  }
-  h.append(utf8.substr(plain));
-}
+void add_escaped(std::string& h, std::string_view utf8) { append_html_escaped(h, utf8); }
 
 void add_number(std::string& h, long value) {
   char text[24];
@@ -645,13 +632,6 @@ bool is_plain_name(std::string_view name) {
 }
 
 }  // namespace
-
-std::string html_escape(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size() + 8);
-  add_escaped(out, utf8);
-  return out;
-}
 
 std::string class_page_name(const LiveClass& cls) {
   if (is_plain_name(cls.name)) return cls.name + ".html";

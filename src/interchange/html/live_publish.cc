@@ -1,40 +1,22 @@
 #include "interchange/html/live_publish.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <fstream>
-
-#include "platform/file_watch.h"
 
 namespace pivex::live {
 namespace {
 
-// Pages written at the same time.
-
-bool read_whole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  out.resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  in.read(out.data(), size);
-  out.resize(static_cast<std::size_t>(in.gcount()));  // a file cut meanwhile: what was there
-  return !in.bad();
-}
-
 // The page already holds these bytes, but for the time of its data: a
 // page whose contents did not change keeps the time they last changed.
-bool same_bytes(const std::string& path, const Page& page) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (static_cast<unsigned long long>(st.st_size) != page.contents.size()) return false;
+bool same_bytes(platform::FileSystem& files, const std::string& path, const Page& page) {
+  const platform::FileStatus there = files.status(path);
+  if (there.kind != platform::FileKind::Regular ||
+      static_cast<unsigned long long>(there.size) != page.contents.size()) {
+    return false;
+  }
   std::string now;
-  if (!read_whole(path, now) || now.size() != page.contents.size()) return false;
+  int error = 0;
+  if (!files.read_whole(path, now, error) || now.size() != page.contents.size()) return false;
   const std::size_t at = page.data_time_at;
   if (at == std::string::npos || at + DATA_TIME_SIZE > now.size()) return now == page.contents;
   const std::string_view a = now, b = page.contents;
@@ -42,13 +24,13 @@ bool same_bytes(const std::string& path, const Page& page) {
 }
 
 // The local clock time at which the file was last changed, "14:02:11", and
-// the offset of the local clock from UTC then, in minutes.
-std::string change_time(const std::string& path, int& utc_offset_minutes) {
-  struct stat st {};
-  std::time_t t = std::time(nullptr);
-  const bool known = stat(path.c_str(), &st) == 0;
-  if (known) t = st.st_mtime;
+// the offset of the local clock from UTC then, in minutes (of now when the
+// time of the change is not known).
+std::string change_time(platform::FileSystem& files, const std::string& path, int& utc_offset_minutes) {
+  const platform::FileStatus there = files.status(path);
+  const bool known = there.kind != platform::FileKind::Missing && there.modified != 0;
   std::tm local{};
+  const std::time_t t = known ? static_cast<std::time_t>(there.modified) : std::time(nullptr);
   localtime_r(&t, &local);
   utc_offset_minutes = static_cast<int>(local.tm_gmtoff / 60);
   if (!known) return {};
@@ -59,19 +41,19 @@ std::string change_time(const std::string& path, int& utc_offset_minutes) {
 
 }  // namespace
 
-bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool force, std::string& error,
-                   PublishCounts* counts) {
+bool publish_pages(platform::FileSystem& files, const std::string& dir, const std::vector<Page>& pages, bool force,
+                   std::string& error, PublishCounts* counts) {
   error.clear();
-  struct stat st {};
-  if (stat(dir.c_str(), &st) != 0) {
-    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-      error = dir + " を作れません: " + std::strerror(errno);
-      return false;
-    }
-  } else if (!S_ISDIR(st.st_mode)) {
-    error = dir + " はフォルダではありません";
+  int why = 0;
+  if (!files.make_folder(dir, why)) {
+    error = why == ENOTDIR ? dir + " はフォルダではありません" : dir + " を作れません: " + files.error_text(why);
     return false;
   }
+  const auto put = [&](const Page& page) {
+    int failed_why = 0;
+    return files.publish(dir + "/" + page.file_name, page.contents, platform::PublishDurability::WholeForReaders,
+                         failed_why);
+  };
   // The pages that changed, each put into place whole (a reader sees the
   // old page or the new one) but not synced: a page is made again from the
   // run data at the next change, so a power cut costs nothing that matters,
@@ -81,7 +63,7 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
   std::vector<const Page*> changed;
   const Page* index = nullptr;
   for (const Page& page : pages) {
-    if (!force && same_bytes(dir + "/" + page.file_name, page)) {
+    if (!force && same_bytes(files, dir + "/" + page.file_name, page)) {
       ++done.unchanged;
     } else if (page.file_name == "index.html") {
       index = &page;
@@ -91,7 +73,7 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
   }
   std::vector<char> failed(changed.size(), 0);
   for (std::size_t i = 0; i < changed.size(); ++i) {
-    failed[i] = platform::replace_file_for_readers(dir + "/" + changed[i]->file_name, changed[i]->contents) ? 0 : 1;
+    failed[i] = put(*changed[i]) ? 0 : 1;
   }
   for (std::size_t i = 0; i < changed.size(); ++i) {
     if (failed[i] != 0) {
@@ -101,7 +83,7 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
     }
   }
   if (error.empty() && index != nullptr) {
-    if (platform::replace_file_for_readers(dir + "/" + index->file_name, index->contents)) {
+    if (put(*index)) {
       ++done.written;
     } else {
       error = dir + "/" + index->file_name + " に書き込めません";
@@ -111,12 +93,13 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
   return error.empty();
 }
 
-int write_live_pages(const LiveOptions& o, std::string& error, PublishCounts* counts) {
+int write_live_pages(platform::FileSystem& files, const LiveOptions& o, std::string& error, PublishCounts* counts) {
   PageOptions page_options;
   page_options.event_title = o.event_title;
-  page_options.data_time = change_time(o.run_data_name, page_options.utc_offset_minutes);
+  page_options.data_time = change_time(files, o.run_data_name, page_options.utc_offset_minutes);
   std::string image;
-  if (!read_whole(o.run_data_name, image)) {
+  int why = 0;
+  if (!files.read_whole(o.run_data_name, image, why)) {
     error = o.run_data_name + " を読めません";
     return 1;
   }
@@ -130,7 +113,7 @@ int write_live_pages(const LiveOptions& o, std::string& error, PublishCounts* co
     error = o.run_data_name + " は完全な走行データファイルではありません";
     return 1;
   }
-  if (!publish_pages(o.dir, live_pages(event, page_options), false, error, counts)) return 1;
+  if (!publish_pages(files, o.dir, live_pages(event, page_options), false, error, counts)) return 1;
   return 0;
 }
 

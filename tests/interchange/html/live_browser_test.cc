@@ -82,7 +82,7 @@ class LiveBrowser : public ::testing::Test {
     options.dir = (work / "live").string();
     options.event_title = "テスト大会";
     std::string error;
-    ASSERT_EQ(write_live_pages(options, error), 0) << error;
+    ASSERT_EQ(write_live_pages(disk, options, error), 0) << error;
   }
   void TearDown() override {
     if (!work.empty()) fs::remove_all(work);
@@ -114,11 +114,12 @@ class LiveBrowser : public ::testing::Test {
   PageOptions now_options() const { return PageOptions{"テスト大会", "12:00:00", local_utc_offset_minutes()}; }
   void publish(const fs::path& dir, const LiveEvent& event, const PageOptions& o) {
     std::string error;
-    ASSERT_TRUE(publish_pages(dir.string(), live_pages(event, o), true, error)) << error;
+    ASSERT_TRUE(publish_pages(disk, dir.string(), live_pages(event, o), true, error)) << error;
   }
   pivex::testing::ReportHarness h;
   fs::path work;
   LiveOptions options;
+  pivex::platform::PosixFileSystem disk;
 };
 
 TEST_F(LiveBrowser, EveryRunnerOfAClassAppearsInOrderWithPlaceAndTime) {
