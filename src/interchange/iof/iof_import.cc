@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "interchange/iof/destination_guard.h"
 #include "interchange/iof/import_files.h"
 #include "interchange/iof/iof_print.h"
 
@@ -26,6 +27,7 @@ bool exists(platform::FileSystem& files, const std::string& name) {
 
 int import_entry_list(platform::FileSystem& files, const ImportOptions& o, std::vector<std::string>& listing,
                       std::string& error) {
+  if (!may_write(files, o.class_file, {}, error) || !may_write(files, o.entry_file, {}, error)) return 1;
   if (!o.force && exists(files, o.entry_file)) {
     error = o.entry_file + " が既にあります。置き換えるには --force を付けてください";
     return 1;
@@ -34,6 +36,7 @@ int import_entry_list(platform::FileSystem& files, const ImportOptions& o, std::
   ImportInput input;
   input.source_name = o.entry_list_path;
   input.first_number = o.first_number;
+  input.zone = {o.has_utc_offset, o.utc_offset_minutes};
   if (!read_entry_list(files, o.entry_list_path, schema, input.entry_list, error)) return 1;
   if (!o.class_list_path.empty() && !read_class_list(files, o.class_list_path, schema, input.class_list, error)) {
     return 1;
