@@ -35,6 +35,7 @@ struct FullEvent {
     ctx.settings = &settings;
     ctx.event = &event;
     ctx.run_data = run_data.get();
+    ctx.files = &files;
     ctx.printer = printer.get();
   }
 

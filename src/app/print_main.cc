@@ -15,6 +15,7 @@
 // written; it is judged from its first 64 KiB on, so that a long one is
 // refused early.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/event_files.h"
+#include "platform/safe_publish.h"
 #include "printout/pdf_writer.h"
 #include "printout/printer_stream.h"
 #include "printout/sheet_stack.h"
@@ -112,6 +115,16 @@ int parse_options(int argc, char** argv, Options& options) {
   return 0;
 }
 
+// The file standard output was opened on, when it is a plain file: its
+// name as the system knows it.
+std::string standard_output_file() {
+  struct stat st {};
+  if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  char name[4096];
+  const ssize_t n = readlink("/proc/self/fd/1", name, sizeof name - 1);
+  return n > 0 ? std::string(name, static_cast<std::size_t>(n)) : std::string();
+}
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -146,6 +159,26 @@ bool copy_out(std::FILE* from, int fd) {
     if (n > 0 && !write_all(fd, std::string_view(buffer, n))) return false;
     if (n < sizeof buffer) return std::ferror(from) == 0;
   }
+}
+
+// The PDF of `from` published at `destination` (platform/safe_publish.h),
+// copied piece by piece. False with errno set, nothing left behind.
+bool publish_out(std::FILE* from, const char* destination) {
+  if (!pivex::platform::may_replace(destination)) return false;
+  std::string temporary;
+  const int fd = pivex::platform::create_beside(destination, temporary);
+  if (fd < 0) return false;
+  bool ok = copy_out(from, fd) && fsync(fd) == 0;
+  int saved = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && pivex::platform::rename_into_place(temporary, destination)) return true;
+  if (ok) saved = errno;
+  unlink(temporary.c_str());
+  errno = saved;
+  return false;
 }
 
 struct FileCloser {
@@ -231,18 +264,23 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
 
-  int fd = STDOUT_FILENO;
-  if (options.out != nullptr) {
-    fd = open(options.out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      std::fprintf(stderr, "pivex-print: cannot write %s: %s\n", options.out, std::strerror(errno));
-      return kExitFailed;
-    }
+  // Never into a file of an event, whatever name leads there: --out by its
+  // name, standard output by the file it is.
+  const std::string out = options.out != nullptr ? options.out : standard_output_file();
+  if (!out.empty() && pivex::platform::is_event_file(out)) {
+    std::fprintf(stderr, "pivex-print: %s is a file of an event (a run data file or a file beside it); not written\n",
+                 options.out != nullptr ? options.out : "standard output");
+    return kExitFailed;
   }
-  const bool written = copy_out(pdf_out, fd);
-  const bool closed = options.out == nullptr || close(fd) == 0;
-  if (!written || !closed) {
-    std::fprintf(stderr, "pivex-print: %s\n", written ? "cannot close the output" : "the output could not be written");
+  // Into --out by a new file under a name nobody has, renamed over the
+  // name given: never written through a link planted there.
+  const bool written = options.out == nullptr ? copy_out(pdf_out, STDOUT_FILENO) : publish_out(pdf_out, options.out);
+  if (!written) {
+    if (options.out != nullptr) {
+      std::fprintf(stderr, "pivex-print: cannot write %s: %s\n", options.out, std::strerror(errno));
+    } else {
+      std::fputs("pivex-print: the output could not be written\n", stderr);
+    }
     return kExitFailed;
   }
   return kExitOk;

@@ -135,8 +135,8 @@ StatusCode OutputChannel::output_open(std::string& destination, std::string_view
     con.clear_screen();
   } else {
     mode_ = OutputMode::File;
-    if (ctx_.run_data == nullptr) return E_WRITE;
-    platform::FileSystem& files = ctx_.run_data->files();
+    if (ctx_.run_data == nullptr || ctx_.files == nullptr) return E_WRITE;
+    platform::FileSystem& files = *ctx_.files;
     if (names_event_file(ctx_, files, destination)) {
       // The run data file holds the event and stays open while the program
       // runs: a report written over it would destroy every result.
