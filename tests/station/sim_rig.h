@@ -43,6 +43,9 @@ class SimRig {
     reader_ = std::make_unique<StationReader>(
         device, platform::make_serial_port(device.path, device.baud), 0, platform::steady_ms());
     collect();
+    // The clock the reader asks for on opening comes first, so that what a
+    // test plays meets a station with nothing else to answer.
+    if (plugged_ && kind != StationKind::Emit250) opened_with_clock_ = run_until(has(NoticeKind::Clock));
   }
   ~SimRig() {
     reader_.reset();
@@ -51,10 +54,17 @@ class SimRig {
     rmdir(folder_.c_str());
   }
 
-  bool ok() const { return plugged_; }
+  bool ok() const { return plugged_ && (kind_ == StationKind::Emit250 || opened_with_clock_); }
   StationReader& reader() { return *reader_; }
   StationSimulator& sim() { return sim_; }
   Notices& seen() { return seen_; }
+  /// The notices without the clock answers (see kinds()).
+  Notices notices() const {
+    Notices n;
+    for (const StationNotice& s : seen_)
+      if (s.kind != NoticeKind::Clock) n.push_back(s);
+    return n;
+  }
   const std::vector<std::string>& sim_log() const { return sim_log_; }
 
   /// Plays one line of a simulator script now.
@@ -115,11 +125,14 @@ class SimRig {
     return true;
   }
 
-  /// The notices other than those of `kinds`, in order (what "nothing else
-  /// changes" is checked on).
+  /// The kinds of the notices in order, without the clock answers (the
+  /// reader asks for the clock whenever it opens the line, and the answer
+  /// may come before or after what the script sent): what "nothing else
+  /// changes" is checked on.
   std::vector<NoticeKind> kinds() const {
     std::vector<NoticeKind> k;
-    for (const StationNotice& s : seen_) k.push_back(s.kind);
+    for (const StationNotice& s : seen_)
+      if (s.kind != NoticeKind::Clock) k.push_back(s.kind);
     return k;
   }
 
@@ -143,6 +156,7 @@ class SimRig {
   StationSimulator sim_;
   StationKind kind_;
   bool plugged_ = false;
+  bool opened_with_clock_ = false;
   std::unique_ptr<StationReader> reader_;
   Notices seen_;
   std::vector<std::string> sim_log_;

@@ -32,7 +32,7 @@ TEST(SportIdentReader, AutosendPunchArrivesWithItsTimeAndRawBytes) {
   rig.play("punch 8123456 13:25:07.500");
   ASSERT_TRUE(rig.run_until(has(K::Reading)));
   EXPECT_EQ(rig.kinds(), (std::vector<K>{K::Opened, K::Reading}));
-  const StationReading& r = rig.seen()[1].reading;
+  const StationReading r = rig.notices()[1].reading;
   EXPECT_EQ(r.kind, ReadingKind::Punch);
   EXPECT_EQ(r.maker, StationMaker::SportIdent);
   EXPECT_EQ(r.card, 8123456u);
@@ -82,7 +82,7 @@ TEST(SportIdentReader, ReadoutDialogueOfEveryCardType) {
     rig.play(c.script);
     ASSERT_TRUE(rig.run_until(has(K::CardRemoved)));
     EXPECT_EQ(rig.kinds(), (std::vector<K>{K::Opened, K::CardInserted, K::Reading, K::CardRemoved}));
-    const StationReading& r = rig.seen()[2].reading;
+    const StationReading r = rig.notices()[2].reading;
     EXPECT_EQ(r.kind, ReadingKind::Readout);
     EXPECT_EQ(r.card, c.card);
     EXPECT_EQ(r.card_type, c.type);
@@ -92,8 +92,8 @@ TEST(SportIdentReader, ReadoutDialogueOfEveryCardType) {
     EXPECT_TRUE(r.start.present);
     EXPECT_EQ(r.punches.size(), c.punches);
     EXPECT_FALSE(r.raw.empty());
-    EXPECT_EQ(rig.seen()[1].card, c.card);
-    EXPECT_EQ(rig.seen()[3].card, c.card);
+    EXPECT_EQ(rig.notices()[1].card, c.card);
+    EXPECT_EQ(rig.notices()[3].card, c.card);
     // The beep: the reader acknowledged the card before it was taken out.
     const auto& log = rig.sim_log();
     EXPECT_NE(std::find(log.begin(), log.end(), "acknowledged " + std::to_string(c.card)), log.end());
@@ -117,9 +117,9 @@ TEST(SportIdentReader, EachLineFaultGivesOneNoticeAndTheReaderResyncs) {
     rig.play("punch 500123 10:00:00");
     ASSERT_TRUE(rig.run_until(has(K::Reading)));
     EXPECT_EQ(rig.kinds(), (std::vector<K>{K::Opened, c.notice, K::Reading}));
-    EXPECT_EQ(rig.seen().back().reading.card, 500123u);
+    EXPECT_EQ(rig.notices().back().reading.card, 500123u);
     if (c.notice == K::Garbage) {
-      EXPECT_EQ(rig.seen()[1].count, 40u);
+      EXPECT_EQ(rig.notices()[1].count, 40u);
     }
   }
 }
@@ -133,9 +133,9 @@ TEST(SportIdentReader, FrameRightAfterAFaultIsFound) {
     rig.play(fault);
     rig.play("punch 500124 10:00:01");
     ASSERT_TRUE(rig.run_until(has(K::Reading)));
-    ASSERT_EQ(rig.seen().size(), 3u);
-    EXPECT_NE(rig.seen()[1].kind, K::Reading);
-    EXPECT_EQ(rig.seen()[2].reading.card, 500124u);
+    ASSERT_EQ(rig.notices().size(), 3u);
+    EXPECT_NE(rig.notices()[1].kind, K::Reading);
+    EXPECT_EQ(rig.notices()[2].reading.card, 500124u);
   }
 }
 
@@ -147,7 +147,7 @@ TEST(SportIdentReader, NaksAreRetriedAndTheCardIsRead) {
   ASSERT_TRUE(rig.run_until(has(K::CardRemoved)));
   EXPECT_EQ(rig.kinds(),
             (std::vector<K>{K::Opened, K::CardInserted, K::Nak, K::Nak, K::Reading, K::CardRemoved}));
-  EXPECT_EQ(rig.seen()[3].count, 2u);  // the second NAK in a row
+  EXPECT_EQ(rig.notices()[3].count, 2u);  // the second NAK in a row
 }
 
 // A NAK storm: the reader gives the card up after its retries, says so once,
@@ -181,6 +181,20 @@ TEST(SportIdentReader, DamagedAnswerIsAskedForAgain) {
   EXPECT_EQ(first_reading(rig.seen())->reading.card, 500400u);
 }
 
+// The station's clock comes by itself whenever the line is opened: at the
+// start and again after a re-plug.
+TEST(SportIdentReader, ClockIsAskedWheneverTheLineOpens) {
+  SimRig rig(StationKind::SportIdent);
+  ASSERT_TRUE(rig.ok());
+  EXPECT_EQ(count_of(rig.seen(), K::Clock), 1u);
+  EXPECT_EQ(rig.seen()[0].kind, K::Opened);
+  rig.play("unplug");
+  ASSERT_TRUE(rig.run_until(has(K::Unplugged)));
+  rig.play("replug");
+  ASSERT_TRUE(rig.run_until(has(K::Clock, 2)));
+  EXPECT_EQ(rig.seen().back().clock.seconds, 36000u);
+}
+
 TEST(SportIdentReader, UnplugAndReplugResume) {
   SimRig rig(StationKind::SportIdent);
   ASSERT_TRUE(rig.ok());
@@ -192,7 +206,7 @@ TEST(SportIdentReader, UnplugAndReplugResume) {
   rig.play("punch 500123 10:00:00");
   ASSERT_TRUE(rig.run_until(has(K::Reading)));
   EXPECT_EQ(rig.kinds(), (std::vector<K>{K::Opened, K::Unplugged, K::Replugged, K::Reading}));
-  EXPECT_EQ(rig.seen().back().reading.card, 500123u);
+  EXPECT_EQ(rig.notices().back().reading.card, 500123u);
 }
 
 // Unplugged in the middle of a readout: the card is not half read into a
@@ -220,7 +234,7 @@ TEST(SportIdentReader, StationClockOnRequest) {
   ASSERT_TRUE(rig.ok());
   rig.set_clock(15 * 3600 + 1);
   rig.reader().ask_clock(platform::steady_ms());
-  ASSERT_TRUE(rig.run_until(has(K::Clock)));
+  ASSERT_TRUE(rig.run_until(has(K::Clock, 2)));  // the first came on opening
   const StationNotice& n = rig.seen().back();
   EXPECT_TRUE(n.clock.present);
   EXPECT_EQ(n.clock.seconds, 15u * 3600 + 1);
@@ -233,7 +247,7 @@ TEST(EmitReader, MtrCardWithTheUnitsClock) {
   rig.play("card emit 123456 at=11:22:33.456 punches=31/100,32/200,100/345");
   ASSERT_TRUE(rig.run_until(has(K::Reading)));
   EXPECT_EQ(rig.kinds(), (std::vector<K>{K::Opened, K::Reading}));
-  const StationReading& r = rig.seen()[1].reading;
+  const StationReading r = rig.notices()[1].reading;
   EXPECT_EQ(r.maker, StationMaker::Emit);
   EXPECT_EQ(r.kind, ReadingKind::Readout);
   EXPECT_EQ(r.card_type, CardType::Emit);
@@ -253,7 +267,7 @@ TEST(EmitReader, Reader250CardHasNoClockTime) {
   ASSERT_TRUE(rig.ok());
   rig.play("card emit 654321 punches=31/60,32/120");
   ASSERT_TRUE(rig.run_until(has(K::Reading)));
-  const StationReading& r = rig.seen()[1].reading;
+  const StationReading r = rig.notices()[1].reading;
   EXPECT_EQ(r.card, 654321u);
   EXPECT_FALSE(r.time.present);
   EXPECT_EQ(r.punches.size(), 2u);
@@ -280,7 +294,7 @@ TEST(EmitReader, EachLineFaultGivesOneNoticeAndTheReaderResyncs) {
     rig.play("card emit 222333 at=12:00:00");
     ASSERT_TRUE(rig.run_until(has(K::Reading)));
     EXPECT_EQ(rig.kinds(), (std::vector<K>{K::Opened, c.notice, K::Reading}));
-    EXPECT_EQ(rig.seen().back().reading.card, 222333u);
+    EXPECT_EQ(rig.notices().back().reading.card, 222333u);
   }
 }
 
@@ -301,7 +315,7 @@ TEST(EmitReader, MtrClockFromItsStatusMessage) {
   ASSERT_TRUE(rig.ok());
   rig.set_clock(9 * 3600 + 30 * 60);
   rig.reader().ask_clock(platform::steady_ms());
-  ASSERT_TRUE(rig.run_until(has(K::Clock)));
+  ASSERT_TRUE(rig.run_until(has(K::Clock, 2)));
   EXPECT_EQ(rig.seen().back().clock.seconds, 9u * 3600 + 30 * 60);
 }
 
