@@ -48,10 +48,10 @@
 #include "results/class_ranking.h"
 #include "results/record_batch.h"
 #include "store/event_store.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ struct Race {
     write_file(settings.entry_file_name, entries);
     clear_event_data(event);
     run_data = std::make_unique<RunDataFile>(event, settings, files, out);
-    if (open_run_data(*run_data) != 0) std::abort();
+    if (open_run_data(*run_data, event, settings, files, out) != 0) std::abort();
 
     // Half the field has finished already; the class is ranked.
     for (int n = 1; n <= finished_before(); ++n) {
@@ -263,6 +263,7 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     ctx.settings = &race->settings;
     ctx.event = &race->event;
     ctx.run_data = race->run_data.get();
+    ctx.files = &race->files;
     ctx.console = &console;
     // The journal beside the run data file, as the program keeps it.
     Journal journal(race->files, clock);
@@ -313,7 +314,7 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     // record is rewritten, nothing is synced).
     std::vector<double> rank_seconds;
     for (int i = 0; i < 50; ++i) {
-      RecordBatch batch(*race->run_data);
+      RecordBatch batch(race->event, *race->run_data);
       const auto t0 = Clock::now();
       rank_class(race->event, batch, 1);
       rank_seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());

@@ -22,19 +22,19 @@
 #include "results/class_ranking.h"
 #include "store/event.h"
 #include "store/event_store.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "store/intent_startup.h"
-#include "store/journal_notes.h"
+#include "journal/journal_notes.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "app/terminal_startup_output.h"
 
 namespace pivex {
 namespace {
 
 // Told before the screen starts, and waited for: every printout of the run
 // would otherwise wait for a printer that never becomes ready.
-void show_printer_refusal(StartupOutput& out, const char* printer) {
+void show_printer_refusal(StartupDialogue& out, const char* printer) {
   static const std::string kPrinter = platform::to_sjis("  プリンタ出力先 ");
   static const std::string kRefused = platform::to_sjis(" はデータファイルです。印刷しません ");
   out.print_error(startup_message_bytes(kPrinter + platform::visible_text(printer) + kRefused));
@@ -99,7 +99,9 @@ int run_program(int argc, char** argv) {
   platform::PosixFileSystem files;
   TerminalStartupOutput startup_output;
   RunDataFile run_data(*event, settings, files, startup_output);
-  if (const StatusCode opened = open_run_data(run_data); opened != ST_OK) return run_data_exit_status(opened);
+  if (const StatusCode opened = open_run_data(run_data, *event, settings, files, startup_output); opened != ST_OK) {
+    return run_data_exit_status(opened);
+  }
   // Every class ranked again from the results: places and fixed marks a
   // power cut left stale after a commit are written (and synced) before
   // anything reads them; a file that holds them already is not written.
@@ -132,6 +134,7 @@ int run_program(int argc, char** argv) {
   ctx.settings = &settings;
   ctx.event = event.get();
   ctx.run_data = &run_data;
+  ctx.files = &files;
   ctx.console = &console;
   ctx.printer = &printer;
   ctx.report_prompts = &report_prompts;
@@ -144,7 +147,7 @@ int run_program(int argc, char** argv) {
   ctx.journal = &journal;
   note_program_start(&journal, version_text(), options_text(argc, argv, encoding), places_rewritten);
   // What the start-up undid or put back after a power cut.
-  for (const std::string& what : repair_notes(run_data.repaired_at_start())) note_repair(&journal, what);
+  for (const std::string& what : repair_notes(run_data.intent().repaired_at_start())) note_repair(&journal, what);
   // The places derived again from the results: a line only when the file
   // held stale ones (a power cut after a commit's own flush).
   if (places_rewritten > 0) note_places_rederived(&journal, places_rewritten);

@@ -54,6 +54,52 @@ std::unique_ptr<File> FileSystem::create_temporary(const std::string& destinatio
   return create(temporary, error);
 }
 
+FileStatus FileSystem::status(const std::string& name) {
+  const long long size = file_size(name);
+  if (size < 0) return {};
+  return {FileKind::Regular, size, 0};
+}
+
+bool FileSystem::make_folder(const std::string& name, int& error) {
+  if (status(name).kind == FileKind::Missing) return true;
+  error = ENOTDIR;
+  return false;
+}
+
+bool FileSystem::publish(const std::string& destination, std::string_view contents, PublishDurability durability,
+                         int& error) {
+  const FileKind there = status(destination).kind;
+  if (there == FileKind::Folder || there == FileKind::Other) {
+    error = there == FileKind::Folder ? EISDIR : ENOTSUP;
+    return false;
+  }
+  std::string temporary;
+  std::unique_ptr<File> file = create_temporary(destination, temporary, error);
+  if (!file) return false;
+  const auto fail = [&](int why) {
+    error = why;
+    file.reset();
+    remove(temporary);
+    return false;
+  };
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    const long n = file->write_at(done, reinterpret_cast<const std::uint8_t*>(contents.data()) + done,
+                                  contents.size() - done);
+    if (n <= 0) return fail(n < 0 ? file->error_number() : EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  if (durability == PublishDurability::Synced && !file->sync()) return fail(file->error_number());
+  file.reset();
+  if (!replace(temporary, destination, error)) {
+    const int why = error;
+    remove(temporary);
+    error = why;
+    return false;
+  }
+  return true;
+}
+
 // ---- the real disk ------------------------------------------------------------
 
 namespace {
@@ -343,6 +389,31 @@ std::unique_ptr<File> PosixFileSystem::create_temporary(const std::string& desti
     return nullptr;
   }
   return std::make_unique<PosixFile>(fd);
+}
+
+FileStatus PosixFileSystem::status(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return {};
+  FileStatus s;
+  s.kind = S_ISREG(st.st_mode) ? FileKind::Regular : S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other;
+  s.size = static_cast<long long>(st.st_size);
+  s.modified = static_cast<std::int64_t>(st.st_mtime);
+  return s;
+}
+
+bool PosixFileSystem::make_folder(const std::string& name, int& error) {
+  if (::mkdir(name.c_str(), 0755) == 0) return true;
+  const int why = errno;
+  if (why == EEXIST && status(name).kind == FileKind::Folder) return true;
+  error = why == EEXIST ? ENOTDIR : why;
+  return false;
+}
+
+bool PosixFileSystem::publish(const std::string& destination, std::string_view contents,
+                              PublishDurability durability, int& error) {
+  if (publish_file(destination, contents, durability)) return true;
+  error = errno;
+  return false;
 }
 
 }  // namespace pivex::platform

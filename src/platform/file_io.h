@@ -1,6 +1,7 @@
-// The file services the event store needs from the machine: size of a file,
-// create, open for reading and writing, positioned read and write, data sync,
-// rename, directory sync, whole-file text read, and an advisory lock that
+// The file services the programs need from the machine: size and kind of a
+// file, create, open for reading and writing, positioned read and write, data
+// sync, rename, directory sync, whole-file text read, a folder made, a file
+// published whole (temporary file and rename), and an advisory lock that
 // keeps a second running program off the same run data file.
 //
 // `PosixFileSystem` is the real disk; the tests have a double of their own
@@ -12,9 +13,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_identity.h"
+#include "platform/safe_publish.h"
 
 namespace pivex::platform {
 
@@ -89,6 +92,15 @@ inline constexpr long long IMPORT_FILE_LIMIT = 4LL * 1024 * 1024;
 
 /// The text for an error number of the operating system or of `read_whole`.
 std::string file_error_text(int error);
+
+/// What a name leads to, links followed.
+enum class FileKind { Missing, Regular, Folder, Other };
+
+struct FileStatus {
+  FileKind kind = FileKind::Missing;
+  long long size = -1;        // bytes, for a regular file
+  std::int64_t modified = 0;  // seconds since 1970 of the last change; 0 when not known
+};
 
 /// How a side file of an event is opened.
 enum class SideOpen {
@@ -169,6 +181,21 @@ class FileSystem {
   /// puts it into place. Null with `error` set on failure.
   virtual std::unique_ptr<File> create_temporary(const std::string& destination, std::string& temporary,
                                                  int& error);
+
+  /// What `name` is (see FileStatus). By default a regular file of
+  /// `file_size`, or missing.
+  virtual FileStatus status(const std::string& name);
+  /// Makes the folder `name`; true as well when it is a folder already.
+  /// False with `error` set (ENOTDIR when something else is there).
+  virtual bool make_folder(const std::string& name, int& error);
+  /// Puts `contents` into place at `destination` whole (safe_publish.h): a
+  /// new file from `create_temporary`, written, synced unless `durability`
+  /// says the readers only need it whole, and `replace`d over the
+  /// destination. A destination that is a folder or anything but a regular
+  /// file is never replaced (EISDIR, ENOTSUP). False with `error` set and
+  /// the temporary file removed when any step fails.
+  virtual bool publish(const std::string& destination, std::string_view contents, PublishDurability durability,
+                       int& error);
 };
 
 /// The real disk, through POSIX calls.
@@ -190,6 +217,10 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<FileLock> try_lock_file(const std::string& name, int& error) override;
   std::unique_ptr<File> create_temporary(const std::string& destination, std::string& temporary,
                                          int& error) override;
+  FileStatus status(const std::string& name) override;
+  bool make_folder(const std::string& name, int& error) override;
+  bool publish(const std::string& destination, std::string_view contents, PublishDurability durability,
+               int& error) override;
 };
 
 }  // namespace pivex::platform

@@ -64,7 +64,6 @@ StatusCode repair_after_cut(IntentLog& log, platform::File& run_data, const std:
     told = true;
   }
   repaired = told;
-  if (told) out.wait_key();
   return ST_OK;
 }
 

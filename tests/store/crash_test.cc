@@ -14,10 +14,11 @@
 
 #include "core/settings.h"
 #include "platform/file_io.h"
+#include "store/edited_entry.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
 #include "support/event_fixture.h"
 
 namespace pivex {
@@ -137,7 +138,7 @@ class CrashTest : public ::testing::Test {
     CapturedStartupOutput out;
     platform::PosixFileSystem disk;
     RunDataFile file(event, settings_, disk, out);
-    return open_run_data(file);
+    return open_run_data(file, event, settings_, disk, out);
   }
 
   std::filesystem::path dir_;
@@ -154,7 +155,7 @@ TEST_F(CrashTest, ImportKilledAnywhereLeavesNoFileOrACompleteOne) {
       clear_event_data(*event);
       CapturedStartupOutput out;
       RunDataFile file(*event, settings_, files, out);
-      _exit(open_run_data(file));
+      _exit(open_run_data(file, *event, settings_, files, out));
     });
     completed = !killed;
     if (killed) {
@@ -192,14 +193,14 @@ TEST_F(CrashTest, RecordWritesKilledAnywhereKeepEveryCommittedChange) {
       clear_event_data(*event);
       CapturedStartupOutput out;
       RunDataFile file(*event, settings_, files, out);
-      if (open_run_data(file) != 0) _exit(1);
+      if (open_run_data(file, *event, settings_, files, out) != 0) _exit(1);
       for (std::uint16_t n = 1; n <= kEntries; ++n) {
         if (find_entry(*event, file, n) != ST_FOUND) _exit(2);
         StageResult& s = event->current_record.stage[STAGE_PRE];
         s.status = STATUS_RECORDED;
         s.finish = static_cast<TimeValue>(s.start + 1000 + n);
         s.elapsed = static_cast<TimeValue>(1000 + n);
-        if (file.store_edited_entry() != ST_OK || file.sync() != ST_OK) _exit(3);
+        if (store_edited_entry(file, *event) != ST_OK || file.sync() != ST_OK) _exit(3);
         if (write(pipe_fds[1], &n, sizeof n) != sizeof n) _exit(4);
       }
       _exit(0);

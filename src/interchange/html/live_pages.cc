@@ -253,24 +253,6 @@ bool is_plain_name(std::string_view name) {
 
 }  // namespace
 
-std::string html_escape(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size() + 8);
-  for (char c : utf8) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default:
-        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7F) break;
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string class_page_name(const LiveClass& cls) {
   if (is_plain_name(cls.name)) return cls.name + ".html";
   char name[24];

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "interchange/html/live_results.h"
+#include "interchange/text_escape.h"
 
 namespace pivex::live {
 
@@ -34,10 +35,6 @@ struct Page {
   std::string file_name;  // inside the folder, no slash
   std::string contents;
 };
-
-/// The text of `utf8` safe inside an element or a quoted attribute: & < > " '
-/// escaped, control characters other than tab and line end dropped.
-std::string html_escape(std::string_view utf8);
 
 /// The file name of a class page: the class name and ".html" when the name is
 /// only ASCII letters, digits, '-' and '_' (and not "index" or "style" in any

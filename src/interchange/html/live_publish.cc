@@ -1,42 +1,27 @@
 #include "interchange/html/live_publish.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
-
-#include "platform/file_watch.h"
 
 namespace pivex::live {
 namespace {
 
-// Pages written at the same time.
-
-bool read_whole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-bool same_bytes(const std::string& path, const std::string& contents) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (static_cast<unsigned long long>(st.st_size) != contents.size()) return false;
+bool same_bytes(platform::FileSystem& files, const std::string& path, const std::string& contents) {
+  const platform::FileStatus there = files.status(path);
+  if (there.kind != platform::FileKind::Regular || static_cast<unsigned long long>(there.size) != contents.size()) {
+    return false;
+  }
   std::string now;
-  return read_whole(path, now) && now == contents;
+  int error = 0;
+  return files.read_whole(path, now, error) && now == contents;
 }
 
 // The local clock time at which the file was last changed, "14:02:11".
-std::string change_time(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return {};
+std::string change_time(platform::FileSystem& files, const std::string& path) {
+  const platform::FileStatus there = files.status(path);
+  if (there.kind == platform::FileKind::Missing || there.modified == 0) return {};
   std::tm local{};
-  const std::time_t t = st.st_mtime;
+  const std::time_t t = static_cast<std::time_t>(there.modified);
   localtime_r(&t, &local);
   char text[16];
   std::strftime(text, sizeof text, "%H:%M:%S", &local);
@@ -45,19 +30,19 @@ std::string change_time(const std::string& path) {
 
 }  // namespace
 
-bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool force, std::string& error,
-                   PublishCounts* counts) {
+bool publish_pages(platform::FileSystem& files, const std::string& dir, const std::vector<Page>& pages, bool force,
+                   std::string& error, PublishCounts* counts) {
   error.clear();
-  struct stat st {};
-  if (stat(dir.c_str(), &st) != 0) {
-    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-      error = dir + " を作れません: " + std::strerror(errno);
-      return false;
-    }
-  } else if (!S_ISDIR(st.st_mode)) {
-    error = dir + " はフォルダではありません";
+  int why = 0;
+  if (!files.make_folder(dir, why)) {
+    error = why == ENOTDIR ? dir + " はフォルダではありません" : dir + " を作れません: " + files.error_text(why);
     return false;
   }
+  const auto put = [&](const Page& page) {
+    int failed_why = 0;
+    return files.publish(dir + "/" + page.file_name, page.contents, platform::PublishDurability::WholeForReaders,
+                         failed_why);
+  };
   // The pages that changed, each put into place whole (a reader sees the
   // old page or the new one) but not synced: a page is made again from the
   // run data at the next change, so a power cut costs nothing that matters,
@@ -67,7 +52,7 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
   std::vector<const Page*> changed;
   const Page* index = nullptr;
   for (const Page& page : pages) {
-    if (!force && same_bytes(dir + "/" + page.file_name, page.contents)) {
+    if (!force && same_bytes(files, dir + "/" + page.file_name, page.contents)) {
       ++done.unchanged;
     } else if (page.file_name == "index.html") {
       index = &page;
@@ -77,7 +62,7 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
   }
   std::vector<char> failed(changed.size(), 0);
   for (std::size_t i = 0; i < changed.size(); ++i) {
-    failed[i] = platform::replace_file_for_readers(dir + "/" + changed[i]->file_name, changed[i]->contents) ? 0 : 1;
+    failed[i] = put(*changed[i]) ? 0 : 1;
   }
   for (std::size_t i = 0; i < changed.size(); ++i) {
     if (failed[i] != 0) {
@@ -87,7 +72,7 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
     }
   }
   if (error.empty() && index != nullptr) {
-    if (platform::replace_file_for_readers(dir + "/" + index->file_name, index->contents)) {
+    if (put(*index)) {
       ++done.written;
     } else {
       error = dir + "/" + index->file_name + " に書き込めません";
@@ -97,12 +82,13 @@ bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool 
   return error.empty();
 }
 
-int write_live_pages(const LiveOptions& o, std::string& error, PublishCounts* counts) {
+int write_live_pages(platform::FileSystem& files, const LiveOptions& o, std::string& error, PublishCounts* counts) {
   PageOptions page_options;
   page_options.event_title = o.event_title;
-  page_options.data_time = change_time(o.run_data_name);
+  page_options.data_time = change_time(files, o.run_data_name);
   std::string image;
-  if (!read_whole(o.run_data_name, image)) {
+  int why = 0;
+  if (!files.read_whole(o.run_data_name, image, why)) {
     error = o.run_data_name + " を読めません";
     return 1;
   }
@@ -116,7 +102,7 @@ int write_live_pages(const LiveOptions& o, std::string& error, PublishCounts* co
     error = o.run_data_name + " は完全な走行データファイルではありません";
     return 1;
   }
-  if (!publish_pages(o.dir, live_pages(event, page_options), false, error, counts)) return 1;
+  if (!publish_pages(files, o.dir, live_pages(event, page_options), false, error, counts)) return 1;
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interchange/html/live_pages.h"
+#include "platform/file_io.h"
 
 namespace pivex::live {
 
@@ -20,8 +21,8 @@ struct PublishCounts {
 /// others. With `force`, every page is written again even when unchanged.
 /// False with `error` set when the folder or a page could not be written;
 /// the other pages are written all the same, the index then not at all.
-bool publish_pages(const std::string& dir, const std::vector<Page>& pages, bool force, std::string& error,
-                   PublishCounts* counts = nullptr);
+bool publish_pages(platform::FileSystem& files, const std::string& dir, const std::vector<Page>& pages, bool force,
+                   std::string& error, PublishCounts* counts = nullptr);
 
 struct LiveOptions {
   std::string run_data_name = "RUN_DATA";
@@ -32,6 +33,7 @@ struct LiveOptions {
 
 /// Reads the run data file once and publishes its pages. 0, or 1 with an
 /// error text in `error`.
-int write_live_pages(const LiveOptions& options, std::string& error, PublishCounts* counts = nullptr);
+int write_live_pages(platform::FileSystem& files, const LiveOptions& options, std::string& error,
+                     PublishCounts* counts = nullptr);
 
 }  // namespace pivex::live

@@ -10,9 +10,9 @@
 #include "results/class_ranking.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
+#include "entries/run_data_opening.h"
 #include "store/run_data_format.h"
-#include "store/startup_output.h"
+#include "entries/startup_dialogue.h"
 #include "timeutil/time_format.h"
 
 namespace pivex::live {
@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kImageName = "RUN_DATA";
 
 // The loader's listing and messages have no reader here.
-class SilentOutput final : public StartupOutput {
+class SilentOutput final : public StartupDialogue {
  public:
   void print(std::string_view) override {}
   void print_error(std::string_view) override {}
@@ -161,7 +161,7 @@ StatusCode read_live_results(std::string_view image, std::string_view keyword, L
   auto event = std::make_unique<Event>();
   clear_event_data(*event);
   RunDataFile run_data(*event, settings, files, silent);
-  if (open_run_data(run_data) != 0) return E_BAD_CLASS_DATA;
+  if (open_run_data(run_data, *event, settings, files, silent) != 0) return E_BAD_CLASS_DATA;
 
   if (event->counters.latest_finish != 0) {
     out.latest_finish = clock_text(event->counters.latest_finish, event->base_hour());

@@ -122,14 +122,13 @@ IofEntry read_entry(const xmlNode* entry, std::size_t position) {
   return e;
 }
 
-// Parses `path` without network access and without expanding entities into
-// the tree, checks the root element and, with a schema, validates.
-// `text` is the document itself when `in_memory`, else the path of its file.
-Doc parse(const std::string& path, const std::string& schema_path, const char* root, std::string& error,
-          const std::string* text = nullptr) {
+// Parses the document `text` (named `path` in messages) without network
+// access and without expanding entities into the tree, checks the root
+// element and, with a schema (the text of the schema document), validates.
+Doc parse(const std::string& path, const std::string& schema_text, const char* root, std::string& error,
+          const std::string& text) {
   constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
-  Doc doc(text != nullptr ? xmlReadMemory(text->data(), static_cast<int>(text->size()), path.c_str(), nullptr, kOptions)
-                          : xmlReadFile(path.c_str(), nullptr, kOptions));
+  Doc doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr, kOptions));
   if (!doc) {
     const xmlError* e = xmlGetLastError();
     error = path + " を XML として読めません";
@@ -141,8 +140,8 @@ Doc parse(const std::string& path, const std::string& schema_path, const char* r
     error = path + " は IOF XML の " + root + " ではありません";
     return nullptr;
   }
-  if (schema_path.empty()) return doc;
-  xmlSchemaParserCtxt* pc = xmlSchemaNewParserCtxt(schema_path.c_str());
+  if (schema_text.empty()) return doc;
+  xmlSchemaParserCtxt* pc = xmlSchemaNewMemParserCtxt(schema_text.data(), static_cast<int>(schema_text.size()));
   xmlSchema* schema = pc != nullptr ? xmlSchemaParse(pc) : nullptr;
   xmlSchemaValidCtxt* vc = schema != nullptr ? xmlSchemaNewValidCtxt(schema) : nullptr;
   int rc = -1;
@@ -154,7 +153,7 @@ Doc parse(const std::string& path, const std::string& schema_path, const char* r
   if (schema != nullptr) xmlSchemaFree(schema);
   if (pc != nullptr) xmlSchemaFreeParserCtxt(pc);
   if (schema == nullptr) {
-    error = "スキーマ " + schema_path + " を読めません";
+    error = "スキーマを読めません";
     return nullptr;
   }
   if (rc != 0) {
@@ -168,38 +167,31 @@ Doc parse(const std::string& path, const std::string& schema_path, const char* r
 
 // The bytes of an input document: a plain file of bounded size only, so
 // that a FIFO never blocks and a device never fills the memory. False with
-// `error` set when the file is there and refused; a missing file gives true
-// and `missing`, and is left to the parser to report as before.
-bool read_input_file(const std::string& path, std::string& text, bool& missing, std::string& error) {
-  platform::PosixFileSystem files;
+// `error` set otherwise.
+bool read_input_file(platform::FileSystem& files, const std::string& path, std::string& text, std::string& error) {
   int why = 0;
-  missing = false;
   if (files.read_whole(path, text, why)) return true;
-  if (why == ENOENT) {
-    missing = true;
-    return true;
-  }
   error = path + " を読めません : " + platform::file_error_text(why);
   return false;
 }
 
 }  // namespace
 
-bool read_entry_list(const std::string& path, const std::string& schema_path, IofEntryList& out, std::string& error) {
+bool read_entry_list(platform::FileSystem& files, const std::string& path, const std::string& schema,
+                     IofEntryList& out, std::string& error) {
   std::string text;
-  bool missing = false;
-  if (!read_input_file(path, text, missing, error)) return false;
-  return read_entry_list_text(path, missing ? nullptr : &text, schema_path, out, error);
+  if (!read_input_file(files, path, text, error)) return false;
+  return read_entry_list_text(path, text, schema, out, error);
 }
 
-bool read_entry_list_text(const std::string& name, const std::string* text, const std::string& schema_path,
+bool read_entry_list_text(const std::string& name, const std::string& text, const std::string& schema,
                           IofEntryList& out, std::string& error) {
   out = IofEntryList{};
-  if (text != nullptr && text->size() > 0x7FFFFFFF) {
+  if (text.size() > 0x7FFFFFFF) {
     error = name + " が大きすぎます";
     return false;
   }
-  Doc doc = parse(name, schema_path, "EntryList", error, text);
+  Doc doc = parse(name, schema, "EntryList", error, text);
   if (!doc) return false;
   std::size_t position = 0;
   for (const xmlNode* c = xmlDocGetRootElement(doc.get())->children; c != nullptr; c = c->next) {
@@ -209,13 +201,12 @@ bool read_entry_list_text(const std::string& name, const std::string* text, cons
   return true;
 }
 
-bool read_class_list(const std::string& path, const std::string& schema_path, std::vector<std::string>& names,
-                     std::string& error) {
+bool read_class_list(platform::FileSystem& files, const std::string& path, const std::string& schema,
+                     std::vector<std::string>& names, std::string& error) {
   names.clear();
   std::string text;
-  bool missing = false;
-  if (!read_input_file(path, text, missing, error)) return false;
-  Doc doc = parse(path, schema_path, "ClassList", error, missing ? nullptr : &text);
+  if (!read_input_file(files, path, text, error)) return false;
+  Doc doc = parse(path, schema, "ClassList", error, text);
   if (!doc) return false;
   for (const xmlNode* c = xmlDocGetRootElement(doc.get())->children; c != nullptr; c = c->next) {
     if (is(c, "Class")) {

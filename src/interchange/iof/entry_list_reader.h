@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
+
 namespace pivex::iof {
 
 /// One PersonEntry, every text in UTF-8 as the document gives it (trimmed).
@@ -32,16 +34,18 @@ struct IofEntryList {
 
 /// Reads an EntryList document. False with a UTF-8 `error` when the file
 /// cannot be read, is not well-formed XML, or is not an EntryList. When
-/// `schema_path` names a schema file the document must also be valid.
-bool read_entry_list(const std::string& path, const std::string& schema_path, IofEntryList& out, std::string& error);
+/// `schema` (the text of a schema document) is not empty the document must
+/// also be valid.
+bool read_entry_list(platform::FileSystem& files, const std::string& path, const std::string& schema,
+                     IofEntryList& out, std::string& error);
 
 /// The same from the document's text in memory (`text`), named `name` in
-/// messages; with a null `text` the file `name` is read.
-bool read_entry_list_text(const std::string& name, const std::string* text, const std::string& schema_path,
+/// messages.
+bool read_entry_list_text(const std::string& name, const std::string& text, const std::string& schema,
                           IofEntryList& out, std::string& error);
 
 /// Reads the class names of a ClassList document, in document order.
-bool read_class_list(const std::string& path, const std::string& schema_path, std::vector<std::string>& names,
-                     std::string& error);
+bool read_class_list(platform::FileSystem& files, const std::string& path, const std::string& schema,
+                     std::vector<std::string>& names, std::string& error);
 
 }  // namespace pivex::iof

@@ -4,10 +4,10 @@
 
 #include "platform/sjis_text.h"
 #include "interchange/iof/iof_text.h"
-#include "store/class_import.h"
+#include "entries/class_import.h"
 #include "store/class_selector.h"
-#include "store/import_encoding.h"
-#include "store/import_lines.h"
+#include "entries/import_encoding.h"
+#include "entries/import_lines.h"
 
 namespace pivex::iof {
 

@@ -6,9 +6,9 @@
 
 #include "platform/sjis_text.h"
 #include "interchange/iof/import_fields.h"
-#include "store/entry_import.h"
+#include "entries/entry_import.h"
 #include "store/event.h"
-#include "store/import_encoding.h"
+#include "entries/import_encoding.h"
 #include "timeutil/time_format.h"
 
 namespace pivex::iof {

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "platform/file_io.h"
@@ -59,12 +58,12 @@ bool document_options(const ExportOptions& o, DocumentOptions& out, std::string&
   return true;
 }
 
-int export_once(const ExportOptions& o, std::string& error) {
+int export_once(platform::FileSystem& files, const ExportOptions& o, std::string& error) {
   DocumentOptions doc;
   if (!document_options(o, doc, error)) return 1;
   RunDataSnapshot snapshot;
   int read_error = 0;
-  const StatusCode status = read_snapshot(o.run_data_name, o.keyword, snapshot, read_error);
+  const StatusCode status = read_snapshot(files, o.run_data_name, o.keyword, snapshot, read_error);
   if (status == E_NO_SUCH_CODE) {
     // A missing file says enough; any other failure says why (a folder, a
     // FIFO, a device, no permission).
@@ -80,27 +79,23 @@ int export_once(const ExportOptions& o, std::string& error) {
     error = o.run_data_name + " のキーワードが違います (-K で指定してください)";
     return 1;
   }
-  if (!platform::replace_file_atomically(o.results_path, result_list_document(snapshot, doc))) {
-    error = o.results_path + " に書き込めません : " + std::strerror(errno);
-    return 1;
-  }
-  if (!platform::replace_file_atomically(o.starts_path, start_list_document(snapshot, doc))) {
-    error = o.starts_path + " に書き込めません : " + std::strerror(errno);
-    return 1;
-  }
-  if (!o.entries_path.empty() &&
-      !platform::replace_file_atomically(o.entries_path, entry_list_document(snapshot, doc))) {
-    error = o.entries_path + " に書き込めません : " + std::strerror(errno);
-    return 1;
-  }
+  const auto put = [&](const std::string& path, const std::string& document) {
+    int why = 0;
+    if (files.publish(path, document, platform::PublishDurability::Synced, why)) return true;
+    error = path + " に書き込めません : " + files.error_text(why);
+    return false;
+  };
+  if (!put(o.results_path, result_list_document(snapshot, doc))) return 1;
+  if (!put(o.starts_path, start_list_document(snapshot, doc))) return 1;
+  if (!o.entries_path.empty() && !put(o.entries_path, entry_list_document(snapshot, doc))) return 1;
   if (!o.html_dir.empty()) {
     const live::LiveOptions pages{o.run_data_name, o.keyword, o.html_dir, o.event_name_utf8};
-    if (live::write_live_pages(pages, error) != 0) return 1;
+    if (live::write_live_pages(files, pages, error) != 0) return 1;
   }
   return 0;
 }
 
-int watch_and_export(const ExportOptions& o) {
+int watch_and_export(platform::FileSystem& files, const ExportOptions& o) {
   platform::FileWatch watch(o.run_data_name);
   if (!watch.ok()) {
     print_line(stderr, o.run_data_name + " の変更を監視できません");
@@ -108,7 +103,7 @@ int watch_and_export(const ExportOptions& o) {
   }
   for (;;) {
     std::string error;
-    if (export_once(o, error) != 0) print_line(stderr, error);
+    if (export_once(files, o, error) != 0) print_line(stderr, error);
     watch.wait_for_change(-1);
   }
 }
@@ -118,12 +113,12 @@ std::string utc_zone_warning(const ExportOptions& o) {
   return "警告: この機械の時間帯は UTC です。時刻は +00:00 で書かれます (日本時間なら --utc-offset +09:00 か TZ=Asia/Tokyo)";
 }
 
-int run_export(const ExportOptions& o) {
+int run_export(platform::FileSystem& files, const ExportOptions& o) {
   const std::string warning = utc_zone_warning(o);
   if (!warning.empty()) print_line(stderr, warning);
-  if (o.watch) return watch_and_export(o);
+  if (o.watch) return watch_and_export(files, o);
   std::string error;
-  if (export_once(o, error) != 0) {
+  if (export_once(files, o, error) != 0) {
     print_line(stderr, error);
     return 1;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interchange/iof/iof_options.h"
+#include "platform/file_io.h"
 
 namespace pivex::iof {
 
@@ -15,10 +16,11 @@ namespace pivex::iof {
 /// `force`. The documents are checked against the schema named by
 /// PIVEX_IOF_XSD when that file exists. 0 with the listing (UTF-8 lines) of
 /// what was written and refused, or 1 with `error` set and nothing written.
-int import_entry_list(const ImportOptions& options, std::vector<std::string>& listing, std::string& error);
+int import_entry_list(platform::FileSystem& files, const ImportOptions& options, std::vector<std::string>& listing,
+                      std::string& error);
 
 /// Runs "import": the listing on standard output, an error on standard
 /// error; the process exit status.
-int run_import(const ImportOptions& options);
+int run_import(platform::FileSystem& files, const ImportOptions& options);
 
 }  // namespace pivex::iof

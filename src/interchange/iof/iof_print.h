@@ -9,16 +9,12 @@
 
 namespace pivex::iof {
 
-/// A message as it may reach the terminal: control characters (C0 but the
-/// line feed, DEL, and the C1 range U+0080..U+009F) become ".", so that
-/// names and file names from documents can never drive the terminal.
-std::string visible_text(std::string_view utf8);
-
 /// Writes `utf8` and a line end to `stream` (stdout or stderr) in the
 /// terminal's encoding and flushes.
 void print_line(std::FILE* stream, std::string_view utf8);
 
-/// Writes `utf8` as it is given (no line end added) in the terminal's encoding.
+/// Writes `utf8` as it is given (no line end added) in the terminal's
+/// encoding, each control character shown as "." (interchange/text_escape.h).
 void print_text(std::FILE* stream, std::string_view utf8);
 
 }  // namespace pivex::iof

@@ -40,24 +40,6 @@ int days_in_month(int y, int m) {
 
 }  // namespace
 
-std::string xml_escape(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (char c : utf8) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
-        out += c;
-    }
-  }
-  return out;
-}
-
 PersonName split_name(std::string_view name) {
   const std::string trimmed = trim_blanks(name);
   std::string_view s = trimmed;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "interchange/text_escape.h"
 #include "timeutil/time_value.h"
 
 namespace pivex::iof {
@@ -12,10 +13,6 @@ namespace pivex::iof {
 /// Namespace of the extension elements the entry list carries (start time,
 /// reading, age, prefecture, bib) for a receiving Pivex.
 inline constexpr const char* kPivexNamespace = "urn:x-pivex:iof-extensions";
-
-/// Escapes the five XML special characters of a UTF-8 text and drops the
-/// control characters XML 1.0 does not allow.
-std::string xml_escape(std::string_view utf8);
 
 /// Family and given name of a Shift-JIS name, split at its first full-width
 /// (0x8140) or ASCII space; blanks around both parts are dropped. Japanese

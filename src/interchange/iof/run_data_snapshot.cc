@@ -85,18 +85,13 @@ StatusCode decode_snapshot(std::string_view image, std::string_view keyword, Run
   return ST_OK;
 }
 
-StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out, int& error) {
+StatusCode read_snapshot(platform::FileSystem& files, const std::string& name, std::string_view keyword,
+                         RunDataSnapshot& out, int& error) {
   // Read as an import file is: a plain file of bounded size, never a FIFO
   // that would block or a device that never ends.
-  platform::PosixFileSystem files;
   std::string image;
   if (!files.read_whole(name, image, error)) return E_NO_SUCH_CODE;
   return decode_snapshot(image, keyword, out);
-}
-
-StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out) {
-  int error = 0;
-  return read_snapshot(name, keyword, out, error);
 }
 
 }  // namespace pivex::iof

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/status_codes.h"
+#include "platform/file_io.h"
 #include "store/event.h"
 
 namespace pivex::iof {
@@ -27,7 +28,7 @@ StatusCode decode_snapshot(std::string_view image, std::string_view keyword, Run
 /// Reads the file `name` and decodes it. E_NO_SUCH_CODE when it cannot be
 /// read: missing, unreadable, a folder, a FIFO or a device, or larger than
 /// any run data file (`error` then says which, see platform::file_error_text).
-StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out);
-StatusCode read_snapshot(const std::string& name, std::string_view keyword, RunDataSnapshot& out, int& error);
+StatusCode read_snapshot(platform::FileSystem& files, const std::string& name, std::string_view keyword,
+                         RunDataSnapshot& out, int& error);
 
 }  // namespace pivex::iof

@@ -119,7 +119,7 @@ class LiveBrowser : public ::testing::Test {
     options.dir = (work / "live").string();
     options.event_title = "テスト大会";
     std::string error;
-    ASSERT_EQ(write_live_pages(options, error), 0) << error;
+    ASSERT_EQ(write_live_pages(disk, options, error), 0) << error;
   }
   void TearDown() override {
     if (!work.empty()) fs::remove_all(work);
@@ -132,6 +132,7 @@ class LiveBrowser : public ::testing::Test {
   pivex::testing::ReportHarness h;
   fs::path work;
   LiveOptions options;
+  pivex::platform::PosixFileSystem disk;
 };
 
 TEST_F(LiveBrowser, EveryRunnerOfAClassAppearsInOrderWithPlaceAndTime) {
@@ -160,7 +161,7 @@ TEST_F(LiveBrowser, MarkupInANameShowsAsTextAndRunsNothing) {
   row.name = "<script>document.title='RAN'</script>";
   row.club = "<img src=x onerror=\"document.title='RAN'\">";
   std::string error;
-  ASSERT_TRUE(publish_pages(options.dir, live_pages(event, PageOptions{"<i>大会</i>", ""}), false, error)) << error;
+  ASSERT_TRUE(publish_pages(disk, options.dir, live_pages(event, PageOptions{"<i>大会</i>", ""}), false, error)) << error;
   // With ?cycle=1 the page's own script marks the document: scripts do run.
   const std::string dom = dump(fs::path(options.dir) / "M21.html", "?cycle=1");
   EXPECT_NE(dom.find("<html lang=\"ja\" class=\"cycle\">"), std::string::npos) << dom.substr(0, 300);

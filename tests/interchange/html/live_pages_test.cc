@@ -209,6 +209,7 @@ TEST(LiveResultsImage, ShortImagesAndOtherKeywordsAreRefused) {
 }
 
 TEST_F(LivePages, TheFolderGetsWholePagesAndNothingElse) {
+  pivex::platform::PosixFileSystem disk;
   const auto dir = std::filesystem::temp_directory_path() / ("pivex-live-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::ofstream(dir.string() + ".RUN_DATA", std::ios::binary) << image;
@@ -218,7 +219,7 @@ TEST_F(LivePages, TheFolderGetsWholePagesAndNothingElse) {
   options.event_title = "テスト大会";
   std::string error;
   PublishCounts counts;
-  ASSERT_EQ(write_live_pages(options, error, &counts), 0) << error;
+  ASSERT_EQ(write_live_pages(disk, options, error, &counts), 0) << error;
   EXPECT_EQ(counts.written, 10);
   std::set<std::string> names;
   for (const auto& f : std::filesystem::directory_iterator(dir)) names.insert(f.path().filename().string());
@@ -226,12 +227,12 @@ TEST_F(LivePages, TheFolderGetsWholePagesAndNothingElse) {
                                           "M35.html", "W50.html", "M70.html", "F3.html"}));
   EXPECT_NE(file_text(dir / "M70.html").find("エントリーはありません"), std::string::npos);
   // The same data again: every page already holds its bytes.
-  ASSERT_EQ(write_live_pages(options, error, &counts), 0) << error;
+  ASSERT_EQ(write_live_pages(disk, options, error, &counts), 0) << error;
   EXPECT_EQ(counts.written, 0);
   EXPECT_EQ(counts.unchanged, 10);
   // A page replaced by something else is written again.
   std::ofstream(dir / "M21.html") << "old";
-  ASSERT_EQ(write_live_pages(options, error, &counts), 0) << error;
+  ASSERT_EQ(write_live_pages(disk, options, error, &counts), 0) << error;
   EXPECT_EQ(counts.written, 1);
   EXPECT_NE(file_text(dir / "M21.html").find("服部 純"), std::string::npos);
   // A new result (45:00, third) before the latest finish: its class page and
@@ -240,7 +241,7 @@ TEST_F(LivePages, TheFolderGetsWholePagesAndNothingElse) {
   ASSERT_EQ(h.fx->run_data->sync(), ST_OK);
   std::ofstream(options.run_data_name, std::ios::binary) << h.fx->files.contents("RUN_DATA");
   const std::string w21_before = file_text(dir / "W21.html");
-  ASSERT_EQ(write_live_pages(options, error, &counts), 0) << error;
+  ASSERT_EQ(write_live_pages(disk, options, error, &counts), 0) << error;
   EXPECT_EQ(counts.written, 2);
   EXPECT_NE(file_text(dir / "M21.html").find("<td class=\"pl\">3</td><td class=\"nm\">小林 健</td>"), std::string::npos);
   EXPECT_EQ(file_text(dir / "M21.html").find("未着"), std::string::npos);
@@ -249,7 +250,7 @@ TEST_F(LivePages, TheFolderGetsWholePagesAndNothingElse) {
   EXPECT_EQ(file_text(dir / "W21.html"), w21_before);
   // A run data file of another keyword writes nothing.
   options.keyword = "OTHER";
-  EXPECT_EQ(write_live_pages(options, error, &counts), 1);
+  EXPECT_EQ(write_live_pages(disk, options, error, &counts), 1);
   EXPECT_NE(error.find("-K"), std::string::npos);
   std::filesystem::remove_all(dir);
   std::filesystem::remove(options.run_data_name);

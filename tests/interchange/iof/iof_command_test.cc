@@ -103,7 +103,7 @@ TEST_F(IofCommand, ControlCharactersFromOutsideNeverReachTheTerminal) {
   EXPECT_NE(r.out.find("(森.x　.2J一): クラスがありません"), std::string::npos) << r.out;
   const Outcome named = run(dir, "-u PIVEX_IOF_XSD LC_ALL=C.UTF-8", "import \"$(printf '\\033]0;x\\007.xml')\"");
   EXPECT_EQ(named.status, 1);
-  EXPECT_NE(named.err.find(".]0;x..xml を XML として読めません"), std::string::npos) << named.err;
+  EXPECT_NE(named.err.find(".]0;x..xml を読めません : No such file or directory"), std::string::npos) << named.err;
   for (const Outcome* o : {&r, &named}) {
     for (char c : o->out + o->err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
     EXPECT_EQ((o->out + o->err).find("\xC2\x9B"), std::string::npos);

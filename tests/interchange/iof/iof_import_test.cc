@@ -47,7 +47,7 @@ class IofImport : public ::testing::Test {
   int run() {
     listing.clear();
     error.clear();
-    return import_entry_list(options, listing, error);
+    return import_entry_list(disk, options, listing, error);
   }
   bool listed(const std::string& text) const {
     for (const std::string& line : listing) {
@@ -58,6 +58,7 @@ class IofImport : public ::testing::Test {
 
   fs::path dir;
   ImportOptions options;
+  platform::PosixFileSystem disk;
   std::vector<std::string> listing;
   std::string error;
 };

@@ -32,7 +32,7 @@ std::unique_ptr<testing::EventFixture> open_event(const std::string& classes, co
   fx->files.set(fx->settings.class_file_name, classes);
   fx->files.set(fx->settings.entry_file_name, entries);
   fx->run_data = std::make_unique<RunDataFile>(fx->event, fx->settings, fx->files, fx->out);
-  EXPECT_EQ(open_run_data(*fx->run_data), 0);
+  EXPECT_EQ(open_run_data(*fx->run_data, fx->event, fx->settings, fx->files, fx->out), 0);
   EXPECT_EQ(fx->run_data->sync(), ST_OK);
   return fx;
 }
@@ -90,13 +90,14 @@ TEST_P(IofRoundTrip, SameEntriesAfterExportAndImport) {
   std::ofstream(dir / "EntryList.xml", std::ios::binary) << entry_list_document(before, doc);
   if (keep_class_file) fs::copy_file(sample + "CLASS.IN", dir / "CLASS.IN");
 
+  platform::PosixFileSystem disk;
   ImportOptions o;
   o.entry_list_path = (dir / "EntryList.xml").string();
   o.class_file = (dir / "CLASS.IN").string();
   o.entry_file = (dir / "ENTRY.IN").string();
   std::vector<std::string> listing;
   std::string error;
-  ASSERT_EQ(import_entry_list(o, listing, error), 0) << error;
+  ASSERT_EQ(import_entry_list(disk, o, listing, error), 0) << error;
   ASSERT_FALSE(listing.empty());
   EXPECT_NE(listing.back().find("除外 0 件"), std::string::npos) << listing.back();
   if (keep_class_file) {

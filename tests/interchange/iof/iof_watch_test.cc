@@ -15,8 +15,8 @@
 #include "interchange/iof/iof_export.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
 #include "support/event_fixture.h"
 
 namespace pivex::iof {
@@ -57,7 +57,7 @@ TEST(IofWatch, EveryCommitGivesANewWholeDocument) {
   auto event = std::make_unique<Event>();
   clear_event_data(*event);
   RunDataFile run_data(*event, settings, files, out);
-  ASSERT_EQ(open_run_data(run_data), 0);
+  ASSERT_EQ(open_run_data(run_data, *event, settings, files, out), 0);
 
   ExportOptions options;
   options.run_data_name = settings.run_data_name;
@@ -68,7 +68,7 @@ TEST(IofWatch, EveryCommitGivesANewWholeDocument) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    watch_and_export(options);
+    watch_and_export(files, options);
     _exit(1);
   }
 

@@ -1,4 +1,4 @@
-#include "store/journal_reader.h"
+#include "journal/journal_reader.h"
 
 #include <array>
 #include <cstdlib>

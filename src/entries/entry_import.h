@@ -11,7 +11,7 @@
 
 namespace pivex {
 
-class RunDataFile;
+struct ImportTarget;
 
 /// Text budgets of `copy_text_field` for the record fields.
 inline constexpr std::size_t NAME_BUDGET = 16;
@@ -23,11 +23,11 @@ inline constexpr std::size_t PREFECTURE_BUDGET = 16;
 /// class area. ST_OK, or E_WRITE after printing the write error
 /// (a record or the class area could not be written: the new file is not
 /// complete and is not used).
-StatusCode import_entries(RunDataFile& file);
+StatusCode import_entries(const ImportTarget& to);
 
 /// One entry line, a leading "#" already removed. 0, or E_WRITE when its
 /// record could not be written (shown; the import then ends without a file).
-StatusCode import_entry_line(RunDataFile& file, std::string_view text);
+StatusCode import_entry_line(const ImportTarget& to, std::string_view text);
 
 /// Copies a Shift-JIS text into a record field of `budget` + 2 bytes: two
 /// ASCII spaces become one full-width space, tabs and control bytes are

@@ -12,14 +12,14 @@
 
 namespace pivex {
 
-class RunDataFile;
+struct ImportTarget;
 
 enum class ImportFile { Read, Missing, Refused };
 
 /// Reads `name` into `contents`. Missing: the message of `missing_code`
 /// (waited for). Refused: "<kind> <name> を読めません : <reason>" on the
 /// error stream.
-ImportFile read_import_file(RunDataFile& file, const std::string& name, StatusCode missing_code,
+ImportFile read_import_file(const ImportTarget& to, const std::string& name, StatusCode missing_code,
                             const std::string& kind, std::string& contents);
 
 }  // namespace pivex

@@ -1,5 +1,5 @@
 // Import of the entry file.
-#include "store/entry_import.h"
+#include "entries/entry_import.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +167,7 @@ TEST(EntryImport, MissingEntryFileAndCommentLines) {
   auto fx = std::make_unique<EventFixture>();
   fx->files.set("CLASS.IN", testing::sjis_lines(kClasses));
   fx->run_data = std::make_unique<RunDataFile>(fx->event, fx->settings, fx->files, fx->out);
-  ASSERT_EQ(open_run_data(*fx->run_data), 0);
+  ASSERT_EQ(open_run_data(*fx->run_data, fx->event, fx->settings, fx->files, fx->out), 0);
   EXPECT_NE(fx->out.text.find(sjis("参加者データファイルが有りません  ENTRY.IN\n")), std::string::npos);
   EXPECT_EQ(fx->out.waits, 1);
 
@@ -195,7 +195,7 @@ TEST(SampleEvent, ImportsWithoutARefusedLine) {
   }
   fx->settings.quiet_mode = false;
   fx->run_data = std::make_unique<RunDataFile>(fx->event, fx->settings, fx->files, fx->out);
-  ASSERT_EQ(open_run_data(*fx->run_data), 0);
+  ASSERT_EQ(open_run_data(*fx->run_data, fx->event, fx->settings, fx->files, fx->out), 0);
   EXPECT_EQ(fx->out.waits, 0) << platform::to_utf8(fx->out.text);
   int classes = 0;
   while (!fx->event.cls(classes + 1).is_end()) ++classes;

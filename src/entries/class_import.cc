@@ -1,4 +1,4 @@
-#include "store/class_import.h"
+#include "entries/class_import.h"
 
 #include <cctype>
 #include <string>
@@ -7,11 +7,12 @@
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
 #include "store/event_store.h"
-#include "store/import_encoding.h"
-#include "store/import_file.h"
-#include "store/import_lines.h"
+#include "entries/import_encoding.h"
+#include "entries/import_file.h"
+#include "entries/import_lines.h"
+#include "entries/import_target.h"
 #include "store/run_data_file.h"
-#include "store/startup_output.h"
+#include "entries/startup_dialogue.h"
 #include "store/class_selector.h"
 #include "timeutil/text_routines.h"
 #include "timeutil/time_format.h"
@@ -58,9 +59,9 @@ TimeValue read_time(std::string_view text, int base_hour) {
 std::string number_text(long v) { return std::to_string(v); }
 
 // A name that a class line may give a class; shows the refusal otherwise.
-bool accept_class_name(RunDataFile& file, const std::string& name, std::string_view line) {
+bool accept_class_name(const ImportTarget& to, const std::string& name, std::string_view line) {
   if (is_valid_class_name(name)) return true;
-  show_startup_refusal(file.output(), E_BAD_CLASS, line);
+  show_startup_refusal(to.out, E_BAD_CLASS, line);
   return false;
 }
 
@@ -118,7 +119,7 @@ StatusCode set_base_hour(Event& event, std::string_view text) {
   return ST_OK;
 }
 
-void import_option_line(RunDataFile& file, std::string_view text) {
+void import_option_line(const ImportTarget& to, std::string_view text) {
   std::string field;
   const std::size_t after = next_field(text, field);
   const std::string_view rest = text.substr(after);
@@ -127,9 +128,9 @@ void import_option_line(RunDataFile& file, std::string_view text) {
   platform::to_upper_ascii(key);
   static constexpr std::string_view kBaseTime = "BASE_TIME";
   if (key.size() <= kBaseTime.size() && kBaseTime.substr(0, key.size()) == key) {
-    set_base_hour(file.event(), value);
+    set_base_hour(to.event, value);
   } else {
-    show_startup_message_wait(file.output(), E_CLASS_OPTION, rest);
+    show_startup_message_wait(to.out, E_CLASS_OPTION, rest);
   }
 }
 
@@ -161,18 +162,18 @@ int resolve_next_class(Event& event, std::string& text, StatusCode& error) {
   return index;
 }
 
-void import_prelim_class(RunDataFile& file, std::string_view text) {
+void import_prelim_class(const ImportTarget& to, std::string_view text) {
   static const std::string kPrelim = platform::to_sjis("予選クラス : ");
   static const std::string kFinal = platform::to_sjis("決勝クラス : ");
   static const std::string kOrder = platform::to_sjis("  決勝進出順序 : ");
   static const std::string kNoFinal = platform::to_sjis("決勝クラス無し");
   static const std::string kLimit = platform::to_sjis("規定時間 : ");
-  Event& event = file.event();
-  StartupOutput& out = file.output();
+  Event& event = to.event;
+  StartupDialogue& out = to.out;
   std::vector<std::string> f = split_fields(text, 4);
 
   std::string name = stored_class_name(f[0]);
-  if (!accept_class_name(file, name, std::string("@").append(text))) return;
+  if (!accept_class_name(to, name, std::string("@").append(text))) return;
   std::string looked_up = name;
   const std::uint8_t found = lookup_class(event.class_area, looked_up, SEL_ANY);
   if (is_class_index(found)) {
@@ -195,7 +196,7 @@ void import_prelim_class(RunDataFile& file, std::string_view text) {
   record.flags = 0;
   record.list_head = 0;
 
-  if (file.settings().quiet_mode) return;
+  if (to.settings.quiet_mode) return;
   std::string line = kPrelim + name + "  ";
   if (is_class_index(record.next_class)) {
     line += kFinal + std::string(class_name(event.cls(record.next_class))) + kOrder +
@@ -207,7 +208,7 @@ void import_prelim_class(RunDataFile& file, std::string_view text) {
   out.print(line);
 }
 
-void import_final_class(RunDataFile& file, std::string_view text) {
+void import_final_class(const ImportTarget& to, std::string_view text) {
   static const std::string kName = platform::to_sjis("クラス名 : ");
   static const std::string kPre = platform::to_sjis("  予選 ");
   static const std::string kPlaces = platform::to_sjis(" 位まで スタート時刻 : ");
@@ -219,13 +220,13 @@ void import_final_class(RunDataFile& file, std::string_view text) {
   static const std::string kAward = platform::to_sjis("表彰 : ");
   static const std::string kPrize = platform::to_sjis("  入賞 : ");
   static const std::string kLimit = platform::to_sjis("  規定時間 : ");
-  Event& event = file.event();
-  StartupOutput& out = file.output();
+  Event& event = to.event;
+  StartupDialogue& out = to.out;
   const std::string line_text = std::string("$").append(text);
   std::vector<std::string> f = split_fields(text, 9);
 
   std::string name = stored_class_name(f[0]);
-  if (!accept_class_name(file, name, line_text)) return;
+  if (!accept_class_name(to, name, line_text)) return;
 
   // The first start: empty or malformed stores 0 (set later in the class
   // editor); a time that cannot be stored refuses the line.
@@ -268,7 +269,7 @@ void import_final_class(RunDataFile& file, std::string_view text) {
   record.first_bib = static_cast<std::uint16_t>(read_integer(f[8]));
   record.list_head = 0;
 
-  if (file.settings().quiet_mode) return;
+  if (to.settings.quiet_mode) return;
   std::string line = kName + name + kPre + number_text(record.qualify_places) + kPlaces +
                      format_time(record.start_time, event.base_hour(), 4).str() + ":00  ";
   line += record.start_interval() == 0 ? kMass : number_text(record.start_interval()) + kInterval;
@@ -284,12 +285,12 @@ void import_final_class(RunDataFile& file, std::string_view text) {
   out.print(line);
 }
 
-StatusCode import_classes(RunDataFile& file) {
+StatusCode import_classes(const ImportTarget& to) {
   static const std::string kClassWrite = platform::to_sjis("  クラスデータの書込みエラー ");
-  const std::string& name = file.settings().class_file_name;
+  const std::string& name = to.settings.class_file_name;
   static const std::string kClassFile = platform::to_sjis("  クラスデータファイル ");
   std::string contents;
-  switch (read_import_file(file, name, E_NO_CLASS_FILE, kClassFile, contents)) {
+  switch (read_import_file(to, name, E_NO_CLASS_FILE, kClassFile, contents)) {
     case ImportFile::Read:
       break;
     case ImportFile::Missing:
@@ -297,10 +298,10 @@ StatusCode import_classes(RunDataFile& file) {
     case ImportFile::Refused:
       return E_FATAL;
   }
-  decode_import_contents(contents, name, file.output());
-  file.event().current_record = EntryRecord{};
-  if (file.write_entry_record() != ST_OK) {  // the placeholder record 0
-    file.output().print_error(kClassWrite + ": " + file.last_error_text() + "\n");
+  decode_import_contents(contents, name, to.out);
+  to.event.current_record = EntryRecord{};
+  if (to.file.write_entry_record() != ST_OK) {  // the placeholder record 0
+    to.out.print_error(kClassWrite + ": " + to.file.last_error_text() + "\n");
     return E_WRITE;
   }
 
@@ -312,26 +313,26 @@ StatusCode import_classes(RunDataFile& file) {
     switch (line[0]) {
       case '&':
         if (class_lines == 0) {
-          import_option_line(file, rest);
+          import_option_line(to, rest);
         } else {
-          show_startup_message_wait(file.output(), E_CLASS_OPTION, line);
+          show_startup_message_wait(to.out, E_CLASS_OPTION, line);
         }
         break;
       case '@':
-        import_prelim_class(file, rest);
+        import_prelim_class(to, rest);
         ++class_lines;
         break;
       case '$':
-        import_final_class(file, rest);
+        import_final_class(to, rest);
         ++class_lines;
         break;
       default:
-        show_startup_message_wait(file.output(), E_CLASS_FORMAT, line);
+        show_startup_message_wait(to.out, E_CLASS_FORMAT, line);
         break;
     }
   }
-  if (file.write_class_area() != ST_OK) {
-    file.output().print_error(kClassWrite + ": " + file.last_error_text() + "\n");
+  if (to.file.write_class_area() != ST_OK) {
+    to.out.print_error(kClassWrite + ": " + to.file.last_error_text() + "\n");
     return E_WRITE;
   }
   return ST_OK;

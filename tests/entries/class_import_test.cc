@@ -1,5 +1,5 @@
 // Import of the class definition file.
-#include "store/class_import.h"
+#include "entries/class_import.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +220,7 @@ TEST(ClassImport, FileProblems) {
   odd->files.set("CLASS.IN", "X1,2\r\n@M21,*,1,1:00\r\n@W21,*,1,1:00");
   odd->files.set("ENTRY.IN", "");
   odd->run_data = std::make_unique<RunDataFile>(odd->event, odd->settings, odd->files, odd->out);
-  ASSERT_EQ(open_run_data(*odd->run_data), 0);
+  ASSERT_EQ(open_run_data(*odd->run_data, odd->event, odd->settings, odd->files, odd->out), 0);
   EXPECT_NE(odd->out.text.find(sjis("クラスデータ書式エラー X1,2\n")), std::string::npos);
   EXPECT_EQ(class_name(odd->event.cls(2)), "W21");
 
@@ -230,7 +230,7 @@ TEST(ClassImport, FileProblems) {
   rogue->files.set("CLASS.IN", "\x1b]0;TITLE\x07X\r\n");
   rogue->files.set("ENTRY.IN", "");
   rogue->run_data = std::make_unique<RunDataFile>(rogue->event, rogue->settings, rogue->files, rogue->out);
-  ASSERT_EQ(open_run_data(*rogue->run_data), 0);
+  ASSERT_EQ(open_run_data(*rogue->run_data, rogue->event, rogue->settings, rogue->files, rogue->out), 0);
   EXPECT_NE(rogue->out.text.find(sjis("クラスデータ書式エラー .]0;TITLE.X\n")), std::string::npos);
   EXPECT_EQ(rogue->out.text.find("]0;TITLE\x07"), std::string::npos);
 
@@ -239,14 +239,14 @@ TEST(ClassImport, FileProblems) {
   lone->files.set("CLASS.IN", "@M2\x8C");  // the last line, without a line end
   lone->files.set("ENTRY.IN", "");
   lone->run_data = std::make_unique<RunDataFile>(lone->event, lone->settings, lone->files, lone->out);
-  ASSERT_EQ(open_run_data(*lone->run_data), 0);
+  ASSERT_EQ(open_run_data(*lone->run_data, lone->event, lone->settings, lone->files, lone->out), 0);
   EXPECT_EQ(class_name(lone->event.cls(1)), "M2");
 
   // No class file: the message, a wait, and the entry import still runs.
   auto none = std::make_unique<EventFixture>();
   none->files.set("ENTRY.IN", "");
   none->run_data = std::make_unique<RunDataFile>(none->event, none->settings, none->files, none->out);
-  ASSERT_EQ(open_run_data(*none->run_data), 0);
+  ASSERT_EQ(open_run_data(*none->run_data, none->event, none->settings, none->files, none->out), 0);
   EXPECT_NE(none->out.text.find(sjis("クラスデータファイルが有りません CLASS.IN\n")), std::string::npos);
   EXPECT_TRUE(none->files.exists("RUN_DATA"));
 }

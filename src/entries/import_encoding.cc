@@ -1,11 +1,11 @@
-#include "store/import_encoding.h"
+#include "entries/import_encoding.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 
 #include "platform/sjis_text.h"
-#include "store/startup_output.h"
+#include "entries/startup_dialogue.h"
 
 namespace pivex {
 namespace {
@@ -87,7 +87,7 @@ std::string visible(std::string text) {
 
 // A message at the cursor in the attribute and with the bell of every
 // start-up message, then a wait for a key.
-void show_wait(StartupOutput& out, const std::string& sjis) {
+void show_wait(StartupDialogue& out, const std::string& sjis) {
   out.print(startup_message_bytes(sjis) + "\n");
   out.wait_key();
 }
@@ -163,7 +163,7 @@ DecodedImport decode_import_file(std::string_view contents) {
   return d;
 }
 
-void decode_import_contents(std::string& contents, const std::string& name, StartupOutput& out) {
+void decode_import_contents(std::string& contents, const std::string& name, StartupDialogue& out) {
   DecodedImport d = decode_import_file(contents);
   const std::string shown_name = visible(std::string(platform::cut_at_char_boundary(name, 64)));
   if (d.cr_only) {

@@ -1,7 +1,7 @@
 // The encoding of the import files: UTF-8 (with or without a byte-order
 // mark) is recognised and read as the same Shift-JIS text; Shift-JIS passes
 // byte for byte.
-#include "store/import_encoding.h"
+#include "entries/import_encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,7 @@ TEST(ImportEncoding, ImportersReadUtfEightCopiesAsTheSample) {
     fx->files.set(fx->settings.class_file_name, classes);
     fx->files.set(fx->settings.entry_file_name, entries);
     fx->run_data = std::make_unique<RunDataFile>(fx->event, fx->settings, fx->files, fx->out);
-    EXPECT_EQ(open_run_data(*fx->run_data), 0);
+    EXPECT_EQ(open_run_data(*fx->run_data, fx->event, fx->settings, fx->files, fx->out), 0);
     EXPECT_EQ(fx->run_data->sync(), ST_OK);
     return fx;
   };

@@ -21,7 +21,7 @@
 
 namespace pivex {
 
-class StartupOutput;
+class StartupDialogue;
 
 enum class ImportEncoding { ShiftJis, Utf8, Utf8WithBom };
 
@@ -57,6 +57,6 @@ DecodedImport decode_import_file(std::string_view contents);
 /// The hook of the importers: decodes `contents` in place and shows, for the
 /// file `name`, a line for a converted UTF-8 file, a message with a wait for
 /// every refused line (naming it) and for CR-only line ends.
-void decode_import_contents(std::string& contents, const std::string& name, StartupOutput& out);
+void decode_import_contents(std::string& contents, const std::string& name, StartupDialogue& out);
 
 }  // namespace pivex

@@ -1,10 +1,10 @@
-#include "store/journal_notes.h"
+#include "journal/journal_notes.h"
 
 #include <array>
 
 #include "platform/sjis_text.h"
 #include "store/event_store.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "store/run_data_file.h"
 #include "timeutil/time_format.h"
 

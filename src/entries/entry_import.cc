@@ -1,4 +1,4 @@
-#include "store/entry_import.h"
+#include "entries/entry_import.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,13 +8,14 @@
 #include "core/settings.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
-#include "store/class_import.h"
+#include "entries/class_import.h"
 #include "store/event_store.h"
-#include "store/import_encoding.h"
-#include "store/import_file.h"
-#include "store/import_lines.h"
+#include "entries/import_encoding.h"
+#include "entries/import_file.h"
+#include "entries/import_lines.h"
+#include "entries/import_target.h"
 #include "store/run_data_file.h"
-#include "store/startup_output.h"
+#include "entries/startup_dialogue.h"
 #include "store/class_selector.h"
 #include "timeutil/text_routines.h"
 #include "timeutil/time_format.h"
@@ -96,10 +97,10 @@ void copy_text_field(char* dest, std::size_t dest_size, std::string_view source,
   std::fill(dest + out, dest + dest_size, '\0');
 }
 
-StatusCode import_entry_line(RunDataFile& file, std::string_view text) {
+StatusCode import_entry_line(const ImportTarget& to, std::string_view text) {
   static const std::string kDuplicate = platform::to_sjis("\t既に同じエントリが有ります。:");
-  Event& event = file.event();
-  StartupOutput& out = file.output();
+  Event& event = to.event;
+  StartupDialogue& out = to.out;
   std::vector<std::string> f(8);
   std::size_t at = 0;
   for (std::string& field : f) at += next_field(text.substr(at), field);
@@ -125,7 +126,7 @@ StatusCode import_entry_line(RunDataFile& file, std::string_view text) {
   }
 
   const auto n = static_cast<std::uint16_t>(number);
-  if (find_or_add_entry(event, file, n) != ST_NEW) {
+  if (find_or_add_entry(event, to.file, n) != ST_NEW) {
     out.print(kDuplicate + std::to_string(n) + "\n");
     return ST_OK;
   }
@@ -153,7 +154,7 @@ StatusCode import_entry_line(RunDataFile& file, std::string_view text) {
   EntrySlot& slot = event.slot(i);
   const EntrySlot before = slot;
   slot = EntrySlot{};
-  if (file.write_entry_record() != ST_OK) {
+  if (to.file.write_entry_record() != ST_OK) {
     slot = before;
     show_startup_refusal(out, E_WRITE, text);
     return E_WRITE;
@@ -166,7 +167,7 @@ StatusCode import_entry_line(RunDataFile& file, std::string_view text) {
     ++event.counters.remaining[STAGE_PRE];
   }
 
-  if (file.settings().quiet_mode) return ST_OK;
+  if (to.settings.quiet_mode) return ST_OK;
   std::string line = "Rec:" + left(std::to_string(i), 3) + " = #" + left(std::to_string(n), 3) + "[" +
                      left(class_name(event.cls(x)), 8) + "] " + left(field_text(r.name), 12) + "S" +
                      format_time(pre.start, event.base_hour(), 1).str() + " " +
@@ -175,12 +176,12 @@ StatusCode import_entry_line(RunDataFile& file, std::string_view text) {
   return ST_OK;
 }
 
-StatusCode import_entries(RunDataFile& file) {
+StatusCode import_entries(const ImportTarget& to) {
   static const std::string kClassWrite = platform::to_sjis("  クラスデータの書込みエラー ");
-  const std::string& name = file.settings().entry_file_name;
+  const std::string& name = to.settings.entry_file_name;
   static const std::string kEntryFile = platform::to_sjis("  参加者データファイル ");
   std::string contents;
-  switch (read_import_file(file, name, E_NO_ENTRY_FILE, kEntryFile, contents)) {
+  switch (read_import_file(to, name, E_NO_ENTRY_FILE, kEntryFile, contents)) {
     case ImportFile::Read:
       break;
     case ImportFile::Missing:
@@ -188,24 +189,24 @@ StatusCode import_entries(RunDataFile& file) {
     case ImportFile::Refused:
       return E_FATAL;
   }
-  decode_import_contents(contents, name, file.output());
-  file.event().current_record = EntryRecord{};
-  StatusCode written = file.write_entry_record();  // the placeholder record 0 again
+  decode_import_contents(contents, name, to.out);
+  to.event.current_record = EntryRecord{};
+  StatusCode written = to.file.write_entry_record();  // the placeholder record 0 again
 
   for (const std::string_view raw : split_import_lines(contents)) {
     if (written != ST_OK) break;
     const std::string line = import_line_text(raw);
     if (line.empty()) continue;
     if (line[0] == '#') {
-      written = import_entry_line(file, std::string_view(line).substr(1));
+      written = import_entry_line(to, std::string_view(line).substr(1));
     } else if (line[0] >= '0' && line[0] <= '9') {
-      written = import_entry_line(file, line);
+      written = import_entry_line(to, line);
     } else {
-      show_startup_message_wait(file.output(), E_ENTRY_FORMAT, line);
+      show_startup_message_wait(to.out, E_ENTRY_FORMAT, line);
     }
   }
-  if (written != ST_OK || file.write_class_area() != ST_OK) {
-    file.output().print_error(kClassWrite + ": " + file.last_error_text() + "\n");
+  if (written != ST_OK || to.file.write_class_area() != ST_OK) {
+    to.out.print_error(kClassWrite + ": " + to.file.last_error_text() + "\n");
     return E_WRITE;
   }
   return ST_OK;

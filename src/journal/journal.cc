@@ -1,4 +1,4 @@
-#include "store/journal.h"
+#include "journal/journal.h"
 
 #include <cstdio>
 

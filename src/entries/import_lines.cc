@@ -1,4 +1,4 @@
-#include "store/import_lines.h"
+#include "entries/import_lines.h"
 
 #include "timeutil/text_routines.h"
 

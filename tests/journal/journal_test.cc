@@ -1,6 +1,6 @@
 // The journal file itself: lines, losses, the identity guard, and reading it
 // back after damage.
-#include "store/journal.h"
+#include "journal/journal.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "support/memory_file_system.h"
 #include "platform/sjis_text.h"
-#include "store/journal_reader.h"
+#include "journal/journal_reader.h"
 
 namespace pivex {
 namespace {

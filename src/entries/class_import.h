@@ -16,7 +16,7 @@
 
 namespace pivex {
 
-class RunDataFile;
+struct ImportTarget;
 struct Event;
 
 /// Longest option key or value kept; longer ones are cut at a character boundary.
@@ -25,12 +25,12 @@ inline constexpr std::size_t OPTION_TEXT_LIMIT = 23;
 /// Reads the class file named by the settings and writes the class area.
 /// ST_OK, or E_WRITE after printing the write error (the class
 /// area could not be written).
-StatusCode import_classes(RunDataFile& file);
+StatusCode import_classes(const ImportTarget& to);
 
 /// One line each, the leading "&", "@" or "$" already removed.
-void import_option_line(RunDataFile& file, std::string_view text);
-void import_prelim_class(RunDataFile& file, std::string_view text);
-void import_final_class(RunDataFile& file, std::string_view text);
+void import_option_line(const ImportTarget& to, std::string_view text);
+void import_prelim_class(const ImportTarget& to, std::string_view text);
+void import_final_class(const ImportTarget& to, std::string_view text);
 
 /// True when `name` (upper case) may name a class: not empty, not one of the
 /// selector words PRE, FINAL, ALL, and without the pattern bytes "*" and "?".
