@@ -268,6 +268,7 @@ TEST(IofImportLimits, StartsClassesAndLongTexts) {
   ImportInput in;
   in.has_class_file = true;
   in.class_file = testing::sjis_lines({"&BASE_TIME=9", "@M21,*,1,2:00"});
+  in.zone = {true, 540};  // the event's zone, that of the times written
   const struct {
     const char* given;
     const char* start;
