@@ -35,6 +35,9 @@ struct Event;
 /// between the bytes of one key or of keys that come in a burst.
 inline constexpr int QUIET_TIME_MS = 30;
 
+/// How often the watch task runs while a key is awaited.
+inline constexpr int WATCH_INTERVAL_MS = 50;
+
 class Console {
  public:
   Console(platform::ConsoleIo& io, platform::KeyDefinitionTable& keys, const platform::Clock& clock,
@@ -68,9 +71,10 @@ class Console {
   void cursor_left(int columns);        // "\033[%dD"
   void bell();                          // 0x07
   void flush();
-  /// Until the next key is read, `flush` and `blank_field` leave the output
-  /// in the stream, so that a screen drawn in one go reaches the terminal in
-  /// one write when the key is awaited; the picture is the same.
+  /// Until the next key is awaited, `flush`, `blank_field` and a `poll_key`
+  /// leave the output in the stream, so that a screen drawn in one go
+  /// reaches the terminal in one write when the key is awaited; the picture
+  /// is the same.
   void hold_flushes_until_key() { flushes_held_ = true; }
 
   // ---- Screen output --------------------------------------------------------
@@ -105,6 +109,9 @@ class Console {
   /// and the clock, when the screen shows one, goes on; false removes the
   /// message. Cursor and attribute stay as they were; shown at once.
   void show_printer_wait(bool waiting);
+  /// A notice of the printouts (one that failed) on the message line, with
+  /// the bell; cursor and attribute stay as they were; shown at once.
+  void show_printer_notice(std::string_view text);
   /// "hh:mm:ss" of the clock; the text lives until the next call.
   const std::string& current_time_text();
 
@@ -127,6 +134,11 @@ class Console {
   /// Work done at a wait for a key once no key has come for QUIET_TIME_MS
   /// (before the idle task); none when empty.
   void set_quiet_task(std::function<void()> task) { quiet_task_ = std::move(task); }
+  /// Work that goes on while a key is awaited: once the output is flushed
+  /// (before the quiet task), then every WATCH_INTERVAL_MS until the key
+  /// comes, for as long as it returns true (something is still under way:
+  /// the printouts). None when empty.
+  void set_watch_task(std::function<bool()> task) { watch_task_ = std::move(task); }
   KeyCode read_key_fresh() { return get_key(true, true); }
   KeyCode read_key() { return get_key(true, false); }
   KeyCode poll_key() { return get_key(false, false); }
@@ -205,6 +217,7 @@ class Console {
   std::array<std::uint8_t, platform::KEY_TABLE_SIZE> saved_keys_{};
   std::function<void()> idle_task_;
   std::function<void()> quiet_task_;
+  std::function<bool()> watch_task_;
   bool flushes_held_ = false;
   bool clock_shown_ = false;           // the screen shows the clock (draw_clock since the last clear)
   bool printer_wait_shown_ = false;    // the message of a printer wait is on the message line

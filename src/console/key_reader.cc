@@ -1,6 +1,7 @@
 // The key reader and the PC-98 key programming.
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "console/console.h"
 #include "platform/sjis_text.h"
@@ -27,15 +28,29 @@ KeyCode scan_code_key(unsigned char scan) {
 }  // namespace
 
 KeyCode Console::get_key(bool wait, bool flush) {
-  flushes_held_ = false;
-  io_.flush();
+  // A poll that does not wait (the printer's look for ESC) leaves a screen
+  // held back as it is: it goes out when the key is awaited.
+  if (wait || !flushes_held_) {
+    flushes_held_ = false;
+    io_.flush();
+  }
   unsigned char b;
   if (wait) {
     if (flush) io_.discard_typeahead();
-    // The screen is out and the key awaited: a quiet moment first, then the
-    // idle work, before the key is taken.
+    // The screen is out and the key awaited: what goes on by itself first
+    // (the printouts), a quiet moment, then the idle work, before the key
+    // is taken.
+    bool watching = watch_task_ && watch_task_();
     if (quiet_task_ && !io_.byte_within(QUIET_TIME_MS)) quiet_task_();
     if (idle_task_) idle_task_();
+    while (watching) {
+      // A stream that cannot wait (it answers at once) is not watched in a
+      // loop: the key is read.
+      const auto asked = std::chrono::steady_clock::now();
+      if (io_.byte_within(WATCH_INTERVAL_MS)) break;
+      if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(WATCH_INTERVAL_MS / 2)) break;
+      watching = watch_task_();
+    }
     b = io_.read_byte();
   } else {
     if (!io_.byte_ready()) return KEY_NONE;

@@ -33,4 +33,11 @@ void Console::show_printer_wait(bool waiting) {
   io_.flush();
 }
 
+void Console::show_printer_notice(std::string_view text) {
+  io_.write("\033[s");
+  show_notice(text);
+  io_.write("\033[u");
+  io_.flush();
+}
+
 }  // namespace pivex

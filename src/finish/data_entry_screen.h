@@ -25,6 +25,7 @@ struct DataEntryState {
   std::uint8_t status_at_lookup = 0;  // stage status when the entry was looked up
   StatusCode pending_error = 0;  // a file error to show once the screen is drawn again
   ResultCommit* commit = nullptr;  // the screen's commit protocol (finish/result_commit.h)
+  bool reprint_key_shown = false;  // F2 is labelled: failed printouts are kept
 };
 
 /// The field table of the runner part of the screen (ids 0x0601..0x0607),
