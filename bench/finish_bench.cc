@@ -48,10 +48,10 @@
 #include "results/class_ranking.h"
 #include "results/record_batch.h"
 #include "store/event_store.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ struct Race {
     write_file(settings.entry_file_name, entries);
     clear_event_data(event);
     run_data = std::make_unique<RunDataFile>(event, settings, files, out);
-    if (open_run_data(*run_data) != 0) std::abort();
+    if (open_run_data(*run_data, event, settings, files, out) != 0) std::abort();
 
     // Half the field has finished already; the class is ranked.
     for (int n = 1; n <= finished_before(); ++n) {

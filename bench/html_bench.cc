@@ -16,7 +16,7 @@
 #include <memory>
 #include <random>
 
-#include "reports/html/live_publish.h"
+#include "interchange/html/live_publish.h"
 #include "store/event_store.h"
 #include "store/run_data_format.h"
 
@@ -120,6 +120,7 @@ void BM_LivePagesRewriteAll(benchmark::State& state) {
   const std::string run_data = (dir / "RUN_DATA").string();
   std::ofstream(run_data, std::ios::binary) << capacity_image();
   live::PageOptions options{"ベンチマーク大会", "12:00:00"};
+  platform::PosixFileSystem disk;
   int pages = 0;
   for (auto _ : state) {
     std::ifstream in(run_data, std::ios::binary);
@@ -128,7 +129,7 @@ void BM_LivePagesRewriteAll(benchmark::State& state) {
     if (live::read_live_results(image, "PIVEX103", event) != ST_OK) state.SkipWithError("read failed");
     std::string error;
     live::PublishCounts counts;
-    if (!live::publish_pages((dir / "live").string(), live::live_pages(event, options), true, error, &counts)) {
+    if (!live::publish_pages(disk, (dir / "live").string(), live::live_pages(event, options), true, error, &counts)) {
       state.SkipWithError(error.c_str());
     }
     pages = counts.written;
@@ -169,9 +170,10 @@ void BM_LivePagesAfterOneResult(benchmark::State& state) {
   live::LiveOptions options;
   options.run_data_name = (dir / "RUN_DATA").string();
   options.dir = (dir / "live").string();
+  platform::PosixFileSystem disk;
   std::ofstream(options.run_data_name, std::ios::binary) << images[1];
   std::string error;
-  if (live::write_live_pages(options, error) != 0) state.SkipWithError(error.c_str());
+  if (live::write_live_pages(disk, options, error) != 0) state.SkipWithError(error.c_str());
   int turn = 0;
   live::PublishCounts counts;
   for (auto _ : state) {
@@ -179,7 +181,7 @@ void BM_LivePagesAfterOneResult(benchmark::State& state) {
     std::ofstream(options.run_data_name, std::ios::binary | std::ios::trunc) << images[turn];
     turn = 1 - turn;
     state.ResumeTiming();
-    if (live::write_live_pages(options, error, &counts) != 0) state.SkipWithError(error.c_str());
+    if (live::write_live_pages(disk, options, error, &counts) != 0) state.SkipWithError(error.c_str());
   }
   state.counters["pages_written"] = counts.written;
   std::filesystem::remove_all(dir);

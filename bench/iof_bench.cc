@@ -12,9 +12,9 @@
 #include <memory>
 #include <random>
 
-#include "reports/iof/iof_documents.h"
-#include "reports/iof/iof_export.h"
-#include "reports/iof/iof_import.h"
+#include "interchange/iof/iof_documents.h"
+#include "interchange/iof/iof_export.h"
+#include "interchange/iof/iof_import.h"
 #include "store/event_store.h"
 #include "store/run_data_format.h"
 
@@ -136,6 +136,7 @@ std::filesystem::path scratch(const char* what) {
 void BM_IofExportCommand(benchmark::State& state) {
   const auto dir = scratch("export");
   std::ofstream(dir / "RUN_DATA", std::ios::binary) << capacity_image();
+  platform::PosixFileSystem disk;
   iof::ExportOptions o;
   o.run_data_name = (dir / "RUN_DATA").string();
   o.results_path = (dir / "ResultList.xml").string();
@@ -146,7 +147,7 @@ void BM_IofExportCommand(benchmark::State& state) {
   o.utc_offset_minutes = 540;
   for (auto _ : state) {
     std::string error;
-    if (iof::export_once(o, error) != 0) state.SkipWithError(error.c_str());
+    if (iof::export_once(disk, o, error) != 0) state.SkipWithError(error.c_str());
   }
   std::filesystem::remove_all(dir);
 }
@@ -161,6 +162,7 @@ void BM_IofImportCommand(benchmark::State& state) {
   if (iof::decode_snapshot(image, "PIVEX103", snapshot) != ST_OK) state.SkipWithError("decode failed");
   const std::string xml = iof::entry_list_document(snapshot, bench_options());
   std::ofstream(dir / "EntryList.xml", std::ios::binary) << xml;
+  platform::PosixFileSystem disk;
   iof::ImportOptions o;
   o.entry_list_path = (dir / "EntryList.xml").string();
   o.class_file = (dir / "CLASS.IN").string();
@@ -171,7 +173,7 @@ void BM_IofImportCommand(benchmark::State& state) {
     std::filesystem::remove(dir / "CLASS.IN");
     std::vector<std::string> listing;
     std::string error;
-    if (iof::import_entry_list(o, listing, error) != 0) state.SkipWithError(error.c_str());
+    if (iof::import_entry_list(disk, o, listing, error) != 0) state.SkipWithError(error.c_str());
     listed = listing.size();
   }
   state.counters["xml_bytes"] = static_cast<double>(xml.size());

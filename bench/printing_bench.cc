@@ -19,8 +19,8 @@
 #include "printing/printer.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ struct FullEvent {
     files.set(settings.class_file_name, bench::capacity_class_file());
     files.set(settings.entry_file_name, bench::capacity_entry_file());
     run_data = std::make_unique<RunDataFile>(event, settings, files, out);
-    if (open_run_data(*run_data) != 0) std::abort();
+    if (open_run_data(*run_data, event, settings, files, out) != 0) std::abort();
     printer = std::make_unique<Printer>(settings, port, [] { return std::uint16_t{0x1FE}; });
     ctx.settings = &settings;
     ctx.event = &event;

@@ -28,8 +28,8 @@
 #include "results/class_ranking.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
 #include "store/class_selector.h"
 
 namespace pivex {
@@ -99,7 +99,7 @@ struct CapacityEvent {
     std::fclose(ef);
     clear_event_data(event);
     run_data = std::make_unique<RunDataFile>(event, settings, files, out);
-    if (open_run_data(*run_data) != 0) fail(("cannot create the run data file: " + out.errors).c_str());
+    if (open_run_data(*run_data, event, settings, files, out) != 0) fail(("cannot create the run data file: " + out.errors).c_str());
     add_results();
   }
 
@@ -146,7 +146,7 @@ struct CapacityEvent {
     event = Event{};
     clear_event_data(event);
     run_data = std::make_unique<RunDataFile>(event, settings, files, out);
-    if (open_run_data(*run_data) != 0) fail("cannot load the run data file");
+    if (open_run_data(*run_data, event, settings, files, out) != 0) fail("cannot load the run data file");
   }
 
   std::filesystem::path dir;

@@ -23,14 +23,14 @@
 #include "store/event.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
+#include "entries/run_data_opening.h"
 #include "store/run_data_format.h"
-#include "store/startup_output.h"
+#include "entries/startup_dialogue.h"
 
 namespace pivex {
 namespace {
 
-class QuietOutput final : public StartupOutput {
+class QuietOutput final : public StartupDialogue {
  public:
   void print(std::string_view) override {}
   void print_error(std::string_view) override {}
@@ -91,7 +91,7 @@ struct BenchEvent {
       std::fclose(f);
     }
     run_data = std::make_unique<RunDataFile>(event, settings, files, output);
-    if (open_run_data(*run_data) != 0) std::abort();
+    if (open_run_data(*run_data, event, settings, files, output) != 0) std::abort();
     event.counters.latest_finish = 3600 + 7200 + 1800;
   }
 

@@ -13,8 +13,8 @@
 #include "platform/sjis_text.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
 
 namespace pivex {
 namespace {
@@ -59,7 +59,7 @@ int open(platform::FileSystem& files, const Settings& settings) {
   clear_event_data(*event);
   CapturedStartupOutput out;
   RunDataFile file(*event, settings, files, out);
-  const int status = open_run_data(file);
+  const int status = open_run_data(file, *event, settings, files, out);
   benchmark::DoNotOptimize(event->counters.starters[0]);
   // Every run must hold the whole event: 38 classes, 1198 starters.
   if (status == 0 && (event->counters.starters[0] != MAX_ENTRIES || event->cls(MAX_CLASSES).is_end())) return -1;

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/file_size_signal.h"
-#include "reports/iof/iof_export.h"
-#include "reports/iof/iof_import.h"
-#include "reports/iof/iof_options.h"
-#include "reports/iof/iof_print.h"
+#include "interchange/iof/iof_export.h"
+#include "interchange/iof/iof_import.h"
+#include "interchange/iof/iof_options.h"
+#include "interchange/iof/iof_print.h"
 
 namespace {
 
@@ -27,16 +28,17 @@ int run(int argc, char** argv) {
     print_text(stderr, iof_usage(program));
     return 2;
   }
+  pivex::platform::PosixFileSystem files;
   switch (options.command) {
     case IofCommand::Help:
       print_text(stdout, iof_usage(program));
       return 0;
     case IofCommand::Import:
-      return run_import(options.import_options);
+      return run_import(files, options.import_options);
     case IofCommand::Export:
       break;
   }
-  return run_export(options.export_options);
+  return run_export(files, options.export_options);
 }
 
 }  // namespace

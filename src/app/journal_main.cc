@@ -9,8 +9,8 @@
 
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
-#include "store/journal.h"
-#include "store/journal_reader.h"
+#include "journal/journal.h"
+#include "journal/journal_reader.h"
 
 namespace {
 

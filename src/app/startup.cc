@@ -23,12 +23,12 @@
 #include "results/class_ranking.h"
 #include "store/event.h"
 #include "store/event_store.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "store/intent_startup.h"
-#include "store/journal_notes.h"
+#include "journal/journal_notes.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "app/terminal_startup_output.h"
 
 namespace pivex {
 namespace {
@@ -38,7 +38,7 @@ constexpr int kPrintoutsAtEndMillis = 10000;
 
 // Told before the screen starts, and waited for: every printout of the run
 // would otherwise wait for a printer that never becomes ready.
-void show_printer_refusal(StartupOutput& out, const char* printer) {
+void show_printer_refusal(StartupDialogue& out, const char* printer) {
   static const std::string kPrinter = platform::to_sjis("  プリンタ出力先 ");
   static const std::string kRefused = platform::to_sjis(" はデータファイルです。印刷しません ");
   out.print_error(startup_message_bytes(kPrinter + platform::visible_text(printer) + kRefused));
@@ -103,7 +103,9 @@ int run_program(int argc, char** argv) {
   platform::PosixFileSystem files;
   TerminalStartupOutput startup_output;
   RunDataFile run_data(*event, settings, files, startup_output);
-  if (const StatusCode opened = open_run_data(run_data); opened != ST_OK) return run_data_exit_status(opened);
+  if (const StatusCode opened = open_run_data(run_data, *event, settings, files, startup_output); opened != ST_OK) {
+    return run_data_exit_status(opened);
+  }
   // Every class ranked again from the results: places and fixed marks a
   // power cut left stale after a commit are written (and synced) before
   // anything reads them; a file that holds them already is not written.

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "core/context.h"
-#include "store/journal_notes.h"
+#include "journal/journal_notes.h"
 #include "console/console.h"
 #include "editors/class_tables.h"
 #include "editors/number_field.h"
 #include "finish/finish_fields.h"
 #include "platform/sjis_text.h"
-#include "store/class_import.h"
+#include "entries/class_import.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
 #include "store/run_data_operation.h"

@@ -2,7 +2,7 @@
 #include <array>
 
 #include "core/context.h"
-#include "store/journal_notes.h"
+#include "journal/journal_notes.h"
 #include "editors/participant_editor.h"
 #include "results/class_ranking.h"
 #include "store/run_data_file.h"

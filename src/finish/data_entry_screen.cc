@@ -13,8 +13,8 @@
 #include <string>
 
 #include "core/context.h"
-#include "store/journal.h"
-#include "store/journal_notes.h"
+#include "journal/journal.h"
+#include "journal/journal_notes.h"
 #include "console/console.h"
 #include "finish/finish_fields.h"
 #include "finish/result_commit.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/context.h"
-#include "store/journal_notes.h"
+#include "journal/journal_notes.h"
 #include "console/console.h"
 #include "platform/sjis_text.h"
 #include "results/final_starts.h"

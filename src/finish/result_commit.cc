@@ -6,8 +6,8 @@
 #include "results/class_ranking.h"
 #include "results/record_batch.h"
 #include "store/event_store.h"
-#include "store/journal.h"
-#include "store/journal_notes.h"
+#include "journal/journal.h"
+#include "journal/journal_notes.h"
 #include "store/run_data_file.h"
 
 namespace pivex {

@@ -9,7 +9,7 @@
 #include "finish/absentee_screen.h"
 #include "finish/result_status.h"
 #include "store/event_store.h"
-#include "store/journal_notes.h"
+#include "journal/journal_notes.h"
 #include "store/run_data_file.h"
 
 namespace pivex {

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "core/key_codes.h"
 #include "menu/menu.h"
 

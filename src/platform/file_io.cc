@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/event_files.h"
 #include "platform/safe_publish.h"
 
 namespace pivex::platform {
@@ -19,6 +20,8 @@ namespace pivex::platform {
 std::string file_error_text(int error) {
   if (error == ERROR_NOT_REGULAR_FILE) return "not a regular file (a FIFO, a device or a socket)";
   if (error == ERROR_FILE_TOO_LARGE) return "larger than " + std::to_string(IMPORT_FILE_LIMIT / (1024 * 1024)) + " MB";
+  if (error == ERROR_EVENT_FILE) return "a file of an event (a run data file or a file beside it)";
+  if (error == ERROR_NOT_OWN_FILE) return "a link, or not a plain file of its own";
   return std::strerror(error);
 }
 
@@ -36,10 +39,65 @@ std::unique_ptr<FileLock> FileSystem::try_lock_file(const std::string& name, int
   return std::make_unique<NoLock>();
 }
 
+std::unique_ptr<File> FileSystem::open_side_file(const std::string& name, SideOpen how,
+                                                 const std::vector<FileIdentity>& others, int& error) {
+  (void)others;
+  if (how == SideOpen::create_empty) return create(name, error);
+  std::unique_ptr<File> file = open_read_write(name, error);
+  if (!file && error == ENOENT && how == SideOpen::create_or_open) file = create(name, error);
+  return file;
+}
+
 std::unique_ptr<File> FileSystem::create_temporary(const std::string& destination, std::string& temporary,
                                                    int& error) {
   temporary = destination + ".tmp";
   return create(temporary, error);
+}
+
+FileStatus FileSystem::status(const std::string& name) {
+  const long long size = file_size(name);
+  if (size < 0) return {};
+  return {FileKind::Regular, size, 0};
+}
+
+bool FileSystem::make_folder(const std::string& name, int& error) {
+  if (status(name).kind == FileKind::Missing) return true;
+  error = ENOTDIR;
+  return false;
+}
+
+bool FileSystem::publish(const std::string& destination, std::string_view contents, PublishDurability durability,
+                         int& error) {
+  const FileKind there = status(destination).kind;
+  if (there == FileKind::Folder || there == FileKind::Other) {
+    error = there == FileKind::Folder ? EISDIR : ENOTSUP;
+    return false;
+  }
+  std::string temporary;
+  std::unique_ptr<File> file = create_temporary(destination, temporary, error);
+  if (!file) return false;
+  const auto fail = [&](int why) {
+    error = why;
+    file.reset();
+    remove(temporary);
+    return false;
+  };
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    const long n = file->write_at(done, reinterpret_cast<const std::uint8_t*>(contents.data()) + done,
+                                  contents.size() - done);
+    if (n <= 0) return fail(n < 0 ? file->error_number() : EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  if (durability == PublishDurability::Synced && !file->sync()) return fail(file->error_number());
+  file.reset();
+  if (!replace(temporary, destination, error)) {
+    const int why = error;
+    remove(temporary);
+    error = why;
+    return false;
+  }
+  return true;
 }
 
 // ---- the real disk ------------------------------------------------------------
@@ -180,9 +238,31 @@ std::unique_ptr<File> PosixFileSystem::open_append(const std::string& name, int&
     error = errno;
     return nullptr;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = EINVAL;
+  if (!is_own_plain_file(fd, {})) {
+    error = ERROR_NOT_OWN_FILE;
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+std::unique_ptr<File> PosixFileSystem::open_side_file(const std::string& name, SideOpen how,
+                                                      const std::vector<FileIdentity>& others, int& error) {
+  // Never O_TRUNC at the open: a file that turns out not to be its own must
+  // not lose a byte.
+  const int create = how == SideOpen::existing ? 0 : O_CREAT;
+  const int fd = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | create, 0644);
+  if (fd < 0) {
+    error = errno == ELOOP ? ERROR_NOT_OWN_FILE : errno;
+    return nullptr;
+  }
+  if (!is_own_plain_file(fd, others)) {
+    error = ERROR_NOT_OWN_FILE;
+    ::close(fd);
+    return nullptr;
+  }
+  if (how == SideOpen::create_empty && ::ftruncate(fd, 0) != 0) {
+    error = errno;
     ::close(fd);
     return nullptr;
   }
@@ -257,9 +337,16 @@ bool PosixFileSystem::replace(const std::string& from, const std::string& to, in
 bool PosixFileSystem::remove(const std::string& name) { return ::unlink(name.c_str()) == 0; }
 
 std::unique_ptr<FileLock> PosixFileSystem::try_lock(const std::string& name, int& error) {
-  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // The lock file is a side file too: never a link, never a second name of
+  // another file.
+  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = errno;
+    error = errno == ELOOP ? ERROR_NOT_OWN_FILE : errno;
+    return nullptr;
+  }
+  if (!is_own_plain_file(fd, {})) {
+    error = ERROR_NOT_OWN_FILE;
+    ::close(fd);
     return nullptr;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -271,6 +358,10 @@ std::unique_ptr<FileLock> PosixFileSystem::try_lock(const std::string& name, int
 }
 
 FileIdentity PosixFileSystem::identify(const std::string& name) { return identity_of_path(name); }
+
+bool PosixFileSystem::is_event_file(const std::string& destination) {
+  return platform::is_event_file(destination);
+}
 
 std::string PosixFileSystem::lock_name(const std::string& name) { return resolved_path(name); }
 
@@ -298,6 +389,31 @@ std::unique_ptr<File> PosixFileSystem::create_temporary(const std::string& desti
     return nullptr;
   }
   return std::make_unique<PosixFile>(fd);
+}
+
+FileStatus PosixFileSystem::status(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return {};
+  FileStatus s;
+  s.kind = S_ISREG(st.st_mode) ? FileKind::Regular : S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other;
+  s.size = static_cast<long long>(st.st_size);
+  s.modified = static_cast<std::int64_t>(st.st_mtime);
+  return s;
+}
+
+bool PosixFileSystem::make_folder(const std::string& name, int& error) {
+  if (::mkdir(name.c_str(), 0755) == 0) return true;
+  const int why = errno;
+  if (why == EEXIST && status(name).kind == FileKind::Folder) return true;
+  error = why == EEXIST ? ENOTDIR : why;
+  return false;
+}
+
+bool PosixFileSystem::publish(const std::string& destination, std::string_view contents,
+                              PublishDurability durability, int& error) {
+  if (publish_file(destination, contents, durability)) return true;
+  error = errno;
+  return false;
 }
 
 }  // namespace pivex::platform

@@ -1,6 +1,7 @@
-// The file services the event store needs from the machine: size of a file,
-// create, open for reading and writing, positioned read and write, data sync,
-// rename, directory sync, whole-file text read, and an advisory lock that
+// The file services the programs need from the machine: size and kind of a
+// file, create, open for reading and writing, positioned read and write, data
+// sync, rename, directory sync, whole-file text read, a folder made, a file
+// published whole (temporary file and rename), and an advisory lock that
 // keeps a second running program off the same run data file.
 //
 // `PosixFileSystem` is the real disk; the tests have a double of their own
@@ -12,8 +13,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/file_identity.h"
+#include "platform/safe_publish.h"
 
 namespace pivex::platform {
 
@@ -78,6 +82,9 @@ class FileLock {
 /// number of `read_whole`, beside the operating system's own).
 inline constexpr int ERROR_NOT_REGULAR_FILE = -1001;  // a FIFO, a device, a socket
 inline constexpr int ERROR_FILE_TOO_LARGE = -1002;    // larger than IMPORT_FILE_LIMIT
+/// Why a file of an event was refused (platform/event_files.h).
+inline constexpr int ERROR_EVENT_FILE = -1003;    // a file of an event, never written by this program
+inline constexpr int ERROR_NOT_OWN_FILE = -1004;  // a side file that is a link, or not a plain file of its own
 
 /// The largest file `read_whole` takes: far more than an event's class and
 /// entry files hold, far less than would exhaust the memory.
@@ -85,6 +92,22 @@ inline constexpr long long IMPORT_FILE_LIMIT = 4LL * 1024 * 1024;
 
 /// The text for an error number of the operating system or of `read_whole`.
 std::string file_error_text(int error);
+
+/// What a name leads to, links followed.
+enum class FileKind { Missing, Regular, Folder, Other };
+
+struct FileStatus {
+  FileKind kind = FileKind::Missing;
+  long long size = -1;        // bytes, for a regular file
+  std::int64_t modified = 0;  // seconds since 1970 of the last change; 0 when not known
+};
+
+/// How a side file of an event is opened.
+enum class SideOpen {
+  existing,        // it must be there
+  create_or_open,  // made when missing, kept as it is otherwise
+  create_empty,    // made when missing, emptied otherwise
+};
 
 class FileSystem {
  public:
@@ -98,12 +121,21 @@ class FileSystem {
   virtual std::unique_ptr<File> open_read_write(const std::string& name, int& error) = 0;
   /// Opens a file for appending only, creating it when missing: every write
   /// goes to its end whatever offset it names. A name that is a symbolic
-  /// link or anything but a regular file is refused. Null on failure.
+  /// link, anything but a regular file, or a file with a second name (a hard
+  /// link) is refused. Null on failure.
   virtual std::unique_ptr<File> open_append(const std::string& name, int& error) {
     std::unique_ptr<File> file = open_read_write(name, error);
     if (!file && error == ENOENT) file = create(name, error);
     return file;
   }
+  /// Opens a side file of an event (its intent, its new run data file) for
+  /// reading and writing, never through a link at `name`, and keeps it only
+  /// when it is a plain file with no other name that is none of `others`
+  /// (the event's other files): null with ERROR_NOT_OWN_FILE otherwise, and
+  /// nothing written. Where files have no links, as `create` and
+  /// `open_read_write`.
+  virtual std::unique_ptr<File> open_side_file(const std::string& name, SideOpen how,
+                                               const std::vector<FileIdentity>& others, int& error);
   /// Reads a whole file (a text file to import). False when it cannot be
   /// opened or read; also, before anything is read, for a folder (EISDIR),
   /// a FIFO, a device or a socket (ERROR_NOT_REGULAR_FILE; opening one never
@@ -136,12 +168,34 @@ class FileSystem {
   /// name, does not get it. Null with `error` set (EWOULDBLOCK when held).
   /// Where the files cannot be locked, a lock that holds nothing.
   virtual std::unique_ptr<FileLock> try_lock_file(const std::string& name, int& error);
+  /// Whether writing `destination` would write a file of an event in the
+  /// folder it names or its link leads to (platform/event_files.h,
+  /// `is_event_file`). False where files have no folders to look into.
+  virtual bool is_event_file(const std::string& destination) {
+    (void)destination;
+    return false;
+  }
   /// Makes a new file under a name no file has yet, in the folder of
   /// `destination`, never through a link planted at that name (mode 0644);
   /// `temporary` receives the name. `replace(temporary, destination)` then
   /// puts it into place. Null with `error` set on failure.
   virtual std::unique_ptr<File> create_temporary(const std::string& destination, std::string& temporary,
                                                  int& error);
+
+  /// What `name` is (see FileStatus). By default a regular file of
+  /// `file_size`, or missing.
+  virtual FileStatus status(const std::string& name);
+  /// Makes the folder `name`; true as well when it is a folder already.
+  /// False with `error` set (ENOTDIR when something else is there).
+  virtual bool make_folder(const std::string& name, int& error);
+  /// Puts `contents` into place at `destination` whole (safe_publish.h): a
+  /// new file from `create_temporary`, written, synced unless `durability`
+  /// says the readers only need it whole, and `replace`d over the
+  /// destination. A destination that is a folder or anything but a regular
+  /// file is never replaced (EISDIR, ENOTSUP). False with `error` set and
+  /// the temporary file removed when any step fails.
+  virtual bool publish(const std::string& destination, std::string_view contents, PublishDurability durability,
+                       int& error);
 };
 
 /// The real disk, through POSIX calls.
@@ -151,15 +205,22 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<File> create(const std::string& name, int& error) override;
   std::unique_ptr<File> open_read_write(const std::string& name, int& error) override;
   std::unique_ptr<File> open_append(const std::string& name, int& error) override;
+  std::unique_ptr<File> open_side_file(const std::string& name, SideOpen how,
+                                       const std::vector<FileIdentity>& others, int& error) override;
   bool read_whole(const std::string& name, std::string& contents, int& error) override;
   bool replace(const std::string& from, const std::string& to, int& error) override;
   bool remove(const std::string& name) override;
   std::unique_ptr<FileLock> try_lock(const std::string& name, int& error) override;
   FileIdentity identify(const std::string& name) override;
+  bool is_event_file(const std::string& destination) override;
   std::string lock_name(const std::string& name) override;
   std::unique_ptr<FileLock> try_lock_file(const std::string& name, int& error) override;
   std::unique_ptr<File> create_temporary(const std::string& destination, std::string& temporary,
                                          int& error) override;
+  FileStatus status(const std::string& name) override;
+  bool make_folder(const std::string& name, int& error) override;
+  bool publish(const std::string& destination, std::string_view contents, PublishDurability durability,
+               int& error) override;
 };
 
 }  // namespace pivex::platform

@@ -3,8 +3,8 @@
 
 #include "platform/sjis_text.h"
 #include "reports/report_records.h"
-#include "reports/report_text.h"
-#include "reports/result_pieces.h"
+#include "timeutil/format_text.h"
+#include "results/result_pieces.h"
 #include "results/class_ranking.h"
 #include "store/event_store.h"
 #include "store/class_selector.h"

@@ -12,7 +12,7 @@
 #include "platform/sjis_text.h"
 #include "reports/report_drivers.h"
 #include "reports/report_prompts.h"
-#include "reports/report_text.h"
+#include "timeutil/format_text.h"
 #include "results/class_ranking.h"
 #include "store/event_store.h"
 #include "store/class_selector.h"

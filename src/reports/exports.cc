@@ -4,7 +4,7 @@
 #include "reports/exports.h"
 
 #include "reports/report_records.h"
-#include "reports/report_text.h"
+#include "timeutil/format_text.h"
 #include "store/event_store.h"
 #include "timeutil/time_format.h"
 

@@ -10,8 +10,6 @@
 // class section.
 #include "reports/output_channel.h"
 
-#include <filesystem>
-
 #include "core/settings.h"
 #include "console/console.h"
 #include "core/key_codes.h"
@@ -31,20 +29,14 @@ std::string_view cut(std::string_view text, std::size_t buffer_size) {
   return platform::cut_at_char_boundary(text, buffer_size - 1);
 }
 
-// Whether the file name `name` leads to a file the run data file keeps (the
-// file itself, its lock file, its ".new" file): by device and inode, so that
-// another spelling, a symbolic link or a hard link is the same file; and, for
-// a name that leads to no file yet, by the name as a path.
-bool names_run_data(const Context& ctx, platform::FileSystem& files, const std::string& name) {
-  if (ctx.settings == nullptr || name.empty()) return false;
-  namespace fs = std::filesystem;
-  const fs::path target = fs::path(name).lexically_normal();
-  // The intent file beside it is part of the event too.
-  if (target == fs::path(ctx.settings->run_data_name).lexically_normal() ||
-      target == fs::path(ctx.settings->run_data_name + ".intent").lexically_normal()) {
-    return true;
-  }
-  return ctx.run_data != nullptr && ctx.run_data->holds_file(files.identify(name));
+// Whether the file name `name` leads to a file of this event or of any event
+// in the folder it names (platform/event_files.h): by device and inode, so
+// that another spelling, a symbolic link or a hard link is the same file;
+// and, for a name that leads to no file yet, by the name resolved.
+bool names_event_file(const Context& ctx, platform::FileSystem& files, const std::string& name) {
+  if (ctx.run_data == nullptr || name.empty()) return false;
+  return ctx.run_data->holds_file(files.identify(name)) || ctx.run_data->event_files().names_member(files, name) ||
+         files.is_event_file(name);
 }
 
 }  // namespace
@@ -144,7 +136,7 @@ StatusCode OutputChannel::output_open(std::string& destination, std::string_view
     mode_ = OutputMode::File;
     if (ctx_.run_data == nullptr) return E_WRITE;
     platform::FileSystem& files = ctx_.run_data->files();
-    if (names_run_data(ctx_, files, destination)) {
+    if (names_event_file(ctx_, files, destination)) {
       // The run data file holds the event and stays open while the program
       // runs: a report written over it would destroy every result.
       con.show_error_wait(E_WRITE);

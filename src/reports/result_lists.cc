@@ -2,8 +2,8 @@
 #include "reports/result_lists.h"
 
 #include "reports/report_records.h"
-#include "reports/report_text.h"
-#include "reports/result_pieces.h"
+#include "timeutil/format_text.h"
+#include "results/result_pieces.h"
 #include "reports/romaji.h"
 #include "results/class_ranking.h"
 #include "store/event_store.h"

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/event_files.h"
 #include "platform/file_io.h"
 #include "store/event.h"
 #include "store/record_tear.h"
@@ -73,7 +74,8 @@ IntentLog::~IntentLog() = default;
 std::string IntentLog::error_text() const { return files_.error_text(error_); }
 
 bool IntentLog::open(const std::string& run_data_name) {
-  const std::string name = run_data_name + ".intent";
+  const platform::EventFiles event(run_data_name, files_.lock_name(run_data_name));
+  const std::string name = event.name(platform::EventFile::intent);
   file_.reset();
   header_written_ = false;
   operating_ = false;
@@ -84,8 +86,9 @@ bool IntentLog::open(const std::string& run_data_name) {
   if (files_.file_size(name) < 0) {
     // A new intent file gets its name on the disk (the rename syncs the
     // folder) before anything relies on it.
-    const std::string temporary = name + ".new";
-    auto made = files_.create(temporary, error);
+    const std::string temporary = event.name(platform::EventFile::intent_new);
+    auto made = files_.open_side_file(temporary, platform::SideOpen::create_empty,
+                                      event.others(files_, platform::EventFile::intent_new), error);
     if (!made) {
       error_ = error;
       return false;
@@ -99,7 +102,8 @@ bool IntentLog::open(const std::string& run_data_name) {
       return false;
     }
   }
-  file_ = files_.open_read_write(name, error);
+  file_ = files_.open_side_file(name, platform::SideOpen::existing, event.others(files_, platform::EventFile::intent),
+                                error);
   if (!file_) {
     error_ = error;
     return false;

@@ -1,5 +1,6 @@
 #include "store/intent_startup.h"
 
+#include "platform/event_files.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
 #include "store/event.h"
@@ -29,6 +30,10 @@ void show_cannot_open(StartupOutput& out, const std::string& name, const std::st
   out.print_error(kOpenError + ": " + reason + "\n");
 }
 
+std::string intent_name(const std::string& run_data_name) {
+  return platform::EventFiles(run_data_name).name(platform::EventFile::intent);
+}
+
 }  // namespace
 
 StatusCode repair_after_cut(IntentLog& log, platform::File& run_data, const std::string& run_data_name,
@@ -40,7 +45,7 @@ StatusCode repair_after_cut(IntentLog& log, platform::File& run_data, const std:
   static const std::string kTorn = platform::to_sjis("  書込み途中で止まった記録を前の内容に戻しました : Rec ");
   static const std::string kRepairFailed = platform::to_sjis("  データファイルの修復の書込みエラー ");
   if (!log.open(run_data_name)) {
-    show_cannot_open(out, run_data_name + ".intent", log.error_text());
+    show_cannot_open(out, intent_name(run_data_name), log.error_text());
     return E_FATAL;
   }
   if (!log.recover(run_data, repair)) {
@@ -59,7 +64,6 @@ StatusCode repair_after_cut(IntentLog& log, platform::File& run_data, const std:
     told = true;
   }
   repaired = told;
-  if (told) out.wait_key();
   return ST_OK;
 }
 
@@ -77,7 +81,7 @@ std::vector<std::string> repair_notes(const IntentRepair& repair) {
 
 StatusCode start_intent(IntentLog& log, const std::string& run_data_name, StartupOutput& out) {
   if (!log.open(run_data_name) || !log.clear()) {
-    show_cannot_open(out, run_data_name + ".intent", log.error_text());
+    show_cannot_open(out, intent_name(run_data_name), log.error_text());
     return E_FATAL;
   }
   return ST_OK;

@@ -18,8 +18,8 @@ class File;
 }  // namespace platform
 
 /// Opens the intent file of `run_data_name` and repairs `run_data` from it,
-/// telling the operator (a message and a wait for a key) when anything was
-/// repaired. ST_OK, or after its message E_FATAL (the intent file cannot be
+/// telling the operator (a message; the caller lets it be read) when anything
+/// was repaired. ST_OK, or after its message E_FATAL (the intent file cannot be
 /// opened) or E_WRITE (the repair could not be written). `repaired` tells
 /// whether anything of the file changed; `repair` what was done.
 StatusCode repair_after_cut(IntentLog& log, platform::File& run_data, const std::string& run_data_name,

@@ -39,7 +39,7 @@ RunDataFile::~RunDataFile() {
 std::string RunDataFile::last_error_text() const { return platform::visible_text(files_.error_text(last_error_)); }
 
 bool RunDataFile::take_lock(int& error) {
-  lock_ = files_.try_lock(files_.lock_name(settings_.run_data_name) + ".lock", error);
+  lock_ = files_.try_lock(event_files().name(platform::EventFile::lock), error);
   return lock_ != nullptr;
 }
 
@@ -54,7 +54,10 @@ long long RunDataFile::open_file_size() const { return file_ ? file_->size() : -
 bool RunDataFile::create_file(const std::string& name, int& error) {
   std::fill(kept_.begin(), kept_.end(), 0);
   class_area_bytes_ = 0;
-  file_ = files_.create(name, error);
+  // The new file is a side file until it takes the run data file's name:
+  // never made through a link planted at its name.
+  file_ = files_.open_side_file(name, platform::SideOpen::create_empty,
+                                event_files().others(files_, platform::EventFile::new_file), error);
   if (!file_) return false;
   open_name_ = name;
   return true;

@@ -60,6 +60,7 @@
 #include <vector>
 
 #include "core/status_codes.h"
+#include "platform/event_files.h"
 #include "store/event.h"
 #include "store/intent_log.h"
 #include "store/run_data_format.h"
@@ -262,10 +263,12 @@ class RunDataFile {
   /// give E_NO_SUCH_CODE, writes E_WRITE).
   StatusCode reopen_run_data();
 
-  /// Whether `file` is the run data file, its lock file, "<name>.new" or the
-  /// journal beside it (by device and inode: a link or another spelling of
-  /// the name is the same file).
+  /// Whether `file` is the run data file or one of the files beside it
+  /// (platform/event_files.h: by device and inode, so that a link or another
+  /// spelling of the name is the same file).
   bool holds_file(const platform::FileIdentity& file) const;
+  /// The names of the event's files.
+  platform::EventFiles event_files() const;
 
   /// The error number of the last failed operation, and its text (as it may
   /// be shown: control bytes as ".").

@@ -1,8 +1,8 @@
 // The run data file's locks and the files it owns, known by identity.
 #include "core/settings.h"
+#include "platform/event_files.h"
 #include "platform/file_identity.h"
 #include "platform/file_io.h"
-#include "store/journal.h"
 #include "store/run_data_file.h"
 
 namespace pivex {
@@ -15,23 +15,22 @@ bool RunDataFile::take_data_lock(const std::string& name, int& error) {
   return data_lock_ != nullptr;
 }
 
+platform::EventFiles RunDataFile::event_files() const {
+  return platform::EventFiles(settings_.run_data_name, files_.lock_name(settings_.run_data_name));
+}
+
 bool RunDataFile::holds_file(const platform::FileIdentity& file) const {
   if (!file.known) return false;
-  const std::string& name = settings_.run_data_name;
-  const platform::FileIdentity owned[] = {
+  // The files it has open, then every member under its name now.
+  const platform::FileIdentity open[] = {
       file_ ? file_->identity() : platform::FileIdentity{},
       data_lock_ ? data_lock_->identity() : platform::FileIdentity{},
       lock_ ? lock_->identity() : platform::FileIdentity{},
-      files_.identify(name),
-      files_.identify(name + ".new"),
-      files_.identify(name + ".intent"),
-      files_.identify(files_.lock_name(name) + ".lock"),
-      files_.identify(journal_name_for(name)),
   };
-  for (const platform::FileIdentity& id : owned) {
+  for (const platform::FileIdentity& id : open) {
     if (id.same_file(file)) return true;
   }
-  return false;
+  return event_files().holds(files_, file);
 }
 
 }  // namespace pivex

@@ -8,8 +8,6 @@
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
 #include "platform/visible_text.h"
-#include "store/class_import.h"
-#include "store/entry_import.h"
 #include "store/event_store.h"
 #include "store/run_data_check.h"
 #include "store/run_data_file.h"
@@ -28,133 +26,86 @@ const std::string& data_file_text() {
   return text;
 }
 
-void show_open_error(RunDataFile& file, const std::string& name, int error) {
-  static const std::string kOpenError = platform::to_sjis(" オープンエラー ");
-  file.output().print(data_file_text() + platform::visible_text(name));
-  file.output().print_error(kOpenError + ": " + platform::visible_text(file.files().error_text(error)) + "\n");
-}
-
-void show_open_error(RunDataFile& file, int error) { show_open_error(file, file.settings().run_data_name, error); }
-
 // A lock another program holds, or one that cannot be taken.
-void show_lock_error(RunDataFile& file, const std::string& name, int error) {
+void show_lock_error(StartupOutput& out, platform::FileSystem& files, const std::string& name, int error) {
   static const std::string kInUse = platform::to_sjis(" は他のプログラムが使用中です\n");
   if (error == EWOULDBLOCK || error == EAGAIN) {
-    file.output().print_error(data_file_text() + platform::visible_text(name) + kInUse);
+    out.print_error(data_file_text() + platform::visible_text(name) + kInUse);
   } else {
-    show_open_error(file, name, error);
+    show_run_data_open_error(out, files, name, error);
   }
-}
-
-// The lock on the run data file itself, once it exists under its name.
-StatusCode lock_data_file(RunDataFile& file, const std::string& name) {
-  int error = 0;
-  if (file.take_data_lock(name, error)) return ST_OK;
-  show_lock_error(file, name, error);
-  return E_FATAL;
-}
-
-// Builds the file under a temporary name and gives it its own name only when
-// both imports are complete and on the disk.
-StatusCode create_run_data(RunDataFile& file) {
-  static const std::string kAreaWrite = platform::to_sjis("  クラスデータ領域の書込みエラー  ");
-  static const std::string kClassWrite = platform::to_sjis("  クラスデータの書込みエラー ");
-  const std::string& name = file.settings().run_data_name;
-  const std::string temporary = name + ".new";
-  platform::FileSystem& files = file.files();
-
-  int error = 0;
-  if (!file.create_file(temporary, error)) {
-    show_open_error(file, error);
-    return E_FATAL;
-  }
-  long written = 0;
-  if (file.write_class_area(&written) != ST_OK) {
-    file.output().print(kAreaWrite + decimal(std::max(written, 0L)) + "\n");
-    file.close_file();
-    files.remove(temporary);
-    return E_WRITE;
-  }
-
-  StatusCode status = import_classes(file);
-  if (status == ST_OK) status = import_entries(file);
-  if (status == ST_OK && file.sync() != ST_OK) {
-    file.output().print_error(kClassWrite + ": " + file.last_error_text() + "\n");
-    status = E_WRITE;
-  }
-  file.close_file();
-  // The intent file is there, owing nothing, before the new file has its name.
-  if (status == ST_OK) status = file.start_intent();
-  if (status != ST_OK) {
-    files.remove(temporary);
-    return status;
-  }
-  if (!files.replace(temporary, name, error)) {
-    show_open_error(file, error);
-    files.remove(temporary);
-    return E_FATAL;
-  }
-  file.set_open_name(name);
-  return ST_OK;
 }
 
 }  // namespace
 
-StatusCode open_run_data(RunDataFile& file) {
-  const std::string& name = file.settings().run_data_name;
-  Event& event = file.event();
+void show_run_data_open_error(StartupOutput& out, platform::FileSystem& files, const std::string& name,
+                              int error) {
+  static const std::string kOpenError = platform::to_sjis(" オープンエラー ");
+  out.print(data_file_text() + platform::visible_text(name));
+  out.print_error(kOpenError + ": " + platform::visible_text(files.error_text(error)) + "\n");
+}
 
+StatusCode lock_run_data(RunDataFile& file, const Settings& settings, platform::FileSystem& files,
+                         StartupOutput& out) {
   // One program per run data file: refuse before anything is written.
   int error = 0;
-  if (!file.take_lock(error)) {
-    show_lock_error(file, name, error);
+  if (file.take_lock(error)) return ST_OK;
+  show_lock_error(out, files, settings.run_data_name, error);
+  return E_FATAL;
+}
+
+// The lock on the run data file itself, once it exists under its name.
+StatusCode lock_data_file(RunDataFile& file, const std::string& name, platform::FileSystem& files,
+                          StartupOutput& out) {
+  int error = 0;
+  if (file.take_data_lock(name, error)) return ST_OK;
+  show_lock_error(out, files, name, error);
+  return E_FATAL;
+}
+
+StatusCode load_run_data(RunDataFile& file, Event& event, const Settings& settings, platform::FileSystem& files,
+                         StartupOutput& out, bool& told) {
+  told = false;
+  const std::string& name = settings.run_data_name;
+  if (const StatusCode status = lock_data_file(file, name, files, out); status != ST_OK) return status;
+  int error = 0;
+  if (!file.open_file(name, error)) {
+    show_run_data_open_error(out, files, name, error);
     return E_FATAL;
   }
+  file.load_image();
+  if (const StatusCode status = check_class_area(file, event, settings, out); status != ST_OK) return status;
+  // What a power cut left half done is undone (or put back) before the recount.
+  return file.repair_after_cut(told);
+}
 
-  if (file.files().file_size(name) < CLASS_AREA_SIZE) {
-    StatusCode status = create_run_data(file);
-    if (status == ST_OK) status = lock_data_file(file, name);
-    if (status != ST_OK) return status;
-  } else {
-    if (const StatusCode status = lock_data_file(file, name); status != ST_OK) return status;
-    if (!file.open_file(name, error)) {
-      show_open_error(file, error);
-      return E_FATAL;
-    }
-    file.load_image();
-    if (const StatusCode status = check_class_area(file); status != ST_OK) return status;
-    // What a power cut left half done is undone (or put back) before the recount.
-    bool repaired = false;
-    if (const StatusCode status = file.repair_after_cut(repaired); status != ST_OK) return status;
-    if (repaired) {
-      file.load_image();
-      if (const StatusCode status = check_class_area(file); status != ST_OK) return status;
-    }
-    load_entries(file);
-  }
+StatusCode reload_run_data(RunDataFile& file, Event& event, const Settings& settings, StartupOutput& out) {
+  file.load_image();
+  return check_class_area(file, event, settings, out);
+}
+
+void finish_run_data_open(RunDataFile& file, Event& event) {
   file.reopen_run_data();
   event.current_record.slot_index = 0;
   event.current_record.entry_number = 0;
-  return ST_OK;
 }
 
-StatusCode check_class_area(RunDataFile& file) {
-  Event& event = file.event();
+StatusCode check_class_area(RunDataFile& file, Event& event, const Settings& settings, StartupOutput& out) {
   const long got = file.loaded_class_area(event.class_area);
   if (got != CLASS_AREA_SIZE) {
-    show_startup_message(file.output(), E_BAD_CLASS_DATA, decimal(std::max(got, 0L)));
+    show_startup_message(out, E_BAD_CLASS_DATA, decimal(std::max(got, 0L)));
     return E_BAD_CLASS_DATA;
   }
   const auto& magic = event.class_area.header.magic;
   std::size_t len = 0;
   while (len < magic.size() && magic[len] != 0) ++len;
   const std::string found(reinterpret_cast<const char*>(magic.data()), len);
-  if (found != file.settings().run_data_keyword) {
-    show_startup_message(file.output(), E_BAD_DATA_FILE, found);
+  if (found != settings.run_data_keyword) {
+    show_startup_message(out, E_BAD_DATA_FILE, found);
     return E_BAD_DATA_FILE;
   }
   if (const std::string problem = class_area_problem(event.class_area); !problem.empty()) {
-    file.output().print_error("  " + platform::visible_text(file.settings().run_data_name) + " : " + problem + "\n");
+    out.print_error("  " + platform::visible_text(settings.run_data_name) + " : " + problem + "\n");
     return E_BAD_DATA_FILE;
   }
   for (int i = 1; i <= MAX_CLASSES && !event.cls(i).is_end(); ++i) {
@@ -164,10 +115,7 @@ StatusCode check_class_area(RunDataFile& file) {
   return ST_OK;
 }
 
-StatusCode load_entries(RunDataFile& file) {
-  static const std::string kCount = platform::to_sjis("  データファイルのエントリ数  : ");
-  Event& event = file.event();
-  StartupOutput& out = file.output();
+EntryLoad load_entries(RunDataFile& file, Event& event, const Settings& settings, StartupOutput& out) {
   EventCounters& c = event.counters;
   c = EventCounters{};
 
@@ -205,7 +153,7 @@ StatusCode load_entries(RunDataFile& file) {
       slot.place[k] = s.place;
       count_stage(event, k, s.class_index, s.start, s.finish, s.status, +1);
     }
-    if (!file.settings().quiet_mode) {
+    if (!settings.quiet_mode) {
       out.print(" Rec " + decimal(i) + " : " + decimal(r.entry_number) + " " +
                 platform::visible_text(field_text(r.name)) + "\n");
     }
@@ -214,12 +162,14 @@ StatusCode load_entries(RunDataFile& file) {
     const long long tail = file.open_file_size() - static_cast<long long>(entry_record_offset(i));
     if (tail > 0 && tail < ENTRY_RECORD_SIZE) out.print_error(cut_record_line(i, tail));
   }
-  if (ignored > 0) out.wait_key();  // the operator reads which records were left out
-  if (i == 1) show_startup_message_wait(out, E_NO_ENTRIES);
   event.slot(i).entry_number = ENTRY_END;
   event.slot(i + 1).entry_number = ENTRY_END;
-  out.print(kCount + decimal(i - 1) + "\n");
-  return ST_OK;
+  return EntryLoad{i - 1, ignored};
+}
+
+void show_entry_count(StartupOutput& out, int entries) {
+  static const std::string kCount = platform::to_sjis("  データファイルのエントリ数  : ");
+  out.print(kCount + decimal(entries) + "\n");
 }
 
 }  // namespace pivex

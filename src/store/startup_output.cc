@@ -1,13 +1,8 @@
 #include "store/startup_output.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 
 #include "platform/console_sequences.h"
-#include "platform/sjis_stdout.h"
-#include "platform/sjis_text.h"
 #include "platform/visible_text.h"
 
 namespace pivex {
@@ -37,45 +32,6 @@ void show_startup_message(StartupOutput& out, StatusCode code, std::string_view 
   const std::string text = format_message(code, visible_text(argument));
   if (text.empty() || text.back() != '\n') bytes += "\n";
   out.print(bytes);
-}
-
-void show_startup_message_wait(StartupOutput& out, StatusCode code, std::string_view argument) {
-  // The Enter that ends the wait moves the terminal to the next line.
-  out.print(message_bytes(code, argument));
-  out.wait_key();
-}
-
-void show_startup_refusal(StartupOutput& out, StatusCode code, std::string_view line) {
-  std::string text = format_message(code);
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  text += " : ";
-  text += visible_text(line);
-  out.print(startup_message_bytes(text) + "\n");
-  out.wait_key();
-}
-
-TerminalStartupOutput::TerminalStartupOutput() : utf8_(platform::locale_is_utf8()) {}
-
-void TerminalStartupOutput::print(std::string_view sjis) { platform::print_sjis(sjis); }
-
-void TerminalStartupOutput::print_error(std::string_view sjis) {
-  std::fflush(stdout);
-  const std::string text = utf8_ ? platform::to_utf8(sjis) : std::string(sjis);
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
-
-void TerminalStartupOutput::wait_key() {
-  // Without a terminal nobody presses Enter, so the line end it would have
-  // echoed is written here.
-  if (!isatty(STDIN_FILENO)) {
-    print("\n");
-    return;
-  }
-  int c;
-  do {
-    c = std::getchar();
-  } while (c != '\n' && c != EOF);
 }
 
 }  // namespace pivex

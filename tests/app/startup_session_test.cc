@@ -19,7 +19,7 @@
 
 #include "platform/sjis_text.h"
 #include "store/event.h"
-#include "store/journal_reader.h"
+#include "journal/journal_reader.h"
 #include "store/run_data_format.h"
 
 namespace pivex {

@@ -8,7 +8,7 @@
 # printer stream and the screens passed through are compared with the
 # reviewed files in tests/fixtures/e2e.
 #   usage: race_day.sh <pivex> <source-dir>
-# After a deliberate change of the program's output, E2E_UPDATE_GOLDEN=1
+# After a deliberate change of the program's output, PIVEX_UPDATE_GOLDEN=1
 # writes the new files there instead; review them (iconv -f SHIFT_JIS) before
 # committing them.
 set -u

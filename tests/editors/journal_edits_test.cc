@@ -11,8 +11,8 @@
 #include "editors/editor_fixture.h"
 #include "editors/participant_editor.h"
 #include "platform/clock.h"
-#include "store/journal.h"
-#include "store/journal_reader.h"
+#include "journal/journal.h"
+#include "journal/journal_reader.h"
 
 namespace pivex::testing {
 namespace {

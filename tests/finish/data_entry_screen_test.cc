@@ -16,6 +16,7 @@
 #include "console/printout_watch.h"
 #include "finish/finish_fixture.h"
 #include "platform/sjis_text.h"
+#include "support/golden_file.h"
 
 namespace pivex::testing {
 namespace {
@@ -598,11 +599,10 @@ TEST_F(DataEntryScreenTest, ClassAreaAfterACommitAndAnEditorWrite) {
   ASSERT_EQ(fx->run_data->sync(), ST_OK);
   const std::string actual = hex_lines(fx->files.contents(fx->settings.run_data_name).substr(0, CLASS_AREA_SIZE));
   const std::string path = std::string(PIVEX_SOURCE_DIR) + "/tests/finish/golden/class_area_after_commit.hex";
-  if (std::getenv("PIVEX_UPDATE_GOLDEN") != nullptr) std::ofstream(path, std::ios::binary) << actual;
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path;
-  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(actual, golden);
+  std::string golden;
+  if (testing::golden_expected(path, actual, golden)) {
+    EXPECT_EQ(actual, golden);
+  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "finish/finish_fixture.h"
 #include "platform/clock.h"
 #include "platform/sjis_text.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 
 namespace pivex::testing {
 namespace {

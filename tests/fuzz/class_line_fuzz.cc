@@ -8,11 +8,11 @@
 
 #include "core/settings.h"
 #include "support/memory_file_system.h"
-#include "store/class_import.h"
+#include "entries/class_import.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pivex;
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto event = std::make_unique<Event>();
   clear_event_data(*event);
   RunDataFile file(*event, settings, files, out);
-  if (open_run_data(file) != 0) std::abort();
+  if (open_run_data(file, *event, settings, files, out) != 0) std::abort();
   for (int i = 1; i <= MAX_CLASSES && !event->cls(i).is_end(); ++i) {
     if (!is_valid_class_name(class_name(event->cls(i)))) std::abort();
   }

@@ -11,8 +11,8 @@
 #include "support/memory_file_system.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
 #include "store/class_selector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto event = std::make_unique<Event>();
   clear_event_data(*event);
   auto file = std::make_unique<RunDataFile>(*event, settings, files, out);
-  if (open_run_data(*file) != 0) std::abort();
+  if (open_run_data(*file, *event, settings, files, out) != 0) std::abort();
   for (int i = 1; i <= MAX_ENTRIES && event->slot(i).entry_number != ENTRY_END; ++i) {
     const EntrySlot& s = event->slot(i);
     if (s.entry_number == ENTRY_DELETED) std::abort();
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto loaded = std::make_unique<Event>();
   clear_event_data(*loaded);
   RunDataFile again(*loaded, settings, files, out);
-  if (open_run_data(again) != 0) std::abort();
+  if (open_run_data(again, *loaded, settings, files, out) != 0) std::abort();
   if (loaded->counters.starters != imported.starters || loaded->counters.remaining != imported.remaining) {
     std::abort();
   }

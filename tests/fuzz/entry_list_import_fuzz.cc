@@ -9,19 +9,19 @@
 
 #include "core/settings.h"
 #include "support/memory_file_system.h"
-#include "reports/iof/entry_list_reader.h"
-#include "reports/iof/import_files.h"
+#include "interchange/iof/entry_list_reader.h"
+#include "interchange/iof/import_files.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pivex;
   const std::string xml(reinterpret_cast<const char*>(data), size);
   iof::ImportInput input;
   std::string error;
-  if (!iof::read_entry_list_text("fuzz.xml", &xml, "", input.entry_list, error)) return 0;
+  if (!iof::read_entry_list_text("fuzz.xml", xml, "", input.entry_list, error)) return 0;
   input.first_number = (size % 3 == 0) ? 0 : 100;
   const iof::ImportOutput out = iof::build_import_files(input);
 
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto event = std::make_unique<Event>();
   clear_event_data(*event);
   auto file = std::make_unique<RunDataFile>(*event, settings, files, shown);
-  if (open_run_data(*file) != 0) std::abort();
+  if (open_run_data(*file, *event, settings, files, shown) != 0) std::abort();
   int stored = 0;
   for (int i = 1; i <= MAX_ENTRIES && event->slot(i).entry_number != ENTRY_END; ++i) ++stored;
   // More classes than the class table holds, or more entries than it holds,

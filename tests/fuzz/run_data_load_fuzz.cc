@@ -11,8 +11,8 @@
 #include "support/memory_file_system.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pivex;
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto event = std::make_unique<Event>();
   clear_event_data(*event);
   RunDataFile file(*event, settings, files, out);
-  if (open_run_data(file) != 0) return 0;
+  if (open_run_data(file, *event, settings, files, out) != 0) return 0;
   int entries = 0;
   while (entries < MAX_ENTRIES && event->slot(entries + 1).entry_number != ENTRY_END) ++entries;
   if (entries > MAX_ENTRIES) std::abort();

@@ -25,6 +25,7 @@
 #include "core/settings.h"
 #include "platform/printer_port.h"
 #include "printing/printer.h"
+#include "support/golden_file.h"
 
 namespace pivex::testing {
 
@@ -63,13 +64,8 @@ inline std::string golden_path(const std::string& name) {
 /// Compares `bytes` with the golden file `name` (or rewrites it, see above).
 inline void expect_golden(const std::string& name, const std::string& bytes) {
   const std::string path = golden_path(name);
-  if (std::getenv("PIVEX_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << bytes;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden file " << path;
-  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string expected;
+  if (!golden_expected(path, bytes, expected)) return;
   if (bytes == expected) return;
   std::size_t at = 0;
   while (at < bytes.size() && at < expected.size() && bytes[at] == expected[at]) ++at;

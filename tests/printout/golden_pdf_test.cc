@@ -18,6 +18,7 @@
 
 #include "printing/printer.h"
 #include "printing/printer_rig.h"
+#include "support/golden_file.h"
 
 namespace pivex {
 namespace {
@@ -115,11 +116,9 @@ TEST_P(GoldenPdf, PagesAndTextAsPinned) {
   const std::string text = run("pdftotext -layout " + pdf + " -", status);
   ASSERT_EQ(status, 0);
   const std::string golden = kSource + "/tests/fixtures/printout/" + g.name + ".txt";
-  const char* update = std::getenv("PIVEX_UPDATE_GOLDEN");
-  if (update != nullptr && *update == '1') {
-    write_file(golden, text);
-  } else {
-    EXPECT_EQ(text, read_file(golden)) << "compare with " << golden;
+  std::string expected;
+  if (pivex::testing::golden_expected(golden, text, expected)) {
+    EXPECT_EQ(text, expected) << "compare with " << golden;
   }
   std::remove(in.c_str());
   std::remove(pdf.c_str());

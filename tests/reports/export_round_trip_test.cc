@@ -35,7 +35,7 @@ TEST(ExportRoundTrip, ExportedClassAndEntryFilesImportToTheSameEvent) {
   again->files.set(again->settings.class_file_name, classes);
   again->files.set(again->settings.entry_file_name, entries);
   again->run_data = std::make_unique<RunDataFile>(again->event, again->settings, again->files, again->out);
-  ASSERT_EQ(open_run_data(*again->run_data), 0);
+  ASSERT_EQ(open_run_data(*again->run_data, again->event, again->settings, again->files, again->out), 0);
   EXPECT_EQ(again->out.errors, "");
 
   const Event& a = h.fx->event;

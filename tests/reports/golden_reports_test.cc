@@ -10,6 +10,7 @@
 
 #include "reports/report_menu_handlers.h"
 #include "report_fixture.h"
+#include "support/golden_file.h"
 
 namespace pivex {
 namespace {
@@ -22,15 +23,10 @@ std::string golden_path(const std::string& name) {
 
 void check_golden(const std::string& name, const std::string& actual) {
   const std::string path = golden_path(name);
-  if (std::getenv("PIVEX_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
+  std::string expected;
+  if (testing::golden_expected(path, actual, expected)) {
+    EXPECT_EQ(actual, expected) << "report differs from " << path;
   }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden file " << path;
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(actual, expected.str()) << "report differs from " << path;
 }
 
 struct GoldenReport {

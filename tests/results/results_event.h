@@ -14,9 +14,9 @@
 #include "store/event.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
+#include "entries/run_data_opening.h"
 #include "store/run_data_format.h"
-#include "store/startup_output.h"
+#include "entries/startup_dialogue.h"
 
 namespace pivex::results_test {
 
@@ -99,7 +99,7 @@ class ResultsEvent {
     }
     files.set(settings.run_data_name, image);
     run_data = std::make_unique<RunDataFile>(event, settings, files, output);
-    ASSERT_EQ(open_run_data(*run_data), 0) << output.text;
+    ASSERT_EQ(open_run_data(*run_data, event, settings, files, output), 0) << output.text;
   }
 
   /// The record of `slot` as the file holds it now.
@@ -126,7 +126,7 @@ class ResultsEvent {
     auto loaded = std::make_unique<Event>();
     clear_event_data(*loaded);
     RunDataFile file(*loaded, settings, copy, quiet);
-    EXPECT_EQ(open_run_data(file), 0) << quiet.text;
+    EXPECT_EQ(open_run_data(file, *loaded, settings, copy, quiet), 0) << quiet.text;
     return loaded;
   }
 

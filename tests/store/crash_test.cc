@@ -16,8 +16,8 @@
 #include "platform/file_io.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
 #include "support/event_fixture.h"
 
 namespace pivex {
@@ -137,7 +137,7 @@ class CrashTest : public ::testing::Test {
     CapturedStartupOutput out;
     platform::PosixFileSystem disk;
     RunDataFile file(event, settings_, disk, out);
-    return open_run_data(file);
+    return open_run_data(file, event, settings_, disk, out);
   }
 
   std::filesystem::path dir_;
@@ -154,7 +154,7 @@ TEST_F(CrashTest, ImportKilledAnywhereLeavesNoFileOrACompleteOne) {
       clear_event_data(*event);
       CapturedStartupOutput out;
       RunDataFile file(*event, settings_, files, out);
-      _exit(open_run_data(file));
+      _exit(open_run_data(file, *event, settings_, files, out));
     });
     completed = !killed;
     if (killed) {
@@ -192,7 +192,7 @@ TEST_F(CrashTest, RecordWritesKilledAnywhereKeepEveryCommittedChange) {
       clear_event_data(*event);
       CapturedStartupOutput out;
       RunDataFile file(*event, settings_, files, out);
-      if (open_run_data(file) != 0) _exit(1);
+      if (open_run_data(file, *event, settings_, files, out) != 0) _exit(1);
       for (std::uint16_t n = 1; n <= kEntries; ++n) {
         if (find_entry(*event, file, n) != ST_FOUND) _exit(2);
         StageResult& s = event->current_record.stage[STAGE_PRE];

@@ -1,6 +1,6 @@
 // The run data file: golden bytes, loading, messages, exit statuses, faults.
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
+#include "entries/run_data_opening.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "store/event_store.h"
 #include "store/run_data_format.h"
 #include "support/event_fixture.h"
+#include "support/golden_file.h"
 
 namespace pivex {
 namespace {
@@ -74,13 +75,10 @@ TEST(RunDataFile, GoldenBytesOfASmallEvent) {
   auto fx = small_event();
   const std::string actual = hex_of(fx->files.contents("RUN_DATA"));
   const std::string path = std::string(PIVEX_SOURCE_DIR) + "/tests/store/golden/small_event.hex";
-  if (std::getenv("PIVEX_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << actual;
+  std::string golden;
+  if (testing::golden_expected(path, actual, golden)) {
+    EXPECT_EQ(actual, golden);
   }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path;
-  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(actual, golden);
   EXPECT_EQ(fx->files.contents("RUN_DATA").size(), 1360u + 114u * 5u);
 }
 
@@ -361,12 +359,12 @@ TEST(RunDataFile, SecondProgramOnTheSameFileIsRefused) {
   auto other_event = std::make_unique<Event>();
   CapturedStartupOutput other_out;
   RunDataFile other(*other_event, fx->settings, fx->files, other_out);
-  EXPECT_EQ(open_run_data(other), E_FATAL);
+  EXPECT_EQ(open_run_data(other, *other_event, fx->settings, fx->files, other_out), E_FATAL);
   EXPECT_EQ(other_out.errors, platform::to_sjis("  データファイル RUN_DATA は他のプログラムが使用中です\n"));
   EXPECT_EQ(fx->files.contents("RUN_DATA"), before);
   // Once the first one has ended, the file opens.
   fx->run_data.reset();
-  EXPECT_EQ(open_run_data(other), 0);
+  EXPECT_EQ(open_run_data(other, *other_event, fx->settings, fx->files, other_out), 0);
 }
 
 TEST(RunDataFile, FailedCreationLeavesNoRunData) {

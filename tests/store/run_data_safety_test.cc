@@ -21,7 +21,7 @@
 #include "store/event_store.h"
 #include "store/run_data_check.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
+#include "entries/run_data_opening.h"
 #include "store/run_data_format.h"
 #include "support/event_fixture.h"
 
@@ -72,7 +72,7 @@ class RealFolder : public ::testing::Test {
     int open() {
       clear_event_data(*event);
       run_data = std::make_unique<RunDataFile>(*event, settings, files, out);
-      return open_run_data(*run_data);
+      return open_run_data(*run_data, *event, settings, files, out);
     }
   };
 
@@ -141,6 +141,10 @@ TEST_F(RealFolder, TheFilesItKeepsAreKnownUnderEveryName) {
   fs::create_symlink(dir_ / "RUN_DATA.lock", dir_ / "LOCKLINK");
   std::ofstream(dir_ / "REPORT.TXT") << "x";
   std::ofstream(dir_ / "RUN_DATA.log") << "journal";
+  std::ofstream(dir_ / "RUN_DATA.new") << "new";
+  std::ofstream(dir_ / "RUN_DATA.intent.new") << "new intent";
+  std::ofstream(dir_ / "RUN_DATA.station") << "station";
+  fs::create_symlink(dir_ / "RUN_DATA.intent", dir_ / "INTENTLINK");
   const struct {
     fs::path name;
     bool kept;
@@ -152,6 +156,11 @@ TEST_F(RealFolder, TheFilesItKeepsAreKnownUnderEveryName) {
       {dir_ / "RUN_DATA.lock", true},
       {dir_ / "LOCKLINK", true},
       {dir_ / "RUN_DATA.log", true},
+      {dir_ / "RUN_DATA.intent", true},
+      {dir_ / "INTENTLINK", true},
+      {dir_ / "RUN_DATA.new", true},
+      {dir_ / "RUN_DATA.intent.new", true},
+      {dir_ / "RUN_DATA.station", true},
       {dir_ / "REPORT.TXT", false},
       {dir_ / "CLASS.IN", false},
       {dir_ / "MISSING", false},

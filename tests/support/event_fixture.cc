@@ -21,7 +21,7 @@ int EventFixture::create(const std::vector<std::string>& class_lines,
   files.set(settings.class_file_name, sjis_lines(class_lines));
   files.set(settings.entry_file_name, sjis_lines(entry_lines));
   run_data = std::make_unique<RunDataFile>(event, settings, files, out);
-  return open_run_data(*run_data);
+  return open_run_data(*run_data, event, settings, files, out);
 }
 
 int EventFixture::reload() {
@@ -29,7 +29,7 @@ int EventFixture::reload() {
   event = Event{};
   clear_event_data(event);
   run_data = std::make_unique<RunDataFile>(event, settings, files, out);
-  return open_run_data(*run_data);
+  return open_run_data(*run_data, event, settings, files, out);
 }
 
 Context EventFixture::context() {

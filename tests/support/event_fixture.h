@@ -22,8 +22,8 @@
 #include "support/memory_file_system.h"
 #include "store/event.h"
 #include "store/run_data_file.h"
-#include "store/run_data_loader.h"
-#include "store/startup_output.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
 
 namespace pivex::testing {
 

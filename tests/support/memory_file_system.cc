@@ -186,6 +186,37 @@ std::unique_ptr<File> MemoryFileSystem::create_temporary(const std::string& dest
   return create(temporary, error);
 }
 
+std::vector<std::string> MemoryFileSystem::names() const {
+  std::vector<std::string> all;
+  for (const auto& [name, node] : files_) all.push_back(name);
+  return all;
+}
+
+FileStatus MemoryFileSystem::status(const std::string& name) {
+  const auto it = files_.find(name);
+  if (it != files_.end()) return {FileKind::Regular, static_cast<long long>(it->second->data.size()), 0};
+  if (folders_.count(name) > 0) return {FileKind::Folder, 0, 0};
+  const std::string inside = name + "/";
+  const auto next = files_.lower_bound(inside);
+  if (next != files_.end() && next->first.compare(0, inside.size(), inside) == 0) return {FileKind::Folder, 0, 0};
+  return {};
+}
+
+bool MemoryFileSystem::make_folder(const std::string& name, int& error) {
+  const FileKind there = status(name).kind;
+  if (there == FileKind::Folder) return true;
+  if (there != FileKind::Missing) {
+    error = ENOTDIR;
+    return false;
+  }
+  if (open_error_ != 0 || stopped()) {
+    error = open_error_ != 0 ? std::exchange(open_error_, 0) : EIO;
+    return false;
+  }
+  folders_.insert(name);
+  return true;
+}
+
 bool MemoryFileSystem::link(const std::string& existing, const std::string& name) {
   const auto it = files_.find(existing);
   if (it == files_.end() || files_.count(name) > 0) return false;

@@ -38,6 +38,10 @@ class MemoryFileSystem final : public FileSystem {
   std::unique_ptr<FileLock> try_lock_file(const std::string& name, int& error) override;
   std::unique_ptr<File> create_temporary(const std::string& destination, std::string& temporary,
                                          int& error) override;
+  /// A file is regular; a folder is one made by `make_folder` or one that
+  /// holds a file ("DIR/name").
+  FileStatus status(const std::string& name) override;
+  bool make_folder(const std::string& name, int& error) override;
 
   /// A second name for the file `existing` (a hard link).
   bool link(const std::string& existing, const std::string& name);
@@ -47,6 +51,8 @@ class MemoryFileSystem final : public FileSystem {
   std::string contents(const std::string& name) const;
   void set(const std::string& name, std::string data);
   bool exists(const std::string& name) const;
+  /// Every file's name, in order.
+  std::vector<std::string> names() const;
 
   /// The write after `count` more successful writes stores only `bytes_written` bytes.
   void fail_write_after(int count, long bytes_written = 0, bool sticky = false);
@@ -95,6 +101,7 @@ class MemoryFileSystem final : public FileSystem {
   std::string after_cut(const Node& node, std::uint32_t seed) const;
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::set<std::string> locks_;
+  std::set<std::string> folders_;
   std::set<const Node*> file_locks_;
   int temporaries_ = 0;
   Countdown write_fault_, read_fault_, sync_fault_, stop_;

@@ -1,6 +1,6 @@
 # Comparing what a race day left behind with the reviewed files in
 # tests/fixtures/e2e: the decoded run data file, every report file, the
-# printer stream and the screens kept on the way. With E2E_UPDATE_GOLDEN=1
+# printer stream and the screens kept on the way. With PIVEX_UPDATE_GOLDEN=1
 # the files are written there instead (to be reviewed before committing).
 
 # The report files of the day, as named at the output prompt.
@@ -49,14 +49,14 @@ check_counts() {  # check_counts <screen file> <decoded run data>
 check_against_golden() {
   local event=$1 shots=$2 golden=$3 day=${4:-uninterrupted} f
   bash "$(dirname "${BASH_SOURCE[0]}")/run_data_dump.sh" "$event/RUN_DATA" > "$shots/run_data.txt"
-  if [ "${E2E_UPDATE_GOLDEN:-}" = 1 ]; then
+  if [ "${PIVEX_UPDATE_GOLDEN:-}" = 1 ]; then
     mkdir -p "$golden"
     cp "$shots/run_data.txt" "$golden/run_data.txt"
     for f in "${REPORT_FILES[@]}"; do cp "$event/$f" "$golden/$f"; done
     cp "$event/printer.out" "$golden/printer.out"
     masked_journal "$event/RUN_DATA.log" > "$golden/journal.log"
     for f in "${SCREEN_FILES[@]}"; do cp "$shots/$f" "$golden/screen_$f"; done
-    echo "golden files written to $golden"
+    echo "golden files rewritten in $golden: run_data.txt ${REPORT_FILES[*]} printer.out journal.log ${SCREEN_FILES[*]/#/screen_}"
     return
   fi
   check_counts "$shots/rank_final.txt" "$shots/run_data.txt"

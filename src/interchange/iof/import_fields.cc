@@ -1,0 +1,133 @@
+#include "interchange/iof/import_fields.h"
+
+#include <algorithm>
+
+#include "platform/sjis_text.h"
+#include "interchange/iof/iof_text.h"
+#include "entries/class_import.h"
+#include "store/class_selector.h"
+#include "entries/import_encoding.h"
+#include "entries/import_lines.h"
+
+namespace pivex::iof {
+
+ExistingClasses existing_classes(const std::string& sjis) {
+  ExistingClasses out;
+  for (const std::string_view raw : split_import_lines(sjis)) {
+    const std::string line = import_line_text(raw);
+    if (!line.empty() && line[0] == '&') {
+      std::string key, value;
+      split_key_value(std::string_view(line).substr(1, line.find(',') == std::string::npos ? std::string::npos
+                                                                                           : line.find(',') - 1),
+                      key, value);
+      platform::to_upper_ascii(key);
+      long hour = -1;
+      read_integer(value, &hour);
+      const std::string_view option = "BASE_TIME";
+      if (!key.empty() && option.substr(0, key.size()) == key && !value.empty() && hour >= 0 && hour <= 17) {
+        out.base_hour = static_cast<int>(hour);
+      }
+      continue;
+    }
+    if (line.empty() || (line[0] != '@' && line[0] != '$')) continue;
+    std::string name = line.substr(1, line.find(',') == std::string::npos ? std::string::npos : line.find(',') - 1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
+    platform::to_upper_ascii(name);
+    name = std::string(platform::cut_at_char_boundary(name, kClassNameMax));
+    if (out.is_final.emplace(name, line[0] == '$').second) ++out.count;
+  }
+  return out;
+}
+
+// A text for a field of an entry line: "," and "!" (the field separator and
+// the comment mark) become their full-width forms, control characters go.
+std::string field_utf8(const std::string& utf8) {
+  std::string out;
+  for (char c : utf8) {
+    if (c == ',') {
+      out += "，";
+    } else if (c == '!') {
+      out += "！";
+    } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string cut_field(const std::string& sjis, std::size_t budget) {
+  return std::string(platform::cut_at_char_boundary(sjis, budget + 2));
+}
+
+std::string class_name_sjis(const std::string& utf8, std::string& why) {
+  std::string sjis;
+  if (!utf8_to_sjis_strict(utf8, sjis)) {
+    why = "Shift-JIS にない文字があります";
+    return {};
+  }
+  platform::to_upper_ascii(sjis);
+  const bool bad_byte = std::any_of(sjis.begin(), sjis.end(), [](char c) {
+    return c == ' ' || c == ',' || c == '!' || c == '#' || c == '&' || c == '@' || c == '$';
+  });
+  if (sjis.size() > kClassNameMax || bad_byte || !is_valid_class_name(sjis) ||
+      sjis.find(platform::to_sjis("　")) != std::string::npos) {
+    why = "クラス名に使えません (9 バイトまで、空白と , ! * ? # & @ $ なし、PRE FINAL ALL 以外)";
+    return {};
+  }
+  return sjis;
+}
+
+std::string clock_text(const std::string& text) {
+  std::string t = text;
+  const std::size_t at = t.find('T');
+  if (at != std::string::npos) t = t.substr(at + 1);
+  std::size_t i = 0;
+  auto digits = [&](std::size_t min, std::size_t max) {
+    std::size_t n = 0;
+    while (i < t.size() && n < max && t[i] >= '0' && t[i] <= '9') ++i, ++n;
+    return n >= min;
+  };
+  if (!digits(1, 2)) return {};
+  if (i >= t.size() || t[i] != ':') return {};
+  ++i;
+  if (!digits(2, 2) || t[i - 2] > '5') return {};
+  if (i < t.size() && t[i] == ':') {
+    ++i;
+    if (!digits(2, 2) || t[i - 2] > '5') return {};
+  }
+  return t.substr(0, i);
+}
+
+int hour_of(const std::string& clock) { return std::stoi(clock.substr(0, clock.find(':'))); }
+
+int seconds_of(const std::string& clock) {
+  const std::size_t m = clock.find(':');
+  const std::size_t s = clock.find(':', m + 1);
+  return hour_of(clock) * 3600 + std::stoi(clock.substr(m + 1, 2)) * 60 +
+         (s == std::string::npos ? 0 : std::stoi(clock.substr(s + 1, 2)));
+}
+
+int number_of(const std::string& text) {
+  if (text.empty() || text.size() > 5) return 0;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n >= 1 && n <= kEntryNumberMax ? n : 0;
+}
+
+std::string full_name(const IofEntry& e) {
+  const bool has_given = !e.given.empty() && e.given != kGivenPlaceholder;
+  if (e.family.empty() || e.family == kGivenPlaceholder) return has_given ? e.given : std::string();
+  return has_given ? e.family + "　" + e.given : e.family;
+}
+
+std::string comment_text(const std::string& utf8) {
+  std::string out;
+  for (char c : utf8) out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  return platform::to_sjis(out);
+}
+
+}  // namespace pivex::iof

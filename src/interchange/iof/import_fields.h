@@ -1,0 +1,58 @@
+// The pieces of the import files made from an entry list: what an existing
+// class file already holds, and each field of a class or entry line in the
+// form the importers read.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "interchange/iof/entry_list_reader.h"
+
+namespace pivex::iof {
+
+inline constexpr std::size_t kClassNameMax = 9;  // bytes of a stored class name
+inline constexpr int kEntryNumberMax = 0xFFFE;
+
+/// The classes and the base hour of an existing class file (Shift-JIS).
+struct ExistingClasses {
+  std::map<std::string, bool> is_final;  // Shift-JIS upper-case name -> final?
+  int count = 0;
+  int base_hour = 0;  // of its BASE_TIME option, 0 without one (as the importer)
+};
+ExistingClasses existing_classes(const std::string& sjis);
+
+/// A text for a field of an entry line: "," and "!" (the field separator and
+/// the comment mark) become their full-width forms, control characters go.
+std::string field_utf8(const std::string& utf8);
+
+/// A field cut where the importer stops reading it (its budget and the one
+/// byte it may still take), never inside a double-byte character, so that
+/// every line stays far below the importers' line length.
+std::string cut_field(const std::string& sjis, std::size_t budget);
+
+/// A class name as the class file stores it (Shift-JIS, upper case), or
+/// empty with `why` set when Pivex cannot use it: a character without a
+/// Shift-JIS form, more than 9 bytes, a blank or a byte the class file gives
+/// a meaning, or a name the selectors reserve.
+std::string class_name_sjis(const std::string& utf8, std::string& why);
+
+/// "H:MM" or "H:MM:SS" from a time or the time part of a date-time; empty
+/// when the text holds none.
+std::string clock_text(const std::string& text);
+
+/// Hour and seconds of the day of a `clock_text` result.
+int hour_of(const std::string& clock);
+int seconds_of(const std::string& clock);
+
+/// An entry number 1..65534 written in decimal digits only, else 0.
+int number_of(const std::string& text);
+
+/// The one name field of an entry: family name, a full-width space, given
+/// name; the placeholder "-" stands for a missing part.
+std::string full_name(const IofEntry& e);
+
+/// A text from the document for a comment line: on one line, in Shift-JIS.
+std::string comment_text(const std::string& utf8);
+
+}  // namespace pivex::iof

@@ -1,0 +1,239 @@
+#include "interchange/iof/import_files.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/sjis_text.h"
+#include "interchange/iof/import_fields.h"
+#include "entries/entry_import.h"
+#include "store/event.h"
+#include "entries/import_encoding.h"
+#include "timeutil/time_format.h"
+
+namespace pivex::iof {
+namespace {
+
+constexpr const char* kEnd = "\r\n";
+
+struct Accepted {
+  const IofEntry* entry;
+  std::string name, reading, club, prefecture, class_sjis, class_utf8, start, age;
+  int claimed = 0;  // number from the document, 0 = none
+  int number = 0;
+};
+
+}  // namespace
+
+ImportOutput build_import_files(const ImportInput& in) {
+  ImportOutput out;
+  const std::string existing_sjis = in.has_class_file ? decode_import_file(in.class_file).text : std::string();
+  const ExistingClasses existing = existing_classes(existing_sjis);
+
+  // Classes to add, in ClassList order, then in order of first use.
+  std::vector<std::pair<std::string, std::string>> added;  // Shift-JIS, UTF-8
+  std::set<std::string> known;
+  for (const auto& [name, final] : existing.is_final) known.insert(name);
+  std::set<std::string> refused_classes;
+  auto add_class = [&](const std::string& utf8) -> std::string {
+    std::string why;
+    const std::string sjis = class_name_sjis(utf8, why);
+    if (sjis.empty()) {
+      if (refused_classes.insert(utf8).second) out.listing.push_back("除外: クラス \"" + utf8 + "\": " + why);
+      return {};
+    }
+    if (known.count(sjis) != 0) return sjis;
+    if (known.size() >= static_cast<std::size_t>(MAX_CLASSES)) {
+      if (refused_classes.insert(utf8).second) {
+        out.listing.push_back("除外: クラス \"" + utf8 + "\": クラス表がいっぱいです (" + std::to_string(MAX_CLASSES) +
+                              " クラスまで)");
+      }
+      return {};
+    }
+    known.insert(sjis);
+    added.emplace_back(sjis, utf8);
+    return sjis;
+  };
+  for (const std::string& c : in.class_list) add_class(c);
+
+  std::vector<Accepted> accepted;
+  std::vector<std::string> refusals;
+  for (const IofEntry& e : in.entry_list.entries) {
+    const std::string name_utf8 = full_name(e);
+    const std::string who = std::to_string(e.position) + " 番目の PersonEntry (" +
+                            (name_utf8.empty() ? std::string("名前なし") : name_utf8) + ")";
+    auto refuse = [&](const std::string& why) {
+      refusals.push_back("除外: " + who + ": " + why);
+      ++out.refused;
+    };
+    if (name_utf8.empty()) {
+      refuse("名前がありません");
+      continue;
+    }
+    if (e.classes.empty()) {
+      refuse("クラスがありません");
+      continue;
+    }
+    Accepted a;
+    a.entry = &e;
+    for (const std::string& c : e.classes) {
+      std::string why;
+      const std::string sjis = class_name_sjis(c, why);
+      if (sjis.empty()) continue;
+      const auto f = existing.is_final.find(sjis);
+      if (f != existing.is_final.end() && f->second) continue;  // a final class: not entered into
+      a.class_sjis = sjis;
+      a.class_utf8 = c;
+      break;
+    }
+    if (a.class_sjis.empty()) {
+      for (const std::string& c : e.classes) add_class(c);  // names the unusable class once
+      refuse("予選クラスとして使えるクラスがありません");
+      continue;
+    }
+    const struct {
+      const std::string& utf8;
+      std::string& sjis;
+      const char* what;
+    } fields[] = {{name_utf8, a.name, "名前"},
+                  {e.reading, a.reading, "ふりがな"},
+                  {e.club, a.club, "所属"},
+                  {e.prefecture, a.prefecture, "県名"}};
+    bool ok = true;
+    for (const auto& f : fields) {
+      if (!utf8_to_sjis_strict(field_utf8(f.utf8), f.sjis)) {
+        refuse(std::string(f.what) + "に Shift-JIS にない文字があります");
+        ok = false;
+        break;
+      }
+    }
+    if (!ok) continue;
+    if (add_class(a.class_utf8).empty()) {
+      refuse("クラス表がいっぱいです");
+      continue;
+    }
+    a.name = cut_field(a.name, NAME_BUDGET);
+    a.reading = cut_field(a.reading, READING_BUDGET);
+    a.club = cut_field(a.club, CLUB_BUDGET);
+    a.prefecture = cut_field(a.prefecture, PREFECTURE_BUDGET);
+    a.start = clock_text(e.start_time);
+    if (!a.start.empty() && hour_of(a.start) > 23) a.start.clear();
+    const int age = number_of(e.age);
+    if (age > 0 && age < 256) a.age = std::to_string(age);
+    a.claimed = number_of(e.pivex_id);
+    if (a.claimed == 0) a.claimed = number_of(e.person_id);
+    if (a.claimed == 0) a.claimed = number_of(e.bib);
+    accepted.push_back(std::move(a));
+  }
+
+  // The base hour: that of the class file, or for a new one the whole hour
+  // before the earliest start (a start on the base hour itself would be the
+  // time 0, which stands for no time). A start the importer cannot store
+  // from that base hour refuses its entry.
+  int base = existing.base_hour;
+  if (!in.has_class_file) {
+    int earliest = 24 * 3600;
+    for (const Accepted& a : accepted) {
+      if (!a.start.empty()) earliest = std::min(earliest, seconds_of(a.start));
+    }
+    base = earliest == 24 * 3600 ? kDefaultBaseHour : std::min(17, std::max(0, (earliest - 1) / 3600));
+  }
+  std::erase_if(accepted, [&](const Accepted& a) {
+    if (a.start.empty()) return false;
+    ClockTime clock;
+    if (parse_time(a.start, clock) == ST_OK && is_storable_clock_time(clock_to_time(clock, base))) return false;
+    refusals.push_back("除外: " + std::to_string(a.entry->position) + " 番目の PersonEntry (" +
+                       platform::to_utf8(a.name) + "): スタート時刻 " + a.start + " が基準時刻 " + std::to_string(base) +
+                       " 時から 9:06:07 後までの間にありません");
+    ++out.refused;
+    return true;
+  });
+
+  // Numbers: a claimed number that no other entry claims is kept.
+  std::map<int, int> claims;
+  for (const Accepted& a : accepted) {
+    if (a.claimed != 0) ++claims[a.claimed];
+  }
+  std::set<int> taken;
+  for (Accepted& a : accepted) {
+    if (a.claimed != 0 && claims[a.claimed] == 1) {
+      a.number = a.claimed;
+      taken.insert(a.number);
+    }
+  }
+  // The others from --first-number, or from one above every number claimed.
+  int next = in.first_number != 0 ? in.first_number : (claims.empty() ? 1 : claims.rbegin()->first + 1);
+  std::vector<Accepted> written;
+  for (Accepted& a : accepted) {
+    if (written.size() >= static_cast<std::size_t>(MAX_ENTRIES)) {
+      refusals.push_back("除外: " + std::to_string(a.entry->position) + " 番目の PersonEntry: 参加者表がいっぱいです (" +
+                         std::to_string(MAX_ENTRIES) + " 人まで)");
+      ++out.refused;
+      continue;
+    }
+    if (a.number == 0) {
+      while (next <= kEntryNumberMax && taken.count(next) != 0) ++next;
+      if (next > kEntryNumberMax) {
+        refusals.push_back("除外: " + std::to_string(a.entry->position) + " 番目の PersonEntry: 番号が足りません");
+        ++out.refused;
+        continue;
+      }
+      a.number = next;
+      taken.insert(next);
+    }
+    written.push_back(a);
+  }
+  out.written = static_cast<int>(written.size());
+
+  // CLASS.IN: kept as it is with the new classes after it, or a new file.
+  static const std::string kAddedComment = platform::to_sjis(
+      "! pivex-iof import が追加したクラス。IOF XML にない値は既定値 (次のクラスなし *、勝ち上がり 1、規定時間 2:00)");
+  std::string class_lines;
+  for (const auto& [sjis, utf8] : added) class_lines += "@" + sjis + kDefaultPrelimRest + kEnd;
+  if (in.has_class_file) {
+    // A UTF-8 class file that gets classes added is written in Shift-JIS as a whole.
+    out.class_file = existing_sjis;
+    if (!added.empty()) {
+      if (!out.class_file.empty() && out.class_file.back() != '\n') out.class_file += kEnd;
+      out.class_file += kAddedComment + kEnd + class_lines;
+      out.class_file_changed = true;
+    }
+  } else {
+    out.class_file = comment_text("! pivex-iof import: " + in.source_name) + kEnd +
+                     platform::to_sjis("! IOF XML にない値は既定値: 基準時 = 最も早いスタート時刻より前の正時 (なければ 9)、") +
+                     kEnd + platform::to_sjis("! 次のクラスなし (*)、勝ち上がり 1、規定時間 2:00") + kEnd +
+                     "&BASE_TIME=" + std::to_string(base) + kEnd + class_lines;
+    out.class_file_changed = true;
+  }
+  std::string added_names;
+  for (const auto& [sjis, utf8] : added) added_names += " " + platform::to_utf8(sjis);
+  if (!in.has_class_file) {
+    out.listing.insert(out.listing.begin(), "CLASS.IN: 新しく書きます (クラス " + std::to_string(added.size()) + ":" +
+                                                added_names + ")");
+  } else if (!added.empty()) {
+    out.listing.insert(out.listing.begin(), "CLASS.IN: 既存の " + std::to_string(existing.count) +
+                                                " クラスはそのまま、追加 " + std::to_string(added.size()) + ":" +
+                                                added_names);
+  } else {
+    out.listing.insert(out.listing.begin(),
+                       "CLASS.IN: 既存の " + std::to_string(existing.count) + " クラスのまま (追加なし)");
+  }
+
+  // ENTRY.IN
+  out.entry_file = comment_text("! pivex-iof import: " + in.source_name) + kEnd +
+                   platform::to_sjis("! 番号,名前,ふりがな,予選クラス,スタート時刻,年齢,所属,県名") + kEnd;
+  for (const Accepted& a : written) {
+    out.entry_file += std::to_string(a.number) + "," + a.name + "," + a.reading + "," + a.class_sjis + "," + a.start +
+                      "," + a.age + "," + a.club + "," + a.prefecture + kEnd;
+    out.listing.push_back("  " + std::to_string(a.number) + " " + platform::to_utf8(a.class_sjis) + " " +
+                          platform::to_utf8(a.name) +
+                          (a.club.empty() ? "" : " " + platform::to_utf8(a.club)) +
+                          (a.start.empty() ? " (スタート時刻なし)" : " " + a.start));
+  }
+  out.listing.insert(out.listing.end(), refusals.begin(), refusals.end());
+  out.listing.push_back("ENTRY.IN: " + std::to_string(out.written) + " 件を書きます、除外 " +
+                        std::to_string(out.refused) + " 件");
+  return out;
+}
+
+}  // namespace pivex::iof

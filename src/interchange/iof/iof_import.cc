@@ -1,0 +1,74 @@
+#include "interchange/iof/iof_import.h"
+
+#include <cstdlib>
+
+#include "interchange/iof/import_files.h"
+#include "interchange/iof/iof_print.h"
+
+namespace pivex::iof {
+namespace {
+
+// The schema named by PIVEX_IOF_XSD, when that is a file that can be read;
+// empty otherwise (no validation).
+std::string schema_text(platform::FileSystem& files) {
+  const char* env = std::getenv("PIVEX_IOF_XSD");
+  if (env == nullptr || *env == '\0') return {};
+  std::string text;
+  int error = 0;
+  return files.read_whole(env, text, error) ? text : std::string();
+}
+
+bool exists(platform::FileSystem& files, const std::string& name) {
+  return files.status(name).kind != platform::FileKind::Missing;
+}
+
+}  // namespace
+
+int import_entry_list(platform::FileSystem& files, const ImportOptions& o, std::vector<std::string>& listing,
+                      std::string& error) {
+  if (!o.force && exists(files, o.entry_file)) {
+    error = o.entry_file + " が既にあります。置き換えるには --force を付けてください";
+    return 1;
+  }
+  const std::string schema = schema_text(files);
+  ImportInput input;
+  input.source_name = o.entry_list_path;
+  input.first_number = o.first_number;
+  if (!read_entry_list(files, o.entry_list_path, schema, input.entry_list, error)) return 1;
+  if (!o.class_list_path.empty() && !read_class_list(files, o.class_list_path, schema, input.class_list, error)) {
+    return 1;
+  }
+  input.has_class_file = exists(files, o.class_file);
+  int why = 0;
+  if (input.has_class_file && !files.read_whole(o.class_file, input.class_file, why)) {
+    error = o.class_file + " を読めません";
+    return 1;
+  }
+  ImportOutput out = build_import_files(input);
+  listing = std::move(out.listing);
+  if (out.written == 0) {
+    error = "書けるエントリがありません。何も書きませんでした";
+    return 1;
+  }
+  if (out.class_file_changed &&
+      !files.publish(o.class_file, out.class_file, platform::PublishDurability::Synced, why)) {
+    error = o.class_file + " に書き込めません : " + files.error_text(why);
+    return 1;
+  }
+  if (!files.publish(o.entry_file, out.entry_file, platform::PublishDurability::Synced, why)) {
+    error = o.entry_file + " に書き込めません : " + files.error_text(why);
+    return 1;
+  }
+  return 0;
+}
+
+int run_import(platform::FileSystem& files, const ImportOptions& o) {
+  std::vector<std::string> listing;
+  std::string error;
+  const int status = import_entry_list(files, o, listing, error);
+  for (const std::string& line : listing) print_line(stdout, line);
+  if (status != 0) print_line(stderr, error);
+  return status;
+}
+
+}  // namespace pivex::iof

@@ -1,0 +1,86 @@
+// The files of an event: the run data file and every file beside it that the
+// programs make, their names and which files they are (device and inode).
+//
+//   RUN_DATA              the run data file
+//   RUN_DATA.new          a new run data file while it is built
+//   RUN_DATA.intent       the intent file (what a multi-record change overwrites)
+//   RUN_DATA.intent.new   a new intent file while it is made
+//   RUN_DATA.lock         the lock file (beside the name with its links resolved)
+//   RUN_DATA.log          the race-day journal
+//   RUN_DATA.station      the raw log of the punching station
+//
+// Every program asks here before it writes a file: no report, document, page
+// or printout ever goes into one of these files, under whatever name leads
+// there (another spelling, a symbolic link, a hard link). And every side file
+// is opened through `FileSystem::open_side_file`: never through a link, and
+// only when it is a plain file of its own.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_identity.h"
+
+namespace pivex::platform {
+
+class FileSystem;
+
+/// The members of an event's set of files.
+enum class EventFile { run_data, new_file, intent, intent_new, lock, journal, station };
+
+struct EventFileRow {
+  EventFile member;
+  std::string_view suffix;  // added to the run data name ("" for the file itself)
+};
+
+/// Every member, in the order above.
+inline constexpr std::array<EventFileRow, 7> EVENT_FILE_TABLE = {{
+    {EventFile::run_data, ""},
+    {EventFile::new_file, ".new"},
+    {EventFile::intent, ".intent"},
+    {EventFile::intent_new, ".intent.new"},
+    {EventFile::lock, ".lock"},
+    {EventFile::journal, ".log"},
+    {EventFile::station, ".station"},
+}};
+
+/// The names of one event's files.
+class EventFiles {
+ public:
+  /// `run_data_name` as the operator gave it; `lock_base` the name the lock
+  /// is kept under (`FileSystem::lock_name`), the run data name when empty.
+  explicit EventFiles(std::string run_data_name, std::string lock_base = {});
+
+  const std::string& run_data_name() const { return run_data_name_; }
+  /// The name of one member.
+  std::string name(EventFile member) const;
+
+  /// Which files the members are now (unknown for a member not there).
+  std::vector<FileIdentity> identities(FileSystem& files) const;
+  /// Which files the members but `member` are now: what a side file must not be.
+  std::vector<FileIdentity> others(FileSystem& files, EventFile member) const;
+  /// Whether `file` is one of the members, by device and inode.
+  bool holds(FileSystem& files, const FileIdentity& file) const;
+  /// Whether `path` is one of the members: by identity, or, for a name that
+  /// leads to no file yet, by the name with its links and folder resolved.
+  bool names_member(FileSystem& files, const std::string& path) const;
+
+ private:
+  std::string run_data_name_;
+  std::string lock_base_;
+};
+
+/// Whether writing `destination` would write a file of an event this
+/// program can see: one of `events` (the run data files it was given), or
+/// any event in the destination's folder or in the folder its link leads to
+/// (a file named RUN_DATA, or any file with a side file of an event beside
+/// it). By identity, and by name for a destination not there yet.
+bool is_event_file(const std::string& destination, const std::vector<std::string>& events = {});
+
+/// Whether an open descriptor is a plain file of its own: a regular file
+/// with one name, none of `others`.
+bool is_own_plain_file(int fd, const std::vector<FileIdentity>& others);
+
+}  // namespace pivex::platform

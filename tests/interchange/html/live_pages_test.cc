@@ -1,0 +1,260 @@
+// The live result pages of the report tests' event: the same places, texts
+// and order as that event's participant result list, the runners still out
+// with their start times and bibs, everything from the data escaped, and the
+// folder written atomically with nothing else in it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/sjis_text.h"
+#include "interchange/html/live_publish.h"
+#include "interchange/html/participant_list_reader.h"
+#include "interchange/iof/iof_options.h"
+#include "reports/report_fixture.h"
+
+namespace pivex::live {
+namespace {
+
+using pivex::testing::file_text;
+using pivex::testing::Listed;
+
+class LivePages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pivex::testing::build_report_event(*h.fx);
+    ASSERT_EQ(h.fx->run_data->sync(), ST_OK);
+    image = h.fx->files.contents("RUN_DATA");
+    ASSERT_EQ(read_live_results(image, "PIVEX103", event), ST_OK);
+  }
+  const LiveClass& cls(const std::string& name) const {
+    for (const LiveClass& c : event.classes) {
+      if (c.name == name) return c;
+    }
+    ADD_FAILURE() << "no class " << name;
+    return event.classes.front();
+  }
+  pivex::testing::ReportHarness h;
+  std::string image;
+  LiveEvent event;
+};
+
+TEST_F(LivePages, PlacesTextsAndOrderAreThoseOfTheParticipantList) {
+  const auto lists = pivex::testing::golden_participant_list();
+  ASSERT_EQ(lists.at("M21").size(), 10u);
+  EXPECT_EQ(lists.at("M21")[3], (Listed{109, "参", "0:52:00"}));
+  EXPECT_EQ(lists.at("F1")[1], (Listed{102, "?2", "1:05:00"}));
+  EXPECT_EQ(lists.at("M21")[6], (Listed{105, "", "Ｐ 3"}));
+  std::size_t compared = 0;
+  for (const auto& [name, rows] : lists) {
+    SCOPED_TRACE(name);
+    std::vector<Listed> on_page;
+    for (const LiveRow& r : cls(name).ranked) on_page.push_back({r.entry_number, r.place, r.result});
+    EXPECT_EQ(on_page, rows);
+    compared += rows.size();
+  }
+  EXPECT_EQ(compared, 18u);  // every entry with a result in every class
+  EXPECT_EQ(event.latest_finish, "13:06:00");
+}
+
+TEST_F(LivePages, RunnersStillOutFollowInStartOrderAndFinalsCarryBibs) {
+  struct Out {
+    const char* cls;
+    std::uint16_t number;
+    unsigned bib;
+    const char* start;
+  };
+  for (const Out& o : {Out{"M21", 110, 0, "9:40:00"}, Out{"W21", 203, 0, "12:40:00"}, Out{"F1", 202, 103, "12:02:00"}}) {
+    SCOPED_TRACE(o.cls);
+    const LiveClass& c = cls(o.cls);
+    ASSERT_EQ(c.still_out.size(), 1u);
+    EXPECT_EQ(c.still_out[0].entry_number, o.number);
+    EXPECT_EQ(c.still_out[0].bib, o.bib);
+    EXPECT_EQ(c.still_out[0].start, o.start);
+    EXPECT_FALSE(c.complete);
+  }
+  // F1 numbers its bibs from 101 in start order: 101, 102, (202), 201.
+  const LiveClass& f1 = cls("F1");
+  ASSERT_EQ(f1.ranked.size(), 3u);
+  EXPECT_TRUE(f1.has_bibs);
+  EXPECT_EQ(f1.ranked[0].bib, 101u);
+  EXPECT_EQ(f1.ranked[1].bib, 102u);
+  EXPECT_EQ(f1.ranked[2].bib, 104u);
+  EXPECT_EQ(f1.ranked[2].result, "欠席");
+  EXPECT_TRUE(cls("M35").complete);
+  EXPECT_EQ(cls("M21").ranked[0].name, "服部 純");
+  EXPECT_EQ(cls("M21").ranked[0].club, "京葉OLC");
+  EXPECT_EQ(event.classes.size(), 8u);
+
+  // The index links every class with its counts.
+  const std::vector<Page> pages = live_pages(event, PageOptions{"テスト大会", "14:00:00"});
+  ASSERT_EQ(pages.size(), 10u);
+  EXPECT_EQ(pages[0].file_name, "index.html");
+  EXPECT_NE(pages[0].contents.find("<a href=\"M21.html\"><b>M21</b><span class=\"counts\">結果 10 / 未着 1</span>"),
+            std::string::npos);
+  EXPECT_NE(pages[0].contents.find("13:06:00現在　データ 14:00:00"), std::string::npos);
+  const std::string& f1_page = pages[3].contents;
+  EXPECT_EQ(pages[3].file_name, "F1.html");
+  EXPECT_NE(f1_page.find("<tr data-entry=\"202\"><td class=\"bib\">103</td><td class=\"nm\">山本 舞</td>"
+                         "<td class=\"cl\">京葉OLC</td><td class=\"st\">12:02:00</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(f1_page.find("<td class=\"pl\">?2</td><td class=\"bib\">102</td>"), std::string::npos);
+}
+
+TEST_F(LivePages, TextsFromTheDataCannotBringMarkupIntoAPage) {
+  // A name and a club holding markup, written into the record as an import would.
+  ASSERT_TRUE(h.fx->read(102));
+  EntryRecord& r = h.fx->event.current_record;
+  r.name = {};
+  r.club = {};
+  const std::string name = "<script>x'\"&", club = "<img src=x>\x01";
+  std::copy(name.begin(), name.end(), r.name.begin());
+  std::copy(club.begin(), club.end(), r.club.begin());
+  ASSERT_EQ(h.fx->run_data->write_entry_record(), 0);
+  // A club with blanks around and inside it: those inside stay as entered.
+  ASSERT_TRUE(h.fx->read(103));
+  h.fx->event.current_record.club = {};
+  const std::string spaced = platform::to_sjis("　大阪ＯＬ　２部 ");
+  std::copy(spaced.begin(), spaced.end(), h.fx->event.current_record.club.begin());
+  ASSERT_EQ(h.fx->run_data->write_entry_record(), 0);
+  ASSERT_EQ(h.fx->run_data->sync(), ST_OK);
+  ASSERT_EQ(read_live_results(h.fx->files.contents("RUN_DATA"), "PIVEX103", event), ST_OK);
+  EXPECT_EQ(event.classes[0].ranked[2].club, "大阪ＯＬ　２部");
+  const std::vector<Page> pages = live_pages(event, PageOptions{"<b>大会</b>", ""});
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.file_name);
+    EXPECT_EQ(p.contents.find("<script>x"), std::string::npos);
+    EXPECT_EQ(p.contents.find("<img"), std::string::npos);
+    EXPECT_EQ(p.contents.find("<b>大会"), std::string::npos);
+    EXPECT_EQ(p.contents.find('\x01'), std::string::npos);
+    EXPECT_EQ(p.contents.find("://"), std::string::npos) << "nothing from elsewhere";
+  }
+  EXPECT_NE(pages[2].contents.find("<td class=\"nm\">&lt;script&gt;x&#39;&quot;&amp;</td>"
+                                   "<td class=\"cl\">&lt;img src=x&gt;</td>"),
+            std::string::npos);
+  EXPECT_EQ(html_escape("a<b>&\"'\x7F\tz"), "a&lt;b&gt;&amp;&quot;&#39;\tz");
+}
+
+TEST_F(LivePages, TheOnlyScriptOfAPageIsTheOneItsPolicyAllows) {
+  if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "openssl not installed";
+  const auto file = std::filesystem::temp_directory_path() / ("pivex-live-script-" + std::to_string(::getpid()));
+  for (const Page& p : live_pages(event, PageOptions{})) {
+    if (p.file_name == "style.css") continue;
+    SCOPED_TRACE(p.file_name);
+    const auto open = p.contents.find("<script>");
+    ASSERT_NE(open, std::string::npos);
+    EXPECT_EQ(p.contents.find("<script", open + 1), std::string::npos);
+    const auto body = open + 8;
+    std::ofstream(file, std::ios::binary) << p.contents.substr(body, p.contents.find("</script>", body) - body);
+    const std::string cmd = "openssl dgst -sha256 -binary '" + file.string() + "' | openssl base64 -A > '" +
+                            file.string() + ".hash'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string policy = "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                               "style-src 'self'; script-src 'sha256-" +
+                               file_text(file.string() + ".hash") + "';";
+    EXPECT_NE(p.contents.find(policy), std::string::npos) << "the script changed: make its hash again";
+    EXPECT_LT(p.contents.find(policy), p.contents.find("<link rel=\"stylesheet\""));
+  }
+  std::filesystem::remove(file);
+  std::filesystem::remove(file.string() + ".hash");
+}
+
+TEST(LivePageNames, PlainClassNamesNameTheirPage) {
+  struct Case {
+    const char* name;
+    int index;
+    const char* file;
+  };
+  for (const Case& c : {Case{"M21", 1, "M21.html"}, Case{"W-21_A", 2, "W-21_A.html"}, Case{"INDEX", 3, "class-03.html"},
+                        Case{"Style", 4, "class-04.html"}, Case{"../X", 5, "class-05.html"},
+                        Case{"男子", 12, "class-12.html"}, Case{"", 38, "class-38.html"}}) {
+    LiveClass cls;
+    cls.name = c.name;
+    cls.index = c.index;
+    EXPECT_EQ(class_page_name(cls), c.file) << c.name;
+  }
+}
+
+TEST(LivePagesOption, HtmlNamesTheFolderOfTheExport) {
+  iof::IofOptions o;
+  std::string error;
+  ASSERT_TRUE(iof::parse_iof_options({"--watch", "--html", "/srv/live"}, o, error)) << error;
+  EXPECT_EQ(o.export_options.html_dir, "/srv/live");
+  EXPECT_TRUE(o.export_options.watch);
+  ASSERT_TRUE(iof::parse_iof_options({}, o, error));
+  EXPECT_EQ(o.export_options.html_dir, "");
+  EXPECT_FALSE(iof::parse_iof_options({"--html"}, o, error));
+  EXPECT_FALSE(iof::parse_iof_options({"import", "E.xml", "--html", "x"}, o, error));
+}
+
+TEST(LiveResultsImage, ShortImagesAndOtherKeywordsAreRefused) {
+  LiveEvent event;
+  EXPECT_EQ(read_live_results(std::string(100, '\0'), "PIVEX103", event), E_BAD_CLASS_DATA);
+  auto fx = std::make_unique<pivex::testing::EventFixture>();
+  ASSERT_EQ(fx->create({"@M21,*,1,1:30"}, {"101,山田 太郎,やまだ　たろう,M21,9:30,25,東京OLC,東京"}), 0);
+  ASSERT_EQ(fx->run_data->sync(), ST_OK);
+  const std::string image = fx->files.contents("RUN_DATA");
+  EXPECT_EQ(read_live_results(image, "OTHER", event), E_BAD_DATA_FILE);
+  // A last record cut short, as while the file is written, is left out.
+  ASSERT_EQ(read_live_results(image.substr(0, image.size() - 10), "PIVEX103", event), ST_OK);
+  ASSERT_EQ(event.classes.size(), 1u);
+  EXPECT_TRUE(event.classes[0].still_out.empty());
+  ASSERT_EQ(read_live_results(image, "PIVEX103", event), ST_OK);
+  ASSERT_EQ(event.classes[0].still_out.size(), 1u);
+}
+
+TEST_F(LivePages, TheFolderGetsWholePagesAndNothingElse) {
+  pivex::platform::PosixFileSystem disk;
+  const auto dir = std::filesystem::temp_directory_path() / ("pivex-live-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::ofstream(dir.string() + ".RUN_DATA", std::ios::binary) << image;
+  LiveOptions options;
+  options.run_data_name = dir.string() + ".RUN_DATA";
+  options.dir = dir.string();
+  options.event_title = "テスト大会";
+  std::string error;
+  PublishCounts counts;
+  ASSERT_EQ(write_live_pages(disk, options, error, &counts), 0) << error;
+  EXPECT_EQ(counts.written, 10);
+  std::set<std::string> names;
+  for (const auto& f : std::filesystem::directory_iterator(dir)) names.insert(f.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"index.html", "style.css", "M21.html", "F1.html", "F2.html", "W21.html",
+                                          "M35.html", "W50.html", "M70.html", "F3.html"}));
+  EXPECT_NE(file_text(dir / "M70.html").find("エントリーはありません"), std::string::npos);
+  // The same data again: every page already holds its bytes.
+  ASSERT_EQ(write_live_pages(disk, options, error, &counts), 0) << error;
+  EXPECT_EQ(counts.written, 0);
+  EXPECT_EQ(counts.unchanged, 10);
+  // A page replaced by something else is written again.
+  std::ofstream(dir / "M21.html") << "old";
+  ASSERT_EQ(write_live_pages(disk, options, error, &counts), 0) << error;
+  EXPECT_EQ(counts.written, 1);
+  EXPECT_NE(file_text(dir / "M21.html").find("服部 純"), std::string::npos);
+  // A new result (45:00, third) before the latest finish: its class page and
+  // the index change, nothing else.
+  pivex::testing::finish_pre(*h.fx, 110, pivex::testing::at(10, 25));
+  ASSERT_EQ(h.fx->run_data->sync(), ST_OK);
+  std::ofstream(options.run_data_name, std::ios::binary) << h.fx->files.contents("RUN_DATA");
+  const std::string w21_before = file_text(dir / "W21.html");
+  ASSERT_EQ(write_live_pages(disk, options, error, &counts), 0) << error;
+  EXPECT_EQ(counts.written, 2);
+  EXPECT_NE(file_text(dir / "M21.html").find("<td class=\"pl\">3</td><td class=\"nm\">小林 健</td>"), std::string::npos);
+  EXPECT_EQ(file_text(dir / "M21.html").find("未着"), std::string::npos);
+  EXPECT_NE(file_text(dir / "index.html").find("<b>M21</b><span class=\"counts\">結果 11 / 未着 0 確定</span>"),
+            std::string::npos);
+  EXPECT_EQ(file_text(dir / "W21.html"), w21_before);
+  // A run data file of another keyword writes nothing.
+  options.keyword = "OTHER";
+  EXPECT_EQ(write_live_pages(disk, options, error, &counts), 1);
+  EXPECT_NE(error.find("-K"), std::string::npos);
+  std::filesystem::remove_all(dir);
+  std::filesystem::remove(options.run_data_name);
+}
+
+}  // namespace
+}  // namespace pivex::live
