@@ -29,7 +29,7 @@
 
 #include "core/settings.h"
 #include "core/status_codes.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 
 namespace pivex {
 

@@ -7,7 +7,7 @@
 #include "platform/sjis_text.h"
 #include "printer_rig.h"
 #include "printing/printer.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "support/memory_file_system.h"
 
 namespace pivex {
