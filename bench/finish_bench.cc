@@ -263,6 +263,7 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     ctx.settings = &race->settings;
     ctx.event = &race->event;
     ctx.run_data = race->run_data.get();
+    ctx.files = &race->files;
     ctx.console = &console;
     // The journal beside the run data file, as the program keeps it.
     Journal journal(race->files, clock);
@@ -313,7 +314,7 @@ void BM_CommitAgainstBareDurableWrite(benchmark::State& state) {
     // record is rewritten, nothing is synced).
     std::vector<double> rank_seconds;
     for (int i = 0; i < 50; ++i) {
-      RecordBatch batch(*race->run_data);
+      RecordBatch batch(race->event, *race->run_data);
       const auto t0 = Clock::now();
       rank_class(race->event, batch, 1);
       rank_seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());

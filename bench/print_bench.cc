@@ -50,6 +50,7 @@ struct Streams {
     ctx.settings = &settings;
     ctx.event = &event;
     ctx.run_data = run_data.get();
+    ctx.files = &files;
     ctx.printer = printer.get();
 
     printer->printer_setup(SETUP_TICKETS);

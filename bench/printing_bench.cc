@@ -39,6 +39,7 @@ struct FullEvent {
     ctx.settings = &settings;
     ctx.event = &event;
     ctx.run_data = run_data.get();
+    ctx.files = &files;
     ctx.printer = printer.get();
   }
 

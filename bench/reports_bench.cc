@@ -163,6 +163,7 @@ struct Harness {
     ctx.settings = &ev->settings;
     ctx.event = &ev->event;
     ctx.run_data = ev->run_data.get();
+    ctx.files = &ev->files;
     ctx.console = &console;
     ctx.report_prompts = &prompts;
   }

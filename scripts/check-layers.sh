@@ -2,9 +2,9 @@
 # Refuses an #include against the layer order: a folder of src/ may include
 # itself and the folders before it in the list below, nothing after it, and
 # never a path that climbs out of its folder ("../"). Refuses as well a raw
-# escape byte (\033, \x1b, \e) outside console/ and platform/, where the
-# terminal's sequences have their names; printing/ and printout/ hold
-# printer commands.
+# escape or FS byte (\033, \x1b, \e, \x1c) outside console/ and platform/,
+# where the terminal's sequences and the printers' commands have their names
+# (platform/console_sequences.h, platform/printer_commands.h).
 # Checks the tree at the folder given (the project by default).
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -28,11 +28,11 @@ for dir in src/*/; do
     echo "check-layers: $file:$line includes a path out of its folder" >&2
     bad=1
   done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*/)?\.\./' "$dir" || true)
-  case "$from" in console | platform | printing | printout) continue ;; esac
+  case "$from" in console | platform) continue ;; esac
   while IFS=: read -r file line text; do
-    echo "check-layers: $file:$line writes a raw escape sequence; use the console's operations" >&2
+    echo "check-layers: $file:$line writes a raw escape sequence; use the console's operations or the printer commands" >&2
     bad=1
-  done < <(grep -rnE '\\033|\\x1[bB]|\\e' "$dir" || true)
+  done < <(grep -rnE '\\033|\\x1[bBcC]|\\e' "$dir" || true)
 done
-[ "$bad" = 0 ] && echo "layers: every include runs one way, escape sequences stay in the console"
+[ "$bad" = 0 ] && echo "layers: every include runs one way, escape sequences stay in the console and the printer commands"
 exit "$bad"

@@ -138,6 +138,7 @@ int run_program(int argc, char** argv) {
   ctx.settings = &settings;
   ctx.event = event.get();
   ctx.run_data = &run_data;
+  ctx.files = &files;
   ctx.console = &console;
   ctx.printer = &printer;
   ctx.report_prompts = &report_prompts;
@@ -150,7 +151,7 @@ int run_program(int argc, char** argv) {
   ctx.journal = &journal;
   note_program_start(&journal, version_text(), options_text(argc, argv, encoding), places_rewritten);
   // What the start-up undid or put back after a power cut.
-  for (const std::string& what : repair_notes(run_data.repaired_at_start())) note_repair(&journal, what);
+  for (const std::string& what : repair_notes(run_data.intent().repaired_at_start())) note_repair(&journal, what);
   // The places derived again from the results: a line only when the file
   // held stale ones (a power cut after a commit's own flush).
   if (places_rewritten > 0) note_places_rederived(&journal, places_rewritten);

@@ -16,6 +16,7 @@ struct ReportPrompts;   // reports/report_prompts.h: answers remembered for the 
 
 namespace platform {
 class Clock;            // platform/clock.h
+class FileSystem;       // platform/file_io.h
 }
 
 struct Context {
@@ -26,6 +27,7 @@ struct Context {
   Printer* printer = nullptr;
   ReportPrompts* report_prompts = nullptr;
   platform::Clock* clock = nullptr;
+  platform::FileSystem* files = nullptr;  // where the event's files and the reports are
   Journal* journal = nullptr;  // null: no journal is kept
 };
 

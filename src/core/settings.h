@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/printer_commands.h"
+
 namespace pivex {
 
 enum class PrinterType : std::uint16_t { None = 0, EscP = 1, Pr201 = 2 };
@@ -12,8 +14,8 @@ enum class PrinterType : std::uint16_t { None = 0, EscP = 1, Pr201 = 2 };
 struct PrinterSettings {
   PrinterType printer_type = PrinterType::EscP;
   bool a4_layout = false;               // A4 variant of the flash-ticket layouts
-  std::string kanji_on_code = "\x1C\x26";   // FS &  (ESC/P); ESC K for PR201
-  std::string kanji_off_code = "\x1C\x2E";  // FS .  (ESC/P); ESC H for PR201
+  std::string kanji_on_code{platform::code(platform::PrinterCommandId::KanjiOn)};    // ESC K for PR201
+  std::string kanji_off_code{platform::code(platform::PrinterCommandId::KanjiOff)};  // ESC H for PR201
 };
 
 inline constexpr std::size_t FILE_NAME_LIMIT = 47;   // bytes of -C, -E, -R values

@@ -5,6 +5,7 @@
 #include "journal/journal_notes.h"
 #include "editors/participant_editor.h"
 #include "results/class_ranking.h"
+#include "store/edited_entry.h"
 #include "store/run_data_file.h"
 #include "store/run_data_operation.h"
 #include "store/class_selector.h"
@@ -55,7 +56,7 @@ StatusCode store_entry_change(Context& ctx, bool remove) {
   RunDataOperation operation(file, IntentLabel::entry_edit);
   // The file brings the slot and every counter to what a fresh load counts
   // (a deleted entry's slot included).
-  const StatusCode written = file.store_edited_entry();
+  const StatusCode written = store_edited_entry(file, event);
   if (written != ST_OK) {
     record.entry_number = number;
     operation.end();

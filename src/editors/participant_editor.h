@@ -55,7 +55,7 @@ StatusCode edit_age(Context& ctx, const FieldDescriptor& field, std::uint8_t& ag
 /// Stores `current_record` as edited in the form (or, with `remove`, deletes
 /// its entry): an entry that gets its first start becomes a runner still
 /// out, a finished runner's elapsed time follows a changed start; the record
-/// is written with `store_edited_entry` (slot and every counter as a fresh
+/// is written with `store_edited_entry` (store/edited_entry.h: slot and every counter as a fresh
 /// load would make them) and synced, and the classes the entry left or
 /// joined are ranked again. E_WRITE when the disk did not take it.
 StatusCode store_entry_change(Context& ctx, bool remove);

@@ -320,7 +320,7 @@ StatusCode read_entry(Context& ctx, DataEntryState& state) {
   // The places of the last commit did not reach the file or the disk while
   // the screen waited: the operator sees it before anything else; the key
   // is asked again.
-  if (const StatusCode lost = ctx.run_data->take_deferred_error(); lost != 0) {
+  if (const StatusCode lost = ctx.run_data->syncs().take_error(); lost != 0) {
     con.show_error(lost);
     return lost;
   }
@@ -363,7 +363,7 @@ StatusCode read_entry(Context& ctx, DataEntryState& state) {
   state.status_at_lookup = part.status;
   // Where this runner's new result could tear in the file, the record as it
   // is goes to the intent file now, while the operator types the time.
-  ctx.run_data->prepare_result_write(record.slot_index, state.stage);
+  ctx.run_data->intent().prepare_result_write(record.slot_index, state.stage);
   if ((part.status & STATUS_ANY_RESULT) != 0) con.bell();  // a result already: this corrects it
   return 0;
 }

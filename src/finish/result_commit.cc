@@ -98,7 +98,7 @@ StatusCode ResultCommit::store(int stage, std::uint8_t status_at_lookup) {
   if (timeless) part.finish = part.elapsed;
 
   // 3. The ranking in memory; its writes wait for step 5.
-  places_ = std::make_unique<RecordBatch>(*ctx_.run_data);
+  places_ = std::make_unique<RecordBatch>(*ctx_.event, *ctx_.run_data);
   if (ranked) {
     const EntryRecord committed = record;
     rank_class(event, *places_, class_index);
@@ -120,10 +120,10 @@ void ResultCommit::write_places() {
   make_durable();
   if (!places_) return;
   places_->flush();
-  if (places_->written() > 0) ctx_.run_data->sync_when_idle();
+  if (places_->written() > 0) ctx_.run_data->syncs().sync_when_idle();
   // Told when the next entry code is taken, even on a later visit to the
   // screen.
-  if (const StatusCode e = places_->error(); e != ST_OK) ctx_.run_data->keep_deferred_error(e);
+  if (const StatusCode e = places_->error(); e != ST_OK) ctx_.run_data->syncs().keep_error(e);
   places_.reset();
 }
 

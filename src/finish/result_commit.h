@@ -82,7 +82,7 @@ class ResultCommit {
 
   /// The error of the flush (step 4) since the last call, once. Errors of
   /// steps 5 and 6 are kept by the run data file
-  /// (`RunDataFile::take_deferred_error`).
+  /// (`SyncLedger::take_error`).
   StatusCode take_error();
 
  private:

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/printer_commands.h"
 #include "platform/sjis_text.h"
 #include "printing/printer.h"
 #include "timeutil/text_routines.h"
@@ -13,6 +14,26 @@ namespace pivex {
 namespace {
 
 using namespace std::string_view_literals;
+using platform::PrinterCommandId;
+using platform::code;
+using platform::printer_sequence;
+
+// The mode sequences of the tickets, after their indent and class name.
+// ESC/P: three spaces; kanji mode; quadruple size; vertical writing.
+std::string escp_ticket_modes() {
+  std::string s = "   ";
+  s += code(PrinterCommandId::KanjiOn);
+  s += printer_sequence(PrinterCommandId::KanjiQuadruple, {'1'});
+  s += code(PrinterCommandId::KanjiVertical);
+  return s;
+}
+// ... and their end: kanji mode off; quadruple size off; horizontal.
+std::string escp_ticket_modes_off() {
+  std::string s(code(PrinterCommandId::KanjiOff));
+  s += printer_sequence(PrinterCommandId::KanjiQuadruple, {'0'});
+  s += code(PrinterCommandId::KanjiHorizontal);
+  return s;
+}
 
 // A fixed full-width text, converted once to its JIS bytes.
 std::string jis_of(const char* utf8) {
@@ -75,13 +96,13 @@ void append_ticket_tail(std::string& out, const StageResult& result, int base_ho
 void append_penalty(std::string& out, std::uint16_t count, bool escp) {
   out += jis_text(kPenalty);
   if (count > 99) {
-    if (escp) out += "\x1C\x44"sv;
+    if (escp) out += code(PrinterCommandId::KanjiPair);
     out += jis_text(kCross);
     out += jis_text(kCross);
     return;
   }
   if (count >= 10) {
-    if (escp) out += "\x1C\x44"sv;
+    if (escp) out += code(PrinterCommandId::KanjiPair);
     append_jis_digit(out, count / 10);
   }
   append_jis_digit(out, count % 10);
@@ -135,88 +156,98 @@ void append_jis_digit(std::string& out, int d) {
 
 void build_card_form(std::string& out, const CardText& card, TimeValue start, int base_hour,
                      const PrinterSettings& settings) {
-  out += "\x1C\x26\x1C\x21\x48"sv;  // kanji mode; kanji print mode 48h
+  out += code(PrinterCommandId::KanjiOn);
+  out += printer_sequence(PrinterCommandId::KanjiPrintMode, {0x48});
   const std::size_t n = card.class_name.size();
   if (n < 6) {
     append_as_jis(out, "  " + pad_right(card.class_name, 5));
   } else if (n == 6) {
     append_as_jis(out, " " + std::string(card.class_name));
   } else {
-    out += "\x1C\x0F"sv;  // condensed: the long name in fourteen positions
+    out += code(PrinterCommandId::KanjiCondensed);  // the long name in fourteen positions
     append_as_jis(out, "  " + pad_right(card.class_name, 12));
-    out += "\x1C\x12"sv;
+    out += code(PrinterCommandId::KanjiCondensedOff);
   }
   char number[16];
   std::snprintf(number, sizeof number, "%4d%1d", card.entry_number, card.stage);
-  out += '\x0E';  // double width for the entry code
+  out += code(PrinterCommandId::DoubleWidthLine);  // for the entry code
   append_as_jis(out, number);
-  out += '\x14';
+  out += code(PrinterCommandId::DoubleWidthLineOff);
   out += kJisSpace;
   append_as_jis(out, format_time(start, base_hour, 1).view());
-  out += "\x09\x1C\x21\x40\x1C\x57\x31"sv;  // tab to column 42; print mode 40h; quadruple size
+  // Tab to column 42; print mode 40h; quadruple size.
+  out += code(PrinterCommandId::HorizontalTab);
+  out += printer_sequence(PrinterCommandId::KanjiPrintMode, {0x40});
+  out += printer_sequence(PrinterCommandId::KanjiQuadruple, {'1'});
   sjis_to_printer_text(out, card.name, KANJI_ON, settings);
-  out += "\x1C\x57\x30\x1C\x2E"sv;  // quadruple size off; kanji mode off
+  out += printer_sequence(PrinterCommandId::KanjiQuadruple, {'0'});
+  out += code(PrinterCommandId::KanjiOff);
   if (!card.club.empty()) {
     out += "  ("sv;
     sjis_to_printer_text(out, card.club, KANJI_OFF, settings);
     out += ')';
   }
-  out += "\r\n\x0C"sv;  // next card
+  out += "\r\n"sv;
+  out += code(PrinterCommandId::FormFeed);  // next card
 }
 
 void append_sheet_class_part(std::string& out, std::string_view class_name,
                              std::uint16_t entry_number, int stage) {
-  out += '\x09';
+  out += code(PrinterCommandId::HorizontalTab);
   if (class_name.size() < 5) {
-    out += "\x1C\x26"sv;
+    out += code(PrinterCommandId::KanjiOn);
     append_as_jis(out, class_name);
-    out += "\x1C\x2E"sv;
+    out += code(PrinterCommandId::KanjiOff);
   } else {
     out += class_name;
   }
-  out += "\x09No. \x1C\x26"sv;
+  out += code(PrinterCommandId::HorizontalTab);
+  out += "No. "sv;
+  out += code(PrinterCommandId::KanjiOn);
   append_as_jis(out, std::to_string(entry_number));
   append_jis_digit(out, stage == STAGE_FINAL ? 1 : 0);
-  out += "\x1C\x2E"sv;
+  out += code(PrinterCommandId::KanjiOff);
 }
 
 void append_sheet_name_part(std::string& out, std::string_view name, std::string_view club,
                             const PrinterSettings& settings) {
-  out += '\x09';
+  out += code(PrinterCommandId::HorizontalTab);
   sjis_to_printer_text(out, name, KANJI_OFF, settings);
   if (!club.empty()) {
     out += " ("sv;
     sjis_to_printer_text(out, club, KANJI_OFF, settings);
     out += ')';
   } else {
-    out += '\x09';
+    out += code(PrinterCommandId::HorizontalTab);
   }
 }
 
 void append_sheet_start_part(std::string& out, TimeValue start, int base_hour) {
-  out += "\x09\x09\x1C\x26"sv;
+  out += code(PrinterCommandId::HorizontalTab);
+  out += code(PrinterCommandId::HorizontalTab);
+  out += code(PrinterCommandId::KanjiOn);
   append_as_jis(out, format_time(start, base_hour, 4).view());
-  out += "\x1C\x2E"sv;
+  out += code(PrinterCommandId::KanjiOff);
 }
 
 void build_blank_ticket(std::string& out, const CardText& card, const PrinterSettings& settings) {
-  // Kanji mode; quadruple size; vertical writing.
-  append_ticket_head(out, card, "\x20\x20\x20\x1C\x26\x1C\x57\x31\x1C\x4A"sv, settings);
+  append_ticket_head(out, card, escp_ticket_modes(), settings);
   out += jis_text(kBlankTime);  // room for a hand-written time
   sjis_to_printer_text(out, card.club, KANJI_ON, settings);
-  out += "\r\n\n\x1C\x2E\x1C\x57\x30\x1C\x4B"sv;  // kanji off; quadruple off; horizontal
+  out += "\r\n\n"sv;
+  out += escp_ticket_modes_off();
   out += "----\t\t----\r\n\n"sv;
 }
 
 void build_escp_flash_ticket(std::string& out, const CardText& card, const StageResult& result,
                              int base_hour, bool show_times, const PrinterSettings& settings) {
   const bool a4 = settings.a4_layout;
-  append_ticket_head(out, card, "\x20\x20\x20\x1C\x26\x1C\x57\x31\x1C\x4A"sv, settings);
+  append_ticket_head(out, card, escp_ticket_modes(), settings);
   if (!append_outcome(out, result, true)) {
     ClockTime t;
     const bool has_time = split_elapsed(result.elapsed, t);
     append_hour_part(out, has_time, t.hour, a4);
-    out += "\x1C\x44"sv;
+    out += code(PrinterCommandId::KanjiPair);
     if (has_time) {
       append_jis_digit(out, t.minute / 10);
       append_jis_digit(out, t.minute % 10);
@@ -224,7 +255,7 @@ void build_escp_flash_ticket(std::string& out, const CardText& card, const Stage
       out += jis_text(kNoDigits);
     }
     out += a4 ? jis_text(kDot) : jis_text(kMinutes);
-    out += "\x1C\x44"sv;
+    out += code(PrinterCommandId::KanjiPair);
     if (has_time) {
       append_jis_digit(out, t.second / 10);
       append_jis_digit(out, t.second % 10);
@@ -235,20 +266,26 @@ void build_escp_flash_ticket(std::string& out, const CardText& card, const Stage
   }
   out += "\x21\x21\x21\x21"sv;
   sjis_to_printer_text(out, card.club, KANJI_ON, settings);
-  out += "\x1C\x2E\x1C\x57\x30\x1C\x4B\r\n"sv;
+  out += escp_ticket_modes_off();
+  out += "\r\n"sv;
   append_ticket_tail(out, result, base_hour, show_times);
 }
 
 void build_pr201_flash_ticket(std::string& out, const CardText& card, const StageResult& result,
                               int base_hour, bool show_times, const PrinterSettings& settings) {
   const bool a4 = settings.a4_layout;
-  // Kanji mode; 2 x 2 enlargement; vertical writing.
-  append_ticket_head(out, card, "\x20\x20\x1B\x4B\x1B\x65\x32\x32\x1B\x74"sv, settings);
+  // Two spaces; kanji mode; 2 x 2 enlargement; vertical writing.
+  std::string modes = "  ";
+  modes += code(PrinterCommandId::Pr201Kanji);
+  modes += printer_sequence(PrinterCommandId::Pr201Enlarge, {'2', '2'});
+  modes += code(PrinterCommandId::Pr201KanjiVertical);
+  append_ticket_head(out, card, modes, settings);
   if (!append_outcome(out, result, false)) {
     ClockTime t;
     const bool has_time = split_elapsed(result.elapsed, t);
     append_hour_part(out, has_time, t.hour, a4);
-    out += "\x1B\x68\x31\x1B\x71"sv;
+    out += printer_sequence(PrinterCommandId::Pr201HalfWidthForm, {'1'});
+    out += code(PrinterCommandId::Pr201Pair);
     auto pair = [&out](int d) {
       out.push_back('\x29');
       out.push_back(static_cast<char>(0x30 + d));
@@ -260,7 +297,7 @@ void build_pr201_flash_ticket(std::string& out, const CardText& card, const Stag
       out += jis_text(kNoDigits);
     }
     out += a4 ? jis_text(kDot) : jis_text(kMinutes);
-    out += "\x1B\x71"sv;
+    out += code(PrinterCommandId::Pr201Pair);
     if (has_time) {
       pair(t.second / 10);
       pair(t.second % 10);
@@ -268,11 +305,13 @@ void build_pr201_flash_ticket(std::string& out, const CardText& card, const Stag
       out += jis_text(kNoDigits);
     }
     if (!a4) out += jis_text(kSeconds);
-    out += "\x1B\x68\x30"sv;
+    out += printer_sequence(PrinterCommandId::Pr201HalfWidthForm, {'0'});
   }
   out += kJisSpace;
   sjis_to_printer_text(out, card.club, KANJI_ON, settings);
-  out += "\x1B\x48\x1B\x65\x31\x31\r\n"sv;
+  out += code(PrinterCommandId::Pr201OneByte);
+  out += printer_sequence(PrinterCommandId::Pr201Enlarge, {'1', '1'});
+  out += "\r\n"sv;
   append_ticket_tail(out, result, base_hour, show_times);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/context.h"
 #include "core/settings.h"
+#include "platform/printer_commands.h"
 #include "printing/card_layouts.h"
 #include "platform/sjis_text.h"
 #include "printing/printer.h"
@@ -20,6 +21,9 @@ PrintJobLabel card_job_label() {
 }
 
 using namespace std::string_view_literals;
+using platform::PrinterCommandId;
+using platform::code;
+using platform::printer_sequence;
 
 template <std::size_t N>
 std::string_view field_text(const std::array<char, N>& field) {
@@ -73,35 +77,47 @@ CardText card_of_current(const Event& event, int class_index, int stage) {
 struct SheetLayout {
   int cards_per_row;
   int rows_per_page;
-  std::string_view setup_text;   // sent with printer_send
-  std::string_view setup_bytes;  // sent with printer_send_bytes (holds NULs)
-  std::string_view top_feed;     // after set-up and after each new page
-  std::string_view new_page;     // when the page is full
-  std::string_view row_feed;     // between rows on a page
-  std::string_view finish_tail;  // after the last row of the job
+  std::string setup_text;   // sent with printer_send
+  std::string setup_bytes;  // sent with printer_send_bytes (holds NULs)
+  std::string top_feed;     // after set-up and after each new page
+  std::string new_page;     // when the page is full
+  std::string row_feed;     // between rows on a page
+  std::string finish_tail;  // after the last row of the job
 };
+
+std::string feed(std::uint8_t n) { return printer_sequence(PrinterCommandId::Feed180, {n}); }
 
 // A4: 10 cpi, 1/8-inch lines, tab stops 2, 14, 29, 41, 56, 68; top feed
 // 88/180 inch; rows 127/180 inch apart; back to 1/6-inch lines at the end.
-constexpr SheetLayout kA4Sheet{3,
-                               8,
-                               "\x1B\x40\x1B\x50\x1B\x30"sv,
-                               "\x1B\x44\x02\x0E\x1D\x29\x38\x44\x00"sv,
-                               "\x1B\x4A\x58"sv,
-                               "\x0C\x1B\x4A\x58"sv,
-                               "\x1B\x4A\x7F"sv,
-                               "\x1B\x32"sv};
+const SheetLayout& a4_sheet() {
+  static const SheetLayout layout{
+      3,
+      8,
+      std::string(code(PrinterCommandId::Initialise)) + std::string(code(PrinterCommandId::Pitch10)) +
+          std::string(code(PrinterCommandId::LineSpacing8)),
+      printer_sequence(PrinterCommandId::TabStops, {2, 14, 29, 41, 56, 68, 0}),
+      feed(88),
+      std::string(code(PrinterCommandId::FormFeed)) + feed(88),
+      feed(127),
+      std::string(code(PrinterCommandId::LineSpacing6))};
+  return layout;
+}
 
 // 8x10 continuous paper: 10 cpi, feed 36/180 inch, page length 10 inches,
 // tab stops 8, 24, 43, 59; rows 143/180 inch apart.
-constexpr SheetLayout kContinuousSheet{2,
-                                       6,
-                                       "\x1B\x40\x1B\x50\x1B\x4A\x24"sv,
-                                       "\x1B\x43\x00\x0A\x1B\x44\x08\x18\x2B\x3B\x00"sv,
-                                       ""sv,
-                                       "\x0C"sv,
-                                       "\x1B\x4A\x8F"sv,
-                                       ""sv};
+const SheetLayout& continuous_sheet() {
+  static const SheetLayout layout{
+      2,
+      6,
+      std::string(code(PrinterCommandId::Initialise)) + std::string(code(PrinterCommandId::Pitch10)) + feed(36),
+      printer_sequence(PrinterCommandId::PageLength, {0, 10}) +
+          printer_sequence(PrinterCommandId::TabStops, {8, 24, 43, 59, 0}),
+      "",
+      std::string(code(PrinterCommandId::FormFeed)),
+      feed(143),
+      ""};
+  return layout;
+}
 
 // Moves the paper to where the next row goes. The row count is reset only
 // once the new page has really been started.
@@ -131,14 +147,14 @@ StatusCode sheet_job(Context& ctx, std::uint16_t argument, const SheetLayout& la
     if (row.count > 0) {
       if (position_row(printer, layout) == ST_OK &&
           print_card_row(ctx, row.cards.data(), row.count) == ST_OK) {
-        printer.printer_send("\x0C"sv);
+        printer.printer_send(code(PrinterCommandId::FormFeed));
       }
     } else if (row.rows_on_page > 0) {
       // No partial row: the last page, full or not, leaves the printer at
       // once. Positioning for a row that never comes would feed the paper
       // (and, after a full A4 page, feed the next sheet down), so that the
       // next job would start below its first row.
-      printer.printer_send("\x0C"sv);
+      printer.printer_send(code(PrinterCommandId::FormFeed));
     }
     printer.printer_send(layout.finish_tail);
     row.count = 0;
@@ -179,8 +195,10 @@ StatusCode sheet_job(Context& ctx, std::uint16_t argument, const SheetLayout& la
 StatusCode card_form_job(Context& ctx, std::uint16_t argument) {
   Printer& printer = *ctx.printer;
   if (argument == CARD_JOB_SETUP) {
-    printer.printer_send("\x1B\x40\x1B\x43\x18"sv);     // initialise; page length 24 lines
-    printer.printer_send_bytes("\x1B\x44\x2A\x00"sv);   // one tab stop at column 42
+    // Initialise; page length 24 lines; one tab stop at column 42.
+    printer.printer_send(std::string(code(PrinterCommandId::Initialise)) +
+                         printer_sequence(PrinterCommandId::PageLength, {24}));
+    printer.printer_send_bytes(printer_sequence(PrinterCommandId::TabStops, {42, 0}));
     return ST_OK;
   }
   if (argument == CARD_JOB_FINISH) {
@@ -226,11 +244,11 @@ StatusCode print_card_form(Context& ctx, const StageResult& result, int stage) {
 // ---- sheets --------------------------------------------------------------------
 
 StatusCode a4_sheet_job(Context& ctx, std::uint16_t argument) {
-  return sheet_job(ctx, argument, kA4Sheet);
+  return sheet_job(ctx, argument, a4_sheet());
 }
 
 StatusCode continuous_sheet_job(Context& ctx, std::uint16_t argument) {
-  return sheet_job(ctx, argument, kContinuousSheet);
+  return sheet_job(ctx, argument, continuous_sheet());
 }
 
 StatusCode print_card_row(Context& ctx, const PendingCard* cards, int count) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/key_codes.h"
+#include "platform/printer_commands.h"
 #include "platform/printer_port.h"
 #include "platform/sjis_text.h"
 
@@ -12,19 +13,39 @@ namespace pivex {
 
 namespace {
 
-using namespace std::string_view_literals;
+using platform::PrinterCommandId;
+using platform::code;
+using platform::printer_sequence;
 
 // List set-up, ESC/P: initialise; 12 characters per inch; right-hand
 // character spacing 1; kanji spacing 4 left and 4 right; left margin 2.
-constexpr std::string_view kEscpListSetup = "\x1B\x40\x1B\x4D\x1B\x20\x01\x1C\x53\x04\x04\x1B\x6C\x02"sv;
+std::string escp_list_setup() {
+  std::string s(code(PrinterCommandId::Initialise));
+  s += code(PrinterCommandId::Pitch12);
+  s += printer_sequence(PrinterCommandId::CharacterSpacing, {1});
+  s += printer_sequence(PrinterCommandId::KanjiSpacing, {4, 4});
+  s += printer_sequence(PrinterCommandId::LeftMargin, {2});
+  return s;
+}
+
 // Ticket set-up, ESC/P: initialise; 10 characters per inch; kanji spacing
 // 1 and 1 ...
-constexpr std::string_view kEscpTicketSetup = "\x1B\x40\x1B\x50\x1C\x53\x01\x01"sv;
+std::string escp_ticket_setup() {
+  std::string s(code(PrinterCommandId::Initialise));
+  s += code(PrinterCommandId::Pitch10);
+  s += printer_sequence(PrinterCommandId::KanjiSpacing, {1, 1});
+  return s;
+}
+
 // ... then character spacing 0 and tab stops at columns 50 and 74, ended by
 // NUL (sent byte by byte, the NULs included).
-constexpr std::string_view kEscpTicketTabs = "\x1B\x20\x00\x1B\x44\x32\x4A\x00"sv;
+std::string escp_ticket_tabs() {
+  return printer_sequence(PrinterCommandId::CharacterSpacing, {0}) +
+         printer_sequence(PrinterCommandId::TabStops, {50, 74, 0});
+}
+
 // PR201, both flavours: horizontal tab stops at columns 51 and 76.
-constexpr std::string_view kPr201Setup = "\x1B\x28" "051,076."sv;
+std::string pr201_setup() { return std::string(code(PrinterCommandId::Pr201TabStops)) + "051,076."; }
 
 }  // namespace
 
@@ -103,11 +124,11 @@ StatusCode Printer::printer_setup(int flavour) {
     case PrinterType::None:
       return ST_OK;
     case PrinterType::EscP:
-      if (flavour == SETUP_LISTS) return printer_send(kEscpListSetup);
-      if (const StatusCode status = printer_send(kEscpTicketSetup); status != ST_OK) return status;
-      return printer_send_bytes(kEscpTicketTabs);
+      if (flavour == SETUP_LISTS) return printer_send(escp_list_setup());
+      if (const StatusCode status = printer_send(escp_ticket_setup()); status != ST_OK) return status;
+      return printer_send_bytes(escp_ticket_tabs());
     case PrinterType::Pr201:
-      return printer_send(kPr201Setup);
+      return printer_send(pr201_setup());
   }
   return ST_OK;
 }

@@ -1,16 +1,15 @@
 // The -P option: printer command set and the A4 ticket layout.
 #include <string>
 
+#include "platform/printer_commands.h"
 #include "printing/printer.h"
 
 namespace pivex {
 
 namespace {
 
-const char kEscpOn[] = "\x1C\x26";   // FS &
-const char kEscpOff[] = "\x1C\x2E";  // FS .
-const char kPr201On[] = "\x1B\x4B";  // ESC K
-const char kPr201Off[] = "\x1B\x48"; // ESC H
+using platform::PrinterCommandId;
+using platform::code;
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -32,13 +31,13 @@ StatusCode set_printer_type(PrinterSettings& settings, std::string_view value) {
   // ESC/P goes by two names: ESCP, and ESC as the usage text spells it.
   if (starts_with(upper, "ESC")) {
     settings.printer_type = PrinterType::EscP;
-    settings.kanji_on_code = kEscpOn;
-    settings.kanji_off_code = kEscpOff;
+    settings.kanji_on_code = code(PrinterCommandId::KanjiOn);
+    settings.kanji_off_code = code(PrinterCommandId::KanjiOff);
     rest = std::string_view(upper).substr(starts_with(upper, "ESCP") ? 4 : 3);
   } else if (starts_with(upper, "PR201")) {
     settings.printer_type = PrinterType::Pr201;
-    settings.kanji_on_code = kPr201On;
-    settings.kanji_off_code = kPr201Off;
+    settings.kanji_on_code = code(PrinterCommandId::Pr201Kanji);
+    settings.kanji_off_code = code(PrinterCommandId::Pr201OneByte);
     rest = std::string_view(upper).substr(5);
   } else {
     return E_ARGUMENT;

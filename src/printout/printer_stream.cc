@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/printer_commands.h"
 #include "printout/jis_characters.h"
 
 namespace pivex::printout {
@@ -30,6 +31,10 @@ constexpr int kShortestPage = DOTS_PER_INCH;
 
 constexpr std::uint8_t ESC = 0x1B;
 constexpr std::uint8_t FS = 0x1C;
+
+using platform::PrinterCommand;
+using platform::PrinterCommandId;
+using platform::PrinterParameter;
 
 struct Modes {
   int ank_pitch = kPitch10;
@@ -115,9 +120,7 @@ class Interpreter {
 
   void step() {
     const std::uint8_t b = at(pos_);
-    if (b == ESC) return escape();
-    if (b == FS) return kanji_command();
-    if (b < 0x20 || b == 0x7F) return control(b);
+    if (b == ESC || b == FS || b < 0x20 || b == 0x7F) return command();
     if (modes_.kanji && b != 0x20) {
       if (!have(2) || at(pos_ + 1) < 0x21 || at(pos_ + 1) > 0x7E || b > 0x7E) return unknown(1);
       const KanjiCharacter c = kanji_character(b, at(pos_ + 1));
@@ -131,210 +134,181 @@ class Interpreter {
     put_ank(std::move(text));
   }
 
-  void control(std::uint8_t b) {
-    switch (b) {
-      case 0x08:  // BS
+  // A command of either language, looked up in the printers' command table;
+  // its parameters read as the table says.
+  void command() {
+    const std::uint8_t b = at(pos_);
+    const bool prefixed = b == ESC || b == FS;
+    if (prefixed && !have(2)) return unknown(1);
+    const PrinterCommand* c = platform::find_printer_command(in_.substr(pos_, 2));
+    if (c == nullptr) return unknown(prefixed ? 2 : 1);
+    const std::size_t code = c->code.size();
+    switch (c->parameter) {
+      case PrinterParameter::None:
+        pos_ += code;
+        return apply(c->id, 0, 0);
+      case PrinterParameter::Byte:
+        if (!have(code + 1)) return unknown(in_.size() - pos_);
+        pos_ += code + 1;
+        return apply(c->id, at(pos_ - 1), 0);
+      case PrinterParameter::TwoBytes:
+        if (!have(code + 2)) return unknown(in_.size() - pos_);
+        pos_ += code + 2;
+        return apply(c->id, at(pos_ - 2), at(pos_ - 1));
+      case PrinterParameter::TabList:
+        return tab_stops();
+      case PrinterParameter::Pr201TabList:
+        return pr201_tab_stops();
+      case PrinterParameter::PageLength:
+        return page_length_command();
+      case PrinterParameter::TwoDigits:
+        return enlarge_command();
+    }
+  }
+
+  // The effect of a command with its parameter bytes `n` and `n2`.
+  void apply(PrinterCommandId id, int n, int n2) {
+    switch (id) {
+      case PrinterCommandId::Backspace:
         x_ = std::max(modes_.left_margin, x_ - last_advance_);
         break;
-      case 0x09:  // HT
+      case PrinterCommandId::HorizontalTab:
         tab();
         break;
-      case 0x0A:  // LF
-      case 0x0B:  // VT (no vertical tabs set: a line feed)
+      case PrinterCommandId::LineFeed:
+      case PrinterCommandId::VerticalTab:  // no vertical tabs set: a line feed
         line_feed(modes_.line_spacing);
         x_ = modes_.left_margin;
         break;
-      case 0x0C:  // FF
+      case PrinterCommandId::FormFeed:
         form_feed();
         break;
-      case 0x0D:  // CR
+      case PrinterCommandId::CarriageReturn:
         x_ = modes_.left_margin;
         break;
-      case 0x0E:  // SO: double width to the end of the line
+      case PrinterCommandId::DoubleWidthLine:
         modes_.line_double = true;
         break;
-      case 0x0F:  // SI: condensed one-byte characters
+      case PrinterCommandId::Condensed:
         modes_.ank_condensed = true;
         break;
-      case 0x12:  // DC2
+      case PrinterCommandId::CondensedOff:
         modes_.ank_condensed = false;
         break;
-      case 0x14:  // DC4
+      case PrinterCommandId::DoubleWidthLineOff:
         modes_.line_double = false;
         break;
-      case 0x18:  // CAN: the line not yet printed is dropped
+      case PrinterCommandId::Cancel:
         line_.clear();
         x_ = modes_.left_margin;
         break;
-      default:
-        return unknown(1);
-    }
-    ++pos_;
-  }
-
-  // ESC sequences of both command sets.
-  void escape() {
-    if (!have(2)) return unknown(1);
-    const std::uint8_t c = at(pos_ + 1);
-    auto param = [&](std::size_t k) { return at(pos_ + 1 + k); };
-    switch (c) {
-      case '@':
+      case PrinterCommandId::Initialise:
         reset();
-        pos_ += 2;
-        return;
-      case 'P':
+        break;
+      case PrinterCommandId::Pitch10:
         modes_.ank_pitch = kPitch10;
-        pos_ += 2;
-        return;
-      case 'M':
+        break;
+      case PrinterCommandId::Pitch12:
         modes_.ank_pitch = kPitch12;
-        pos_ += 2;
-        return;
-      case 'g':
+        break;
+      case PrinterCommandId::Pitch15:
         modes_.ank_pitch = kPitch15;
-        pos_ += 2;
-        return;
-      case '0':
+        break;
+      case PrinterCommandId::LineSpacing8:
         modes_.line_spacing = kLine8;
-        pos_ += 2;
-        return;
-      case '2':
+        break;
+      case PrinterCommandId::LineSpacing6:
         modes_.line_spacing = kLine6;
-        pos_ += 2;
-        return;
-      case 'K':  // PR201: kanji mode
-        modes_.kanji = true;
-        pos_ += 2;
-        return;
-      case 'H':  // PR201: one-byte mode
-        modes_.kanji = false;
-        pos_ += 2;
-        return;
-      case 't':  // PR201: vertical writing
-        modes_.vertical = true;
-        pos_ += 2;
-        return;
-      case 'q':  // PR201: the next two characters share one cell
-        modes_.pair_left = 2;
-        pos_ += 2;
-        return;
-      case 'D':
-        return tab_stops();
-      case '(':
-        return pr201_tab_stops();
-      default:
         break;
-    }
-    // Commands with one parameter byte.
-    if (c == ' ' || c == 'l' || c == 'Q' || c == 'J' || c == '3' || c == 'A' || c == 'W' || c == 'w' ||
-        c == '-' || c == 'h') {
-      if (!have(3)) return unknown(in_.size() - pos_);
-      const int n = param(1);
-      switch (c) {
-        case ' ':
-          modes_.ank_extra = n * kDot180;
-          break;
-        case 'l':
-          modes_.left_margin = std::min(n * ank_step(modes_), modes_.right_margin);
-          x_ = std::max(x_, modes_.left_margin);
-          break;
-        case 'Q':
-          if (n > 0) modes_.right_margin = std::clamp(n * ank_step(modes_), modes_.left_margin, PRINTABLE_WIDTH);
-          break;
-        case 'J':
-          line_feed(n * kDot180);
-          break;
-        case '3':
-          modes_.line_spacing = n * kDot180;
-          break;
-        case 'A':
-          modes_.line_spacing = n * DOTS_PER_INCH / 60;
-          break;
-        case 'W':
-          modes_.ank_double_width = (n & 1) != 0;
-          break;
-        case 'w':
-          modes_.ank_double_height = (n & 1) != 0;
-          break;
-        case '-':
-          modes_.ank_underline = (n & 1) != 0;
-          break;
-        case 'h':
-          // PR201: how half-width characters stand in vertical writing. The
-          // pairs that follow it are drawn upright side by side either way.
-          break;
-      }
-      pos_ += 3;
-      return;
-    }
-    if (c == 'C') return page_length_command();
-    if (c == 'e') {  // PR201: enlargement, height and width as digits 1..9
-      if (!have(4)) return unknown(in_.size() - pos_);
-      const int h = param(1) - '0';
-      const int w = param(2) - '0';
-      if (h < 1 || h > 9 || w < 1 || w > 9) return unknown(2);
-      modes_.enlarge_height = h;
-      modes_.enlarge_width = w;
-      pos_ += 4;
-      return;
-    }
-    unknown(2);
-  }
-
-  // FS sequences: the kanji commands of ESC/P.
-  void kanji_command() {
-    if (!have(2)) return unknown(1);
-    const std::uint8_t c = at(pos_ + 1);
-    switch (c) {
-      case '&':
+      case PrinterCommandId::LineSpacing180:
+        modes_.line_spacing = n * kDot180;
+        break;
+      case PrinterCommandId::LineSpacing60:
+        modes_.line_spacing = n * DOTS_PER_INCH / 60;
+        break;
+      case PrinterCommandId::Feed180:
+        line_feed(n * kDot180);
+        break;
+      case PrinterCommandId::CharacterSpacing:
+        modes_.ank_extra = n * kDot180;
+        break;
+      case PrinterCommandId::LeftMargin:
+        modes_.left_margin = std::min(n * ank_step(modes_), modes_.right_margin);
+        x_ = std::max(x_, modes_.left_margin);
+        break;
+      case PrinterCommandId::RightMargin:
+        if (n > 0) modes_.right_margin = std::clamp(n * ank_step(modes_), modes_.left_margin, PRINTABLE_WIDTH);
+        break;
+      case PrinterCommandId::DoubleWidth:
+        modes_.ank_double_width = (n & 1) != 0;
+        break;
+      case PrinterCommandId::DoubleHeight:
+        modes_.ank_double_height = (n & 1) != 0;
+        break;
+      case PrinterCommandId::Underline:
+        modes_.ank_underline = (n & 1) != 0;
+        break;
+      case PrinterCommandId::KanjiOn:
+      case PrinterCommandId::Pr201Kanji:
         modes_.kanji = true;
         break;
-      case '.':
+      case PrinterCommandId::KanjiOff:
+      case PrinterCommandId::Pr201OneByte:
         modes_.kanji = false;
         break;
-      case 'J':
+      case PrinterCommandId::KanjiVertical:
+      case PrinterCommandId::Pr201KanjiVertical:
         modes_.vertical = true;
         break;
-      case 'K':
+      case PrinterCommandId::KanjiHorizontal:
         modes_.vertical = false;
         break;
-      case 0x0F:  // FS SI: condensed kanji
+      case PrinterCommandId::KanjiCondensed:
         modes_.kanji_condensed = true;
         break;
-      case 0x12:  // FS DC2
+      case PrinterCommandId::KanjiCondensedOff:
         modes_.kanji_condensed = false;
         break;
-      case 'D':  // the next two characters side by side in one cell
+      case PrinterCommandId::KanjiPair:
+      case PrinterCommandId::Pr201Pair:
         modes_.pair_left = 2;
         break;
-      case 'S': {
-        if (!have(4)) return unknown(in_.size() - pos_);
-        modes_.kanji_left = at(pos_ + 2) * kDot180;
-        modes_.kanji_right = at(pos_ + 3) * kDot180;
-        pos_ += 4;
-        return;
-      }
-      case '!':
-      case 'W':
-      case '-': {
-        if (!have(3)) return unknown(in_.size() - pos_);
-        const std::uint8_t n = at(pos_ + 2);
-        if (c == '!') {
-          modes_.kanji_double_width = (n & 0x04) != 0;
-          modes_.kanji_double_height = (n & 0x08) != 0;
-          modes_.kanji_underline = (n & 0x80) != 0;
-        } else if (c == 'W') {
-          modes_.quadruple = (n & 1) != 0;
-        } else {
-          modes_.kanji_underline = (n & 1) != 0;
-        }
-        pos_ += 3;
-        return;
-      }
-      default:
-        return unknown(2);
+      case PrinterCommandId::KanjiSpacing:
+        modes_.kanji_left = n * kDot180;
+        modes_.kanji_right = n2 * kDot180;
+        break;
+      case PrinterCommandId::KanjiPrintMode:
+        modes_.kanji_double_width = (n & 0x04) != 0;
+        modes_.kanji_double_height = (n & 0x08) != 0;
+        modes_.kanji_underline = (n & 0x80) != 0;
+        break;
+      case PrinterCommandId::KanjiQuadruple:
+        modes_.quadruple = (n & 1) != 0;
+        break;
+      case PrinterCommandId::KanjiUnderline:
+        modes_.kanji_underline = (n & 1) != 0;
+        break;
+      case PrinterCommandId::Pr201HalfWidthForm:
+        // How half-width characters stand in vertical writing. The pairs
+        // that follow it are drawn upright side by side either way.
+        break;
+      case PrinterCommandId::TabStops:
+      case PrinterCommandId::PageLength:
+      case PrinterCommandId::Pr201Enlarge:
+      case PrinterCommandId::Pr201TabStops:
+        break;  // read with their parameters above
     }
-    pos_ += 2;
+  }
+
+  // PR201 ESC e h w: enlargement, height and width as digits 1..9.
+  void enlarge_command() {
+    if (!have(4)) return unknown(in_.size() - pos_);
+    const int h = at(pos_ + 2) - '0';
+    const int w = at(pos_ + 3) - '0';
+    if (h < 1 || h > 9 || w < 1 || w > 9) return unknown(2);
+    modes_.enlarge_height = h;
+    modes_.enlarge_width = w;
+    pos_ += 4;
   }
 
   // ESC D n1 n2 ... NUL: tab stops at columns of the current pitch. A value

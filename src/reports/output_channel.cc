@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "core/key_codes.h"
 #include "platform/file_io.h"
+#include "platform/printer_commands.h"
 #include "platform/sjis_text.h"
 #include "printing/printer.h"
 #include "store/run_data_file.h"
@@ -134,8 +135,8 @@ StatusCode OutputChannel::output_open(std::string& destination, std::string_view
     con.clear_screen();
   } else {
     mode_ = OutputMode::File;
-    if (ctx_.run_data == nullptr) return E_WRITE;
-    platform::FileSystem& files = ctx_.run_data->files();
+    if (ctx_.run_data == nullptr || ctx_.files == nullptr) return E_WRITE;
+    platform::FileSystem& files = *ctx_.files;
     if (names_event_file(ctx_, files, destination)) {
       // The run data file holds the event and stays open while the program
       // runs: a report written over it would destroy every result.
@@ -284,7 +285,7 @@ StatusCode OutputChannel::output_close(std::string_view trailer) {
     case OutputMode::Printer:
       if (!trailer.empty()) output_line(trailer);
       if (ctx_.printer != nullptr) {
-        ctx_.printer->printer_put_byte(0x0C);
+        ctx_.printer->printer_send(platform::code(platform::PrinterCommandId::FormFeed));
         static const std::string kList = platform::to_sjis("リスト");
         PrintJobLabel label{kList, {}};
         if (!title_.empty()) label.what += " " + std::string(cut(title_, 60));

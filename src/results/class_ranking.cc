@@ -166,7 +166,7 @@ std::uint16_t rank_class_places(Event& event, RecordBatch& batch, int class_inde
 }
 
 StatusCode rank_every_class(Event& event, RunDataFile& run_data, int* rewritten) {
-  RecordBatch batch(run_data);
+  RecordBatch batch(event, run_data);
   for (int c = 1; c <= MAX_CLASSES; ++c) {
     const ClassRecord& cls = event.cls(c);
     if (cls.is_end()) break;
@@ -199,7 +199,7 @@ RankedPlace ranked_place_of(const Event& event, int class_index, int slot) {
 }
 
 std::uint16_t rank_class(Event& event, RunDataFile& run_data, int class_index, StatusCode* status) {
-  RecordBatch batch(run_data);
+  RecordBatch batch(event, run_data);
   const std::uint16_t ranked = rank_class(event, batch, class_index);
   const StatusCode result = batch.finish();
   if (status != nullptr) *status = result;
@@ -235,7 +235,7 @@ StatusCode assign_places(Event& event, RecordBatch& batch, int class_index, int 
 
 StatusCode assign_places(Event& event, RunDataFile& run_data, int class_index, int stage,
                          TimeValue margin) {
-  RecordBatch batch(run_data);
+  RecordBatch batch(event, run_data);
   assign_places(event, batch, class_index, stage, margin);
   return batch.finish();
 }

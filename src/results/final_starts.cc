@@ -160,7 +160,7 @@ void assign_all_remaining(Event& event, RecordBatch& batch, int final_class,
 StatusCode compute_final_starts(Event& event, RunDataFile& run_data, int final_class) {
   // Every record is written at the end, each once with its last state: a
   // calculation cut short leaves the file as it was.
-  RecordBatch batch(run_data, count_final_stage);
+  RecordBatch batch(event, run_data, count_final_stage);
   FeederList list;
   if (final_class == 0 || collect_feeders(event, batch, list, final_class) == 0) {
     return batch.finish();

@@ -6,13 +6,13 @@
 
 namespace pivex {
 
-RecordBatch::RecordBatch(RunDataFile& run_data, Recount recount)
-    : run_data_(run_data), recount_(recount) {}
+RecordBatch::RecordBatch(Event& event, RunDataFile& run_data, Recount recount)
+    : event_(event), run_data_(run_data), recount_(recount) {}
 
 bool RecordBatch::read(int slot) {
   if (slot >= 0 && slot < END_SLOT) {
     if (const int at = pending_at_[static_cast<std::size_t>(slot)]; at != 0) {
-      EntryRecord& r = run_data_.event().current_record;
+      EntryRecord& r = event_.current_record;
       r = pending_[static_cast<std::size_t>(at - 1)].record;
       r.slot_index = static_cast<std::uint16_t>(slot);
       return true;
@@ -28,15 +28,15 @@ bool RecordBatch::read(int slot) {
     const Patched& p = patched_[static_cast<std::size_t>(at - 1)];
     for (std::size_t k = 0; k < STAGES; ++k) {
       if (!p.set[k]) continue;
-      run_data_.event().current_record.stage[k].place = p.place[k];
-      run_data_.event().current_record.stage[k].status = p.status[k];
+      event_.current_record.stage[k].place = p.place[k];
+      event_.current_record.stage[k].status = p.status[k];
     }
   }
   return true;
 }
 
 bool RecordBatch::write() {
-  Event& event = run_data_.event();
+  Event& event = event_;
   const int slot = event.current_record.slot_index;
   if (slot >= END_SLOT) {
     keep(E_WRITE);
@@ -78,7 +78,7 @@ bool RecordBatch::set_place(int slot, int stage, std::uint16_t place, std::uint8
       return false;
     }
     if (patched_.empty()) patched_.reserve(256);
-    const EntrySlot& now = run_data_.event().slot(slot);
+    const EntrySlot& now = event_.slot(slot);
     patched_.push_back(Patched{{}, {}, {}, now.place, now.status});
     at = static_cast<std::uint16_t>(patched_.size());
   }
@@ -90,7 +90,7 @@ bool RecordBatch::set_place(int slot, int stage, std::uint16_t place, std::uint8
 }
 
 void RecordBatch::put_back(int slot, const EntrySlot& before) {
-  Event& event = run_data_.event();
+  Event& event = event_;
   if (recount_ != nullptr) recount_(event, slot, -1);
   EntrySlot& s = event.slot(slot);
   const std::uint16_t prev = s.prev;
@@ -106,7 +106,7 @@ void RecordBatch::flush_records() {
   // Places set alongside whole records go with them, as whole records, so
   // the batch still takes one write per stretch.
   if (!patched_.empty()) {
-    Event& event = run_data_.event();
+    Event& event = event_;
     const EntryRecord current = event.current_record;
     for (std::size_t slot = 0; slot < patched_at_.size(); ++slot) {
       std::uint16_t& at = patched_at_[slot];
@@ -193,7 +193,7 @@ void RecordBatch::flush_patches() {
     const std::size_t failed = done + stored;
     const int slot = patches[failed].slot_index;
     const Patched& p = patched_[static_cast<std::size_t>(patched_at_[static_cast<std::size_t>(slot)] - 1)];
-    put_back(slot, p.before(run_data_.event().slot(slot)));
+    put_back(slot, p.before(event_.slot(slot)));
     done = failed + 1;
     while (done < patches.size() && patches[done].slot_index == patches[failed].slot_index) ++done;
   }

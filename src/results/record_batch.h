@@ -30,7 +30,7 @@ class RecordBatch {
   /// counters, as the slot holds it now.
   using Recount = void (*)(Event& event, int slot, int delta);
 
-  explicit RecordBatch(RunDataFile& run_data, Recount recount = nullptr);
+  RecordBatch(Event& event, RunDataFile& run_data, Recount recount = nullptr);
   RecordBatch(const RecordBatch&) = delete;
   RecordBatch& operator=(const RecordBatch&) = delete;
 
@@ -98,6 +98,7 @@ class RecordBatch {
   void flush_records();
   void flush_patches();
 
+  Event& event_;
   RunDataFile& run_data_;
   Recount recount_;
   std::vector<Pending> pending_;

@@ -9,8 +9,6 @@
 #include "platform/sjis_text.h"
 #include "platform/visible_text.h"
 #include "store/event_store.h"
-#include "store/guarded_run_file.h"
-#include "store/intent_startup.h"
 #include "store/run_data_format.h"
 #include "store/stage_counters.h"
 #include "store/startup_output.h"
@@ -21,14 +19,11 @@ namespace {
 
 std::string decimal(long v) { return std::to_string(v); }
 
-// The bytes of the file image: the class area and every slot's record.
-constexpr std::size_t kImageSize = entry_record_offset(END_SLOT);
-
 }  // namespace
 
 RunDataFile::RunDataFile(Event& event, const Settings& settings, platform::FileSystem& files,
                          StartupOutput& out)
-    : event_(event), settings_(settings), files_(files), out_(out), intent_(files), image_(kImageSize), kept_(END_SLOT, 0) {}
+    : event_(event), settings_(settings), files_(files), out_(out), intent_(files), locks_(files) {}
 
 RunDataFile::~RunDataFile() {
   // Places a commit left to be synced at the next wait reach the disk even
@@ -38,22 +33,10 @@ RunDataFile::~RunDataFile() {
 
 std::string RunDataFile::last_error_text() const { return platform::visible_text(files_.error_text(last_error_)); }
 
-bool RunDataFile::take_lock(int& error) {
-  lock_ = files_.try_lock(event_files().name(platform::EventFile::lock), error);
-  return lock_ != nullptr;
-}
-
-bool RunDataFile::kept_record_bytes(int slot, EntryRecordBytes& out) const {
-  if (!is_kept(slot)) return false;
-  std::copy_n(image_.begin() + entry_record_offset(slot), out.size(), out.begin());
-  return true;
-}
-
 long long RunDataFile::open_file_size() const { return file_ ? file_->size() : -1; }
 
 bool RunDataFile::create_file(const std::string& name, int& error) {
-  std::fill(kept_.begin(), kept_.end(), 0);
-  class_area_bytes_ = 0;
+  image_.clear();
   // The new file is a side file until it takes the run data file's name:
   // never made through a link planted at its name.
   file_ = files_.open_side_file(name, platform::SideOpen::create_empty,
@@ -64,8 +47,7 @@ bool RunDataFile::create_file(const std::string& name, int& error) {
 }
 
 bool RunDataFile::open_file(const std::string& name, int& error) {
-  std::fill(kept_.begin(), kept_.end(), 0);
-  class_area_bytes_ = 0;
+  image_.clear();
   file_ = files_.open_read_write(name, error);
   if (!file_) return false;
   open_name_ = name;
@@ -75,26 +57,11 @@ bool RunDataFile::open_file(const std::string& name, int& error) {
 void RunDataFile::close_file() { file_.reset(); }
 
 long RunDataFile::load_image() {
-  std::fill(kept_.begin(), kept_.end(), 0);
-  const long got = file_ ? file_->read_at(0, image_.data(), image_.size()) : -1;
-  if (got < 0) {
-    if (file_) last_error_ = file_->error_number();
-    class_area_bytes_ = -1;
-    return got;
+  if (!file_) {
+    image_.load_failed();
+    return -1;
   }
-  class_area_bytes_ = std::min<long>(got, CLASS_AREA_SIZE);
-  for (int slot = 0; slot < END_SLOT && static_cast<long>(entry_record_offset(slot + 1)) <= got; ++slot) {
-    kept_[static_cast<std::size_t>(slot)] = 1;
-  }
-  return got;
-}
-
-long RunDataFile::loaded_class_area(ClassArea& area) const {
-  if (class_area_bytes_ != CLASS_AREA_SIZE) return class_area_bytes_;
-  ClassAreaBytes bytes{};
-  std::copy_n(image_.begin(), bytes.size(), bytes.begin());
-  decode_class_area(bytes, area);
-  return class_area_bytes_;
+  return image_.load(*file_, last_error_);
 }
 
 StatusCode RunDataFile::read_entry_record(int slot) {
@@ -105,7 +72,7 @@ StatusCode RunDataFile::read_entry_record(int slot) {
     if (got < 0) last_error_ = file_->error_number();
     return E_NO_SUCH_CODE;
   }
-  keep_record(slot, bytes.data());
+  image_.keep(slot, bytes.data());
   decode_entry_record(bytes, event_.current_record);
   // The record belongs where it was read, whatever its own field says, so a
   // damaged field can never send the next write onto another entry.
@@ -115,9 +82,8 @@ StatusCode RunDataFile::read_entry_record(int slot) {
 
 StatusCode RunDataFile::read_kept_entry_record(int slot) {
   if (!file_ || slot < 0 || slot >= END_SLOT) return E_NO_SUCH_CODE;
-  if (kept_[static_cast<std::size_t>(slot)] == 0) return read_entry_record(slot);
   EntryRecordBytes bytes{};
-  std::copy_n(record_image(slot), bytes.size(), bytes.begin());
+  if (!image_.record_bytes(slot, bytes)) return read_entry_record(slot);
   decode_entry_record(bytes, event_.current_record);
   event_.current_record.slot_index = static_cast<std::uint16_t>(slot);
   return ST_FOUND;
@@ -125,7 +91,7 @@ StatusCode RunDataFile::read_kept_entry_record(int slot) {
 
 long RunDataFile::put(std::uint32_t offset, const std::uint8_t* data, std::size_t n) {
   // Whatever the outcome, some of the bytes may be in the file unsynced.
-  unsynced_ = true;
+  syncs_.wrote();
   return file_->write_at(offset, data, n);
 }
 
@@ -138,16 +104,16 @@ StatusCode RunDataFile::write_record_for_commit() {
     return E_WRITE;
   }
   const EntryRecordBytes bytes = encode_entry_record(r);
-  if (!unsynced_) {
+  if (!syncs_.has_unsynced()) {
     // Nothing else waits for the disk: it starts on the record now, and the
     // flush to come has this record to sync and nothing more.
-    if (write_record_bytes(i, bytes.data()) != ENTRY_RECORD_SIZE) return E_WRITE;
+    if (write_bytes(i, bytes.data()) != ENTRY_RECORD_SIZE) return E_WRITE;
     file_->start_writeback(entry_record_offset(i), ENTRY_RECORD_SIZE);
-    record_flush_ = RecordFlush::Owed;
+    syncs_.set_record_flush(SyncLedger::RecordFlush::Owed);
   } else {
     // Earlier writes wait for a sync of their own: the record is written and
     // synced alone, so that their pages are not forced out with it.
-    unsynced_ = true;
+    syncs_.wrote();
     bool synced = false;
     const long written = file_->write_synced_at(entry_record_offset(i), bytes.data(), ENTRY_RECORD_SIZE, synced);
     if (written != ENTRY_RECORD_SIZE) {
@@ -156,33 +122,23 @@ StatusCode RunDataFile::write_record_for_commit() {
       return E_WRITE;
     }
     if (!synced) last_error_ = file_->error_number();
-    record_flush_ = synced ? RecordFlush::Done : RecordFlush::Failed;
+    syncs_.set_record_flush(synced ? SyncLedger::RecordFlush::Done : SyncLedger::RecordFlush::Failed);
   }
-  keep_record(i, bytes.data());
+  image_.keep(i, bytes.data());
   fill_slot_from(r);
   return ST_OK;
 }
 
 StatusCode RunDataFile::finish_record_flush() {
-  const RecordFlush flush = record_flush_;
-  record_flush_ = RecordFlush::None;
-  switch (flush) {
-    case RecordFlush::Owed:
+  switch (syncs_.take_record_flush()) {
+    case SyncLedger::RecordFlush::Owed:
       return sync();
-    case RecordFlush::Failed:
+    case SyncLedger::RecordFlush::Failed:
       return E_WRITE;
     default:
       return ST_OK;
   }
 }
-
-void RunDataFile::keep_record(int slot, const std::uint8_t* bytes) {
-  std::copy_n(bytes, ENTRY_RECORD_SIZE, record_image(slot));
-  kept_[static_cast<std::size_t>(slot)] = 1;
-}
-
-// After a failed write the record's bytes in the file are not known.
-void RunDataFile::forget_record(int slot) { kept_[static_cast<std::size_t>(slot)] = 0; }
 
 // A record write cut short (a full disk, the file-size limit) leaves the first
 // `torn` bytes of the new record in the file. The old record, kept in memory,
@@ -191,10 +147,10 @@ void RunDataFile::forget_record(int slot) { kept_[static_cast<std::size_t>(slot)
 // fails too, the record is no longer known.
 void RunDataFile::put_back_torn_record(int slot, long torn) {
   if (torn <= 0) return;  // nothing of the new record reached the file
-  if (kept_[static_cast<std::size_t>(slot)] != 0 && file_) {
-    const long back = put(entry_record_offset(slot), record_image(slot), ENTRY_RECORD_SIZE);
+  if (image_.is_kept(slot) && file_) {
+    const long back = put(entry_record_offset(slot), image_.record(slot), ENTRY_RECORD_SIZE);
     if (back >= torn && file_->sync()) {
-      unsynced_ = false;
+      syncs_.put_back_synced();
       return;
     }
   }
@@ -204,10 +160,11 @@ void RunDataFile::put_back_torn_record(int slot, long torn) {
       file_->truncate(entry_record_offset(slot))) {
     file_->sync();
   }
-  forget_record(slot);
+  // After a failed write the record's bytes in the file are not known.
+  image_.forget(slot);
 }
 
-long RunDataFile::write_record_bytes(int slot, const std::uint8_t* data) {
+long RunDataFile::write_bytes(int slot, const std::uint8_t* data) {
   if (!file_) {
     last_error_ = EBADF;
     return -1;
@@ -225,9 +182,16 @@ StatusCode RunDataFile::write_entry_record() {
   const int i = r.slot_index;
   if (i >= END_SLOT) return E_WRITE;
   const EntryRecordBytes bytes = encode_entry_record(r);
-  if (write_record_bytes(i, bytes.data()) != ENTRY_RECORD_SIZE) return E_WRITE;
-  keep_record(i, bytes.data());
+  if (write_bytes(i, bytes.data()) != ENTRY_RECORD_SIZE) return E_WRITE;
+  image_.keep(i, bytes.data());
   fill_slot_from(r);
+  return ST_OK;
+}
+
+StatusCode RunDataFile::write_record_bytes(int slot, const EntryRecordBytes& bytes) {
+  if (slot < 0 || slot >= END_SLOT) return E_WRITE;
+  if (write_bytes(slot, bytes.data()) != ENTRY_RECORD_SIZE) return E_WRITE;
+  image_.keep(slot, bytes.data());
   return ST_OK;
 }
 
@@ -249,32 +213,16 @@ void RunDataFile::fill_slot_from(const EntryRecord& r) {
   }
 }
 
-// The stretch: the next record (at a higher slot) begins in a page the
-// stretch already dirties or the page after it (writing the records between
-// costs less than a write of its own; a page more to sync costs more), and
-// every slot between is kept.
-bool RunDataFile::joins_stretch(int last, int next) const {
-  // The unit in which the operating system writes a file to the disk.
-  constexpr std::uint32_t kPageSize = 4096;
-  if (next >= END_SLOT) return false;
-  const std::uint32_t last_end = entry_record_offset(last) + ENTRY_RECORD_SIZE - 1;
-  if (entry_record_offset(next) / kPageSize > last_end / kPageSize + 1) return false;
-  for (int g = last + 1; g < next; ++g) {
-    if (kept_[static_cast<std::size_t>(g)] == 0) return false;
-  }
-  return true;
-}
-
 bool RunDataFile::keep_entry_record(int slot) {
   if (!file_ || slot < 0 || slot >= END_SLOT) return false;
-  if (kept_[static_cast<std::size_t>(slot)] != 0) return true;
+  if (image_.is_kept(slot)) return true;
   EntryRecordBytes bytes{};
   const long got = file_->read_at(entry_record_offset(slot), bytes.data(), bytes.size());
   if (got != ENTRY_RECORD_SIZE) {
     if (got < 0) last_error_ = file_->error_number();
     return false;
   }
-  keep_record(slot, bytes.data());
+  image_.keep(slot, bytes.data());
   return true;
 }
 
@@ -284,7 +232,7 @@ StatusCode RunDataFile::write_place_patches(std::span<const PlacePatch> patches,
   while (stored < patches.size()) {
     const int first = patches[stored].slot_index;
     if (first >= END_SLOT || patches[stored].stage >= STAGES ||
-        kept_[static_cast<std::size_t>(first)] == 0) {
+        !image_.is_kept(first)) {
       return E_WRITE;
     }
     std::size_t end = stored + 1;
@@ -292,7 +240,7 @@ StatusCode RunDataFile::write_place_patches(std::span<const PlacePatch> patches,
     while (end < patches.size()) {
       const int next = patches[end].slot_index;
       if (next < last || patches[end].stage >= STAGES) break;
-      if (next != last && (kept_[static_cast<std::size_t>(next)] == 0 || !joins_stretch(last, next))) break;
+      if (next != last && (!image_.is_kept(next) || !image_.joins_stretch(last, next))) break;
       last = next;
       ++end;
     }
@@ -300,15 +248,15 @@ StatusCode RunDataFile::write_place_patches(std::span<const PlacePatch> patches,
     // lie in memory.
     for (std::size_t j = stored; j < end; ++j) {
       const PlacePatch& p = patches[j];
-      old[j] = read_stage_place(record_image(p.slot_index), p.stage);
-      write_stage_place(record_image(p.slot_index), p.stage, StagePlace{p.status, p.place});
+      old[j] = read_stage_place(image_.record(p.slot_index), p.stage);
+      write_stage_place(image_.record(p.slot_index), p.stage, StagePlace{p.status, p.place});
     }
     const std::size_t length = static_cast<std::size_t>(last - first + 1) * ENTRY_RECORD_SIZE;
     long written = -1;
     if (!file_) {
       last_error_ = EBADF;
     } else {
-      written = put(entry_record_offset(first), record_image(first), length);
+      written = put(entry_record_offset(first), image_.record(first), length);
       if (written != static_cast<long>(length)) last_error_ = file_->error_number();
     }
     if (written == static_cast<long>(length)) {
@@ -324,7 +272,7 @@ StatusCode RunDataFile::write_place_patches(std::span<const PlacePatch> patches,
       ++failed;
     }
     for (std::size_t j = end; j-- > failed;) {
-      write_stage_place(record_image(patches[j].slot_index), patches[j].stage, old[j]);
+      write_stage_place(image_.record(patches[j].slot_index), patches[j].stage, old[j]);
     }
     const int torn_slot = patches[failed].slot_index;
     put_back_torn_record(torn_slot, written - static_cast<long>(torn_slot - first) * ENTRY_RECORD_SIZE);
@@ -348,11 +296,11 @@ StatusCode RunDataFile::write_entry_records(std::span<const EntryRecord> records
     int last = first;
     while (end < records.size()) {
       const int next = records[end].slot_index;
-      if (next <= last || !joins_stretch(last, next)) break;
+      if (next <= last || !image_.joins_stretch(last, next)) break;
       last = next;
       ++end;
     }
-    const std::uint8_t* from = record_image(first);
+    const std::uint8_t* from = image_.record(first);
     const std::size_t length = static_cast<std::size_t>(last - first + 1) * ENTRY_RECORD_SIZE;
     stretch.assign(from, from + length);
     for (std::size_t j = stored; j < end; ++j) {
@@ -374,57 +322,9 @@ StatusCode RunDataFile::write_entry_records(std::span<const EntryRecord> records
         put_back_torn_record(r.slot_index, written - static_cast<long>(at) * ENTRY_RECORD_SIZE);
         return E_WRITE;
       }
-      keep_record(r.slot_index, stretch.data() + static_cast<std::size_t>(at) * ENTRY_RECORD_SIZE);
+      image_.keep(r.slot_index, stretch.data() + static_cast<std::size_t>(at) * ENTRY_RECORD_SIZE);
       fill_slot_from(r);
     }
-  }
-  return ST_OK;
-}
-
-StatusCode RunDataFile::store_edited_entry() {
-  EntryRecord& r = event_.current_record;
-  const int i = r.slot_index;
-  if (i < 1 || i > MAX_ENTRIES) return E_WRITE;
-  EntrySlot& slot = event_.slot(i);
-  const bool known = slot.entry_number == r.entry_number;
-  const EntrySlot before = slot;
-  EntryRecord edited = r;
-  for (int k = 0; k < STAGES; ++k) {
-    const TimeValue previous = known ? before.start[k] : 0;
-    const TimeValue now = edited.stage[k].start;
-    if ((previous == MARK_NONE) != (now == MARK_NONE)) edited.stage[k].status = 0;
-  }
-  const EntryRecordBytes bytes = encode_entry_record(edited);
-  if (write_record_bytes(i, bytes.data()) != ENTRY_RECORD_SIZE) return E_WRITE;
-  keep_record(i, bytes.data());
-  r = edited;
-
-  // Count the slot's previous state out and the record's state in.
-  if (before.entry_number != ENTRY_END && before.entry_number != ENTRY_DELETED) {
-    for (int k = 0; k < STAGES; ++k) {
-      count_stage(event_, k, before.class_index[k], before.start[k], before.finish[k],
-                  before.status[k], -1);
-    }
-  }
-  slot.entry_number = r.entry_number;
-  if (r.entry_number == ENTRY_DELETED) {
-    // A deleted entry is at once what the loader makes of it.
-    const std::uint16_t prev = slot.prev, next = slot.next;
-    slot = EntrySlot{};
-    slot.entry_number = ENTRY_DELETED;
-    slot.prev = prev;
-    slot.next = next;
-    slot.class_index = {CLASS_INDEX_DELETED, CLASS_INDEX_DELETED};
-    return ST_OK;
-  }
-  for (int k = 0; k < STAGES; ++k) {
-    const StageResult& s = r.stage[k];
-    slot.class_index[k] = s.class_index;
-    slot.status[k] = s.status;
-    slot.start[k] = s.start;
-    slot.elapsed[k] = s.elapsed;
-    slot.finish[k] = is_mark(s.elapsed) ? s.elapsed : s.finish;
-    count_stage(event_, k, s.class_index, s.start, slot.finish[k], s.status, +1);
   }
   return ST_OK;
 }
@@ -440,8 +340,7 @@ StatusCode RunDataFile::write_class_area(long* written) {
   }
   if (written != nullptr) *written = count;
   if (count != CLASS_AREA_SIZE) return E_WRITE;
-  std::copy(bytes.begin(), bytes.end(), image_.begin());
-  class_area_bytes_ = CLASS_AREA_SIZE;
+  image_.set_class_area(bytes);
   return ST_OK;
 }
 
@@ -454,22 +353,15 @@ StatusCode RunDataFile::sync() {
     last_error_ = file_->error_number();
     return E_WRITE;
   }
-  sync_deferred_ = false;
-  unsynced_ = false;
+  syncs_.synced();
   return ST_OK;
 }
 
 StatusCode RunDataFile::sync_deferred() {
-  if (!sync_deferred_) return ST_OK;
+  if (!syncs_.has_deferred_sync()) return ST_OK;
+  // A failure leaves it owed: the next call tries again.
   const StatusCode status = sync();
-  if (status == ST_OK) {
-    deferred_failing_ = false;
-    return ST_OK;
-  }
-  // Still owed: the next call tries again. The operator hears of a run of
-  // failures once.
-  if (!deferred_failing_) deferred_error_ = status;
-  deferred_failing_ = true;
+  syncs_.idle_sync_done(status);
   return status;
 }
 
@@ -478,7 +370,7 @@ StatusCode RunDataFile::reopen_run_data() {
   // What is still to be synced reaches the disk before the outputs read it.
   sync_deferred();
   file_.reset();
-  guarded_ = nullptr;
+  intent_.unguard();
   int error = 0;
   file_ = files_.open_read_write(open_name_, error);
   if (!file_) {
@@ -486,38 +378,23 @@ StatusCode RunDataFile::reopen_run_data() {
     out_.print(kReopen + decimal(error) + "\n");
     return E_FATAL;
   }
-  if (open_name_ == settings_.run_data_name) {
-    auto guarded = std::make_unique<GuardedRunFile>(std::move(file_), intent_);
-    guarded_ = guarded.get();
-    file_ = std::move(guarded);
-  }
+  if (open_name_ == settings_.run_data_name) file_ = intent_.guard(std::move(file_));
   return ST_OK;
 }
 
 StatusCode RunDataFile::repair_after_cut(bool& repaired) {
   repaired = false;
   if (!file_) return E_FATAL;
-  return pivex::repair_after_cut(intent_, *file_, settings_.run_data_name, out_, repaired_at_start_, repaired);
+  return intent_.repair_after_cut(*file_, settings_.run_data_name, out_, repaired);
 }
 
-StatusCode RunDataFile::start_intent() { return pivex::start_intent(intent_, settings_.run_data_name, out_); }
-
-void RunDataFile::begin_operation(IntentLabel label) {
-  if (guarded_ != nullptr) guarded_->begin_operation(label);
-}
+StatusCode RunDataFile::start_intent() { return intent_.start(settings_.run_data_name, out_); }
 
 StatusCode RunDataFile::end_operation() {
-  if (guarded_ == nullptr) return ST_OK;
-  if (!guarded_->end_operation()) {
-    last_error_ = guarded_->error_number() != 0 ? guarded_->error_number() : intent_.error_number();
-    return E_WRITE;
-  }
-  sync_deferred_ = false;
+  if (!intent_.guarded()) return ST_OK;
+  if (!intent_.end_operation(last_error_)) return E_WRITE;
+  syncs_.operation_synced();
   return ST_OK;
-}
-
-void RunDataFile::prepare_result_write(int slot, int stage) {
-  if (guarded_ != nullptr) guarded_->keep_record_before_result(slot, stage);
 }
 
 }  // namespace pivex

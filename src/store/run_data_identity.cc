@@ -1,4 +1,4 @@
-// The run data file's locks and the files it owns, known by identity.
+// The files the run data file owns, known by identity.
 #include "core/settings.h"
 #include "platform/event_files.h"
 #include "platform/file_identity.h"
@@ -6,14 +6,6 @@
 #include "store/run_data_file.h"
 
 namespace pivex {
-
-// The lock on the run data file itself: the lock file alone is keyed by a
-// name, and a hard link or a second folder name leads to the same file by
-// another one.
-bool RunDataFile::take_data_lock(const std::string& name, int& error) {
-  data_lock_ = files_.try_lock_file(name, error);
-  return data_lock_ != nullptr;
-}
 
 platform::EventFiles RunDataFile::event_files() const {
   return platform::EventFiles(settings_.run_data_name, files_.lock_name(settings_.run_data_name));
@@ -24,8 +16,8 @@ bool RunDataFile::holds_file(const platform::FileIdentity& file) const {
   // The files it has open, then every member under its name now.
   const platform::FileIdentity open[] = {
       file_ ? file_->identity() : platform::FileIdentity{},
-      data_lock_ ? data_lock_->identity() : platform::FileIdentity{},
-      lock_ ? lock_->identity() : platform::FileIdentity{},
+      locks_.data_file(),
+      locks_.lock_file(),
   };
   for (const platform::FileIdentity& id : open) {
     if (id.same_file(file)) return true;

@@ -49,7 +49,7 @@ StatusCode lock_run_data(RunDataFile& file, const Settings& settings, platform::
                          StartupOutput& out) {
   // One program per run data file: refuse before anything is written.
   int error = 0;
-  if (file.take_lock(error)) return ST_OK;
+  if (file.locks().take_lock_file(file.event_files().name(platform::EventFile::lock), error)) return ST_OK;
   show_lock_error(out, files, settings.run_data_name, error);
   return E_FATAL;
 }
@@ -58,7 +58,7 @@ StatusCode lock_run_data(RunDataFile& file, const Settings& settings, platform::
 StatusCode lock_data_file(RunDataFile& file, const std::string& name, platform::FileSystem& files,
                           StartupOutput& out) {
   int error = 0;
-  if (file.take_data_lock(name, error)) return ST_OK;
+  if (file.locks().take_data_lock(name, error)) return ST_OK;
   show_lock_error(out, files, name, error);
   return E_FATAL;
 }
@@ -91,7 +91,7 @@ void finish_run_data_open(RunDataFile& file, Event& event) {
 }
 
 StatusCode check_class_area(RunDataFile& file, Event& event, const Settings& settings, StartupOutput& out) {
-  const long got = file.loaded_class_area(event.class_area);
+  const long got = file.image().class_area(event.class_area);
   if (got != CLASS_AREA_SIZE) {
     show_startup_message(out, E_BAD_CLASS_DATA, decimal(std::max(got, 0L)));
     return E_BAD_CLASS_DATA;
@@ -124,14 +124,14 @@ EntryLoad load_entries(RunDataFile& file, Event& event, const Settings& settings
   // Slot 1199 never holds an entry, so at most 1198 records are taken; a
   // record whose entry number is 0 ends the entries as it ends the table.
   for (; i <= MAX_ENTRIES; ++i) {
-    if (!file.is_kept(i) || file.read_kept_entry_record(i) != ST_FOUND) break;
+    if (!file.image().is_kept(i) || file.read_kept_entry_record(i) != ST_FOUND) break;
     EntryRecord& r = event.current_record;
     if (r.entry_number == ENTRY_END) break;
     EntrySlot& slot = event.slot(i);
     slot = EntrySlot{};
     slot.entry_number = r.entry_number;
     EntryRecordBytes bytes{};
-    file.kept_record_bytes(i, bytes);
+    file.image().record_bytes(i, bytes);
     if (const std::string problem = entry_record_problem(bytes); !problem.empty()) {
       // Never an entry: the slot is what a deleted record makes of it.
       out.print_error(ignored_record_line(i, problem));

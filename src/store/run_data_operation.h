@@ -16,7 +16,7 @@ namespace pivex {
 
 class RunDataOperation {
  public:
-  RunDataOperation(RunDataFile& file, IntentLabel label) : file_(file) { file_.begin_operation(label); }
+  RunDataOperation(RunDataFile& file, IntentLabel label) : file_(file) { file_.intent().begin_operation(label); }
   ~RunDataOperation() {
     if (!ended_) file_.end_operation();
   }

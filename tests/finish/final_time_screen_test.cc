@@ -154,7 +154,7 @@ TEST_F(FinalTimeScreenTest, YesCalculatesEachFinalOnce) {
   twin->files.set(twin->settings.run_data_name, fx->files.contents(fx->settings.run_data_name));
   ASSERT_EQ(twin->reload(), 0);
   const int twin_writes = twin->files.writes();
-  twin->run_data->begin_operation(IntentLabel::final_starts);
+  twin->run_data->intent().begin_operation(IntentLabel::final_starts);
   ASSERT_EQ(compute_final_starts(twin->event, *twin->run_data, class_index("F1")), 0);
   ASSERT_EQ(compute_final_starts(twin->event, *twin->run_data, NEXT_NONE), 0);
   ASSERT_EQ(twin->run_data->write_class_area(), 0);

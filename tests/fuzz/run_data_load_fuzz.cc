@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "support/memory_file_system.h"
+#include "store/edited_entry.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
 #include "entries/run_data_opening.h"
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (find_entry(*event, file, event->slot(i).entry_number) == ST_FOUND) {
       if (event->current_record.slot_index >= END_SLOT) std::abort();
       event->current_record.stage[0].start = MARK_NONE;
-      file.store_edited_entry();
+      store_edited_entry(file, *event);
     }
   }
   if (find_or_add_entry(*event, file, 0xFFFE) == ST_NEW) file.write_entry_record();

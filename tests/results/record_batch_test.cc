@@ -22,7 +22,7 @@ TEST(RecordBatch, RecordsReachTheFileOnlyAtTheEnd) {
   const int writes = fx->files.writes();
   const int syncs = fx->files.syncs();
   {
-    RecordBatch batch(*fx->run_data);
+    RecordBatch batch(fx->event, *fx->run_data);
     ASSERT_TRUE(batch.read(2));
     event.current_record.stage[0].place = 7;
     ASSERT_TRUE(batch.write());
@@ -46,7 +46,7 @@ TEST(RecordBatch, RecordsReachTheFileOnlyAtTheEnd) {
   // A batch that never reaches its end leaves the file as it was.
   const std::string written = fx->files.contents(fx->settings.run_data_name);
   {
-    RecordBatch batch(*fx->run_data);
+    RecordBatch batch(fx->event, *fx->run_data);
     ASSERT_TRUE(batch.read(1));
     event.current_record.stage[0].place = 5;
     ASSERT_TRUE(batch.write());
@@ -126,7 +126,7 @@ TEST(RecordBatch, PlacesSetChangeOnlyTheirBytes) {
     return static_cast<std::uint8_t>(event.slot(i).status[0] | (i % 2 != 0 ? STATUS_PLACE_FIXED : 0));
   };
   const auto set_places = [&](ResultsEvent& fx, bool whole_records) {
-    RecordBatch batch(*fx.run_data);
+    RecordBatch batch(fx.event, *fx.run_data);
     for (int i = 1; i <= 90; ++i) {
       if (!changes(i)) continue;
       const std::uint8_t status = status_of(fx.event, i);
@@ -203,7 +203,7 @@ TEST(RecordBatch, PlacesAndWholeRecordsGoTogether) {
   fx->open();
   Event& event = fx->event;
   const int writes = fx->files.writes();
-  RecordBatch batch(*fx->run_data);
+  RecordBatch batch(fx->event, *fx->run_data);
   ASSERT_TRUE(batch.set_place(1, 0, 9, STATUS_RECORDED | STATUS_PLACE_FIXED));
   ASSERT_TRUE(batch.set_place(2, 0, 8, STATUS_RECORDED));
   ASSERT_TRUE(batch.read(2));

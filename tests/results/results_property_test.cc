@@ -204,7 +204,7 @@ TEST(RankingProperty, PlacesWithoutTheListAreThoseOfTheFullRanking) {
     const std::uint16_t ranked = rank_class(full.fx->event, *full.fx->run_data, full.cls);
     std::uint16_t placed = 0;
     {
-      RecordBatch batch(*places.fx->run_data);
+      RecordBatch batch(places.fx->event, *places.fx->run_data);
       placed = rank_class_places(places.fx->event, batch, places.cls);
       EXPECT_EQ(batch.finish(), ST_OK);
     }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The layer check on small trees: an include of a lower layer or of the own
-# folder passes, and so do escape bytes in console/ and printing/; an include
+# folder passes, and so do escape bytes in console/ and platform/; an include
 # of a higher layer, of a folder outside the order, a path climbing out of
-# the folder, a folder outside the order and an escape byte written by a
-# screen are each refused with the file and line named. The project's own
+# the folder, a folder outside the order, an escape byte written by a
+# screen and a printer command written outside the command table are each
+# refused with the file and line named. The project's own
 # tree passes.
 # Usage: check_layers_test.sh SOURCE_DIR
 set -uo pipefail
@@ -62,10 +63,15 @@ printf '#include "core/a.h"\n' >"$root/src/extras/x.cc"
 expect stray_folder 1 'src/extras is not in the layer order'
 
 root=$(make_tree sequences_in_their_place)
-mkdir -p "$root/src/console" "$root/src/printing"
+mkdir -p "$root/src/console" "$root/src/platform"
 printf 'void a() { write("\\033[2J"); }\n' >"$root/src/console/out.cc"
-printf 'const char k[] = "\\x1B\\x40";\n' >"$root/src/printing/p.cc"
+printf 'const char k[] = "\\x1B\\x40\\x1C\\x26";\n' >"$root/src/platform/printer_commands.h"
 expect sequences_in_their_place 0 'every include runs one way'
+
+root=$(make_tree raw_printer_command)
+mkdir -p "$root/src/printing"
+printf '#pragma once\nconst char on[] = "\\x1C\\x26";\n' >"$root/src/printing/p.h"
+expect raw_printer_command 1 'src/printing/p.h:2 writes a raw escape sequence'
 
 root=$(make_tree raw_escape)
 mkdir -p "$root/src/finish"

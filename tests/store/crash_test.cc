@@ -14,6 +14,7 @@
 
 #include "core/settings.h"
 #include "platform/file_io.h"
+#include "store/edited_entry.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"
 #include "entries/run_data_opening.h"
@@ -199,7 +200,7 @@ TEST_F(CrashTest, RecordWritesKilledAnywhereKeepEveryCommittedChange) {
         s.status = STATUS_RECORDED;
         s.finish = static_cast<TimeValue>(s.start + 1000 + n);
         s.elapsed = static_cast<TimeValue>(1000 + n);
-        if (file.store_edited_entry() != ST_OK || file.sync() != ST_OK) _exit(3);
+        if (store_edited_entry(file, *event) != ST_OK || file.sync() != ST_OK) _exit(3);
         if (write(pipe_fds[1], &n, sizeof n) != sizeof n) _exit(4);
       }
       _exit(0);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "store/edited_entry.h"
 #include "store/run_data_file.h"
 #include "store/run_data_format.h"
 #include "support/event_fixture.h"
@@ -111,11 +112,11 @@ TEST(KeptRecords, ShortWriteStopsAtTheFirstRecordNotWritten) {
 TEST(KeptRecords, CutRecordWriteLeavesTheRecordAsItWas) {
   struct Case {
     const char* name;
-    StatusCode (*write)(RunDataFile&);
+    StatusCode (*write)(RunDataFile&, Event&);
   };
   const Case cases[] = {
-      {"record write", [](RunDataFile& f) { return f.write_entry_record(); }},
-      {"edited entry", [](RunDataFile& f) { return f.store_edited_entry(); }},
+      {"record write", [](RunDataFile& f, Event&) { return f.write_entry_record(); }},
+      {"edited entry", [](RunDataFile& f, Event& e) { return store_edited_entry(f, e); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,7 +131,7 @@ TEST(KeptRecords, CutRecordWriteLeavesTheRecordAsItWas) {
     s.elapsed = 1800;
     fx->files.fail_write_after(0, 60);
     const int syncs = fx->files.syncs();
-    EXPECT_EQ(c.write(*fx->run_data), E_WRITE);
+    EXPECT_EQ(c.write(*fx->run_data, fx->event), E_WRITE);
     EXPECT_EQ(fx->files.contents(fx->settings.run_data_name), before);
     EXPECT_EQ(fx->files.syncs() - syncs, 1);
     EXPECT_EQ(fx->event.slot(2).status[0], slot.status[0]);

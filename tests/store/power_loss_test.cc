@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "store/edited_entry.h"
 #include "store/event_store.h"
 #include "support/event_fixture.h"
 
@@ -84,7 +85,7 @@ TEST(PowerLoss, DuringRecordWrites) {
         s.status = STATUS_RECORDED;
         s.finish = static_cast<TimeValue>(s.start + 900 + n);
         s.elapsed = static_cast<TimeValue>(900 + n);
-        if (fx->run_data->store_edited_entry() != ST_OK || fx->run_data->sync() != ST_OK) {
+        if (store_edited_entry(*fx->run_data, fx->event) != ST_OK || fx->run_data->sync() != ST_OK) {
           finished = false;
           break;
         }

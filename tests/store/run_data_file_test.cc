@@ -1,4 +1,5 @@
 // The run data file: golden bytes, loading, messages, exit statuses, faults.
+#include "store/edited_entry.h"
 #include "store/run_data_file.h"
 #include "entries/run_data_opening.h"
 
@@ -182,15 +183,15 @@ TEST(RunDataFile, DeletedRecordAndDnfResult) {
   e.current_record.stage[0].status = STATUS_RECORDED | STATUS_DNF;
   e.current_record.stage[0].finish = 9000;
   e.current_record.stage[0].elapsed = MARK_DNF;
-  ASSERT_EQ(file.store_edited_entry(), ST_OK);
+  ASSERT_EQ(store_edited_entry(file, e), ST_OK);
   ASSERT_TRUE(fx->read(101));
   e.current_record.stage[0].status = STATUS_RECORDED;
   e.current_record.stage[0].finish = 7000;
   e.current_record.stage[0].elapsed = 7000 - 3600;
-  ASSERT_EQ(file.store_edited_entry(), ST_OK);
+  ASSERT_EQ(store_edited_entry(file, e), ST_OK);
   ASSERT_TRUE(fx->read(103));
   e.current_record.entry_number = ENTRY_DELETED;
-  ASSERT_EQ(file.store_edited_entry(), ST_OK);
+  ASSERT_EQ(store_edited_entry(file, e), ST_OK);
   ASSERT_EQ(file.sync(), ST_OK);
   auto before = std::make_unique<Event>(e);
 
@@ -231,7 +232,7 @@ TEST(RunDataFile, ShortWriteChangesNeitherSlotNorCounters) {
   const EntrySlot edited_before = e.slot(1);
   e.current_record.stage[0].start = MARK_NONE;
   fx->files.fail_write_after(0, 0);
-  EXPECT_EQ(file.store_edited_entry(), E_WRITE);
+  EXPECT_EQ(store_edited_entry(file, e), E_WRITE);
   EXPECT_EQ(e.counters.starters, counters_before.starters);
   EXPECT_EQ(e.counters.remaining, counters_before.remaining);
   EXPECT_EQ(e.slot(1).start, edited_before.start);
@@ -261,7 +262,7 @@ TEST(RunDataFile, RecordWritesWaitForTheSync) {
   const int syncs = fx->files.syncs();
   ASSERT_TRUE(fx->read(101));
   fx->event.current_record.stage[0].status = STATUS_DNS;
-  ASSERT_EQ(fx->run_data->store_edited_entry(), ST_OK);
+  ASSERT_EQ(store_edited_entry(*fx->run_data, fx->event), ST_OK);
   ASSERT_EQ(fx->run_data->write_entry_record(), ST_OK);
   EXPECT_EQ(fx->files.syncs(), syncs);
   ASSERT_EQ(fx->run_data->sync(), ST_OK);
@@ -279,36 +280,36 @@ TEST(RunDataFile, DeferredSyncHappensOnceWhenAskedFor) {
 
   ASSERT_TRUE(fx->read(101));
   ASSERT_EQ(fx->run_data->write_entry_record(), ST_OK);
-  fx->run_data->sync_when_idle();
-  EXPECT_TRUE(fx->run_data->has_deferred_sync());
+  fx->run_data->syncs().sync_when_idle();
+  EXPECT_TRUE(fx->run_data->syncs().has_deferred_sync());
   EXPECT_EQ(fx->run_data->sync_deferred(), ST_OK);
   EXPECT_EQ(fx->run_data->sync_deferred(), ST_OK);
   EXPECT_EQ(fx->files.syncs(), syncs + 1);
 
-  fx->run_data->sync_when_idle();
+  fx->run_data->syncs().sync_when_idle();
   ASSERT_EQ(fx->run_data->sync(), ST_OK);  // covers what was left
-  EXPECT_FALSE(fx->run_data->has_deferred_sync());
+  EXPECT_FALSE(fx->run_data->syncs().has_deferred_sync());
   EXPECT_EQ(fx->run_data->sync_deferred(), ST_OK);
   EXPECT_EQ(fx->files.syncs(), syncs + 2);
 
   fx->files.fail_sync_after(0);
-  fx->run_data->sync_when_idle();
+  fx->run_data->syncs().sync_when_idle();
   EXPECT_EQ(fx->run_data->sync_deferred(), E_WRITE);
-  EXPECT_EQ(fx->run_data->take_deferred_error(), E_WRITE);
-  EXPECT_EQ(fx->run_data->take_deferred_error(), ST_OK);
+  EXPECT_EQ(fx->run_data->syncs().take_error(), E_WRITE);
+  EXPECT_EQ(fx->run_data->syncs().take_error(), ST_OK);
   // Still owed: tried again, and a failure in a row is not told twice.
-  EXPECT_TRUE(fx->run_data->has_deferred_sync());
+  EXPECT_TRUE(fx->run_data->syncs().has_deferred_sync());
   fx->files.fail_sync_after(0);
   EXPECT_EQ(fx->run_data->sync_deferred(), E_WRITE);
-  EXPECT_EQ(fx->run_data->take_deferred_error(), ST_OK);
+  EXPECT_EQ(fx->run_data->syncs().take_error(), ST_OK);
   EXPECT_EQ(fx->run_data->sync_deferred(), ST_OK);
-  EXPECT_FALSE(fx->run_data->has_deferred_sync());
+  EXPECT_FALSE(fx->run_data->syncs().has_deferred_sync());
 
   // Left to the end of the object: the record survives a power cut after it.
   ASSERT_TRUE(fx->read(101));
   fx->event.current_record.age = 77;
   ASSERT_EQ(fx->run_data->write_entry_record(), ST_OK);
-  fx->run_data->sync_when_idle();
+  fx->run_data->syncs().sync_when_idle();
   fx->run_data.reset();
   fx->files.power_loss();
   const std::string image = fx->files.contents(fx->settings.run_data_name);
@@ -340,7 +341,7 @@ TEST(RunDataFile, EditedEntriesKeepTheCountersOfTheLoader) {
     r.stage[k].class_index = classes[random() % 5];
     r.stage[k].finish = static_cast<TimeValue>(4000 + random() % 3000);
     r.stage[k].elapsed = (r.stage[k].status & STATUS_DNF) ? MARK_DNF : 100;
-    ASSERT_EQ(file.store_edited_entry(), ST_OK);
+    ASSERT_EQ(store_edited_entry(file, e), ST_OK);
   }
   auto kept = std::make_unique<Event>(e);
   ASSERT_EQ(fx->reload(), 0);
@@ -489,7 +490,7 @@ TEST(RunDataFile, CommitRecordIsSyncedAloneWhenOtherWritesWait) {
   EXPECT_EQ(fx->files.syncs(), syncs);
   EXPECT_EQ(fx->run_data->finish_record_flush(), ST_OK);
   EXPECT_EQ(fx->files.syncs(), syncs + 1);
-  EXPECT_FALSE(fx->run_data->has_unsynced_writes());
+  EXPECT_FALSE(fx->run_data->syncs().has_unsynced());
   EXPECT_EQ(fx->run_data->finish_record_flush(), ST_OK);  // nothing owed
   EXPECT_EQ(fx->files.syncs(), syncs + 1);
 
@@ -504,7 +505,7 @@ TEST(RunDataFile, CommitRecordIsSyncedAloneWhenOtherWritesWait) {
   EXPECT_EQ(fx->files.syncs(), syncs + 1);
   EXPECT_EQ(fx->run_data->finish_record_flush(), ST_OK);
   EXPECT_EQ(fx->files.syncs(), syncs + 1);
-  EXPECT_TRUE(fx->run_data->has_unsynced_writes());
+  EXPECT_TRUE(fx->run_data->syncs().has_unsynced());
   const int slot101 = fx->slot_of(101), slot102 = fx->slot_of(102), slot104 = fx->slot_of(104);
   fx->run_data.reset();  // no sync owed: nothing at the end either
   fx->files.power_loss();

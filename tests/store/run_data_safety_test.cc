@@ -18,6 +18,7 @@
 #include "platform/file_identity.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
+#include "store/edited_entry.h"
 #include "store/event_store.h"
 #include "store/run_data_check.h"
 #include "store/run_data_file.h"
@@ -431,10 +432,10 @@ TEST(DamagedRunData, NewEntryTornAtTheEndLeavesNoPartialRecord) {
   fx->event.current_record.entry_number = 105;
   fx->event.current_record.stage[0] = {2, 0, 3600, 0, 0, 0};
   fx->files.fail_write_after(0, 50);
-  EXPECT_EQ(fx->run_data->store_edited_entry(), E_WRITE);
+  EXPECT_EQ(store_edited_entry(*fx->run_data, fx->event), E_WRITE);
   EXPECT_EQ(fx->files.contents("RUN_DATA"), before);
   // Space is back: the same entry is stored whole.
-  EXPECT_EQ(fx->run_data->store_edited_entry(), ST_OK);
+  EXPECT_EQ(store_edited_entry(*fx->run_data, fx->event), ST_OK);
   EXPECT_EQ(fx->files.contents("RUN_DATA").size(), before.size() + ENTRY_RECORD_SIZE);
 }
 

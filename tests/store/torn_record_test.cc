@@ -59,7 +59,7 @@ struct Fixture {
   bool commit(std::uint16_t number, TimeValue elapsed, bool prepared, int* commit_syncs = nullptr) {
     if (find_entry(fx->event, *fx->run_data, number) != ST_FOUND) return false;
     EntryRecord& r = fx->event.current_record;
-    if (prepared) fx->run_data->prepare_result_write(r.slot_index, STAGE_PRE);
+    if (prepared) fx->run_data->intent().prepare_result_write(r.slot_index, STAGE_PRE);
     const int syncs = fx->files.syncs();
     StageResult& s = r.stage[STAGE_PRE];
     s.status = STATUS_RECORDED;

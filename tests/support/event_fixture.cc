@@ -37,6 +37,7 @@ Context EventFixture::context() {
   ctx.settings = &settings;
   ctx.event = &event;
   ctx.run_data = run_data.get();
+  ctx.files = &files;
   return ctx;
 }
 
