@@ -5,8 +5,8 @@
 //
 // Keys are read in two ways by the program: a field editor takes type-ahead,
 // but menus, confirmations and message waits drop what was typed before they
-// asked. `type` writes at once (fields); `key` waits a moment after the
-// question appeared, so that the key is not dropped (menus, questions).
+// asked. `type` writes at once (fields); `key` waits until the program
+// waits for its key after the question appeared, so that the key is not dropped (menus, questions).
 #pragma once
 
 #include <fcntl.h>
@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/process_wait.h"
 #include "support/screen_model.h"
 
 namespace pivex::crash {
@@ -120,7 +121,8 @@ class Session {
     read_at_ = Clock::now();
     if (n <= 0) {
       reap();
-      if (!reaped_) usleep(static_cast<useconds_t>(timeout_ms) * 100);
+      // The terminal hung up: the program is ending.
+      if (!reaped_ && testing::wait_for_end(pid_, timeout_ms)) reap();
       return false;
     }
     const std::size_t from = output_.size() >= 3 ? output_.size() - 3 : 0;
@@ -146,15 +148,13 @@ class Session {
   // when the terminal did not take them all.
   bool type(const std::string& bytes) {
     sent_at_ = Clock::now();
-    return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return testing::type_and_deliver(pid_, master_, bytes);
   }
 
-  // A key for a question that drops type-ahead: sent a moment after the
-  // question was shown, when the program waits for it.
+  // A key for a question that drops type-ahead: sent once the question was
+  // shown and the program waits for its key.
   bool key(const std::string& bytes) {
-    pump(0);
-    usleep(40 * 1000);
-    pump(0);
+    testing::wait_until_waiting_for_input(pid_, master_, [this] { pump(0); });
     return type(bytes);
   }
 

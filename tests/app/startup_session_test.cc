@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/sjis_text.h"
+#include "support/process_wait.h"
 #include "store/event.h"
 #include "journal/journal_reader.h"
 #include "store/run_data_format.h"
@@ -78,11 +79,12 @@ class PtySession {
     return true;
   }
 
-  // Sends `bytes` a moment after the screen was seen, when the program has
-  // gone on to wait for its key.
+  // Sends `bytes` once the program, after the screen was seen, has gone on
+  // to wait for its key.
   void send(const std::string& bytes) {
-    usleep(200 * 1000);
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_TRUE(testing::wait_until_waiting_for_input(pid_, master_, [this] { read_some(1); }))
+        << "the program never waited for its key";
+    ASSERT_TRUE(testing::type_and_deliver(pid_, master_, bytes));
   }
 
   // The exit status, or -1 when the program did not end within a few seconds.
@@ -92,7 +94,7 @@ class PtySession {
   int wait_exit() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < until) {
-      if (!read_some(50)) usleep(10 * 1000);
+      if (!read_some(50)) testing::wait_for_end(pid_, 10);
       int st = 0;
       if (waitpid(pid_, &st, WNOHANG) == pid_) {
         reaped_ = true;

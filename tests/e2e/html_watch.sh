@@ -12,22 +12,12 @@ iof=$(dirname "$E2E_PIVEX")/pivex-iof
 src=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 
-command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed (bash scripts/deps.sh --test installs it)"; exit 77; }
+. "$here/lib/preamble.sh" html
 [ -x "$iof" ] || { echo "FAIL: $iof not built"; exit 1; }
-
-work=$(mktemp -d)
-E2E_SOCK="pivex-html-$$"
 . "$here/lib/terminal.sh"
 . "$here/lib/race_day_steps.sh"
 watcher=
-cleanup() {
-  [ -n "$watcher" ] && kill "$watcher" 2>/dev/null
-  tm kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+E2E_AT_EXIT+=('[ -n "$watcher" ] && kill "$watcher" 2>/dev/null')
 
 E2E_DIR=$work/event
 E2E_SHOTS=$work/screens

@@ -11,23 +11,10 @@ iof=$(dirname "$pivex")/pivex-iof
 src=$2
 xsd=${PIVEX_IOF_XSD:-$src/../shared/iof/IOF.xsd}
 
-command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed (bash scripts/deps.sh --test installs it)"; exit 77; }
+. "$(dirname "$0")/lib/preamble.sh" iof
 [ -x "$iof" ] || { echo "FAIL: $iof not built"; exit 1; }
-
-work=$(mktemp -d)
-sock="pivex-iof-$$"
-# The server stays up between sessions (lib/tmux.conf); cleanup ends it.
-tmux_conf=$(cd "$(dirname "$0")" && pwd)/lib/tmux.conf
-tm() { tmux -L "$sock" -f "$tmux_conf" "$@"; }
 watcher=
-cleanup() {
-  [ -n "$watcher" ] && kill "$watcher" 2>/dev/null
-  tm kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+E2E_AT_EXIT+=('[ -n "$watcher" ] && kill "$watcher" 2>/dev/null')
 
 cp "$src"/examples/sample/*.IN "$work"/
 wait_for() {  # wait_for <text>
@@ -36,6 +23,14 @@ wait_for() {  # wait_for <text>
     sleep 0.05
   done
   echo "--- screen:"; tm capture-pane -t p -p
+  return 1
+}
+
+wait_cursor() {  # wait_cursor <row,column>, both 0-based
+  for _ in $(seq 1 100); do
+    [ "$(tm display-message -p -t p '#{cursor_y},#{cursor_x}')" = "$1" ] && return 0
+    sleep 0.05
+  done
   return 1
 }
 
@@ -65,8 +60,8 @@ n=0
 for code_time in "1010 10:41:10" "1030 10:45:31" "1040 10:52:07"; do
   set -- $code_time
   tm send-keys -t p "$1" Enter
-  wait_for "ゴール時刻" || true
-  sleep 0.2
+  # The runner is shown when the cursor stands in the finish-time field.
+  wait_cursor 10,25 || fail "no finish-time field for $1"
   tm send-keys -t p "$2" Enter
   wait_for "確認" || fail "no confirmation prompt for $1"
   tm send-keys -t p Enter

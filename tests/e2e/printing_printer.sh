@@ -7,20 +7,7 @@
 set -u
 pivex=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed (bash scripts/deps.sh --test installs it)"
-  exit 77
-fi
-
-work=$(mktemp -d)
-sock="pivex-print-$$"
-# The server stays up between sessions (lib/tmux.conf); cleanup ends it.
-tmux_conf=$(cd "$(dirname "$0")" && pwd)/lib/tmux.conf
-tm() { tmux -L "$sock" -f "$tmux_conf" "$@"; }
-cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib/preamble.sh" print
 
 sjis() { iconv -f UTF-8 -t SHIFT_JIS | sed 's/$/\r/'; }
 sjis > "$work/CLASS.IN" <<'LINES'

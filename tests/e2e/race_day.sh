@@ -16,18 +16,10 @@ E2E_PIVEX=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 src=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed (bash scripts/deps.sh --test installs it)"
-  exit 77
-fi
-
-work=$(mktemp -d)
-E2E_SOCK="pivex-raceday-$$"
+. "$here/lib/preamble.sh" raceday
 . "$here/lib/terminal.sh"
 . "$here/lib/race_day_steps.sh"
 . "$here/lib/golden.sh"
-cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
 
 E2E_DIR=$work/event
 E2E_SHOTS=$work/screens

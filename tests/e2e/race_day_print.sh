@@ -12,20 +12,10 @@ src=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 print=$(dirname "$E2E_PIVEX")/pivex-print
 
-for tool in tmux pdfinfo python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed (bash scripts/deps.sh --test installs it)"
-    exit 77
-  fi
-done
+. "$here/lib/preamble.sh" raceprint pdfinfo python3
 [ -x "$print" ] || { echo "FAIL: no pivex-print beside $E2E_PIVEX"; exit 1; }
-
-work=$(mktemp -d)
-E2E_SOCK="pivex-raceprint-$$"
 . "$here/lib/terminal.sh"
 . "$here/lib/race_day_steps.sh"
-cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
 
 E2E_DIR=$work/event
 E2E_SHOTS=$work/screens

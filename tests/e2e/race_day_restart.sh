@@ -12,23 +12,13 @@ E2E_PIVEX=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 src=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed (bash scripts/deps.sh --test installs it)"
-  exit 77
-fi
-
-work=$(mktemp -d)
+. "$here/lib/preamble.sh" restart
 . "$here/lib/terminal.sh"
 . "$here/lib/race_day_steps.sh"
 . "$here/lib/golden.sh"
 # Each stop point runs in its own tmux server, a few at a time.
 sockets=()
-cleanup() {
-  local s
-  for s in "${sockets[@]}"; do tmux -L "$s" kill-server >/dev/null 2>&1; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+E2E_AT_EXIT+=('for s in "${sockets[@]}"; do tmux -L "$s" kill-server >/dev/null 2>&1; done')
 
 # One day with one stop: <step>:<how>, how = kill (after the step before),
 # midway (inside the step, before its storing key) or quit (終了 after the

@@ -1,15 +1,13 @@
 # Driving the program in a tmux pane of 80x25, with keys only, as an operator
 # does: every step waits for the screen it needs (polling capture-pane) before
 # it types, because the menus and prompts drop keys typed ahead of them.
-# Sourced by the race-day scenarios; needs E2E_SOCK, E2E_PIVEX, E2E_LOG.
-# Every server reads lib/tmux.conf, which keeps it running between the
-# sessions of one scenario; the scenario ends it with kill-server.
+# Sourced by the race-day scenarios after lib/preamble.sh (which gives tm,
+# the scenario's own tmux server); needs E2E_PIVEX. Every server reads
+# lib/tmux.conf, which keeps it running between the sessions of one
+# scenario; the preamble ends it at exit.
 
 E2E_SESSION=pivex
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}   # seconds to wait for one screen
-E2E_TMUX_CONF=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/tmux.conf
-
-tm() { tmux -L "$E2E_SOCK" -f "$E2E_TMUX_CONF" "$@"; }
 
 # Ends the scenario at the first screen that does not come: what follows
 # would only be typed into the wrong place.

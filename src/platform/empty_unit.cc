@@ -1,2 +1,0 @@
-// Keeps a subsystem library valid while it has no sources of its own.
-namespace pivex { inline void empty_unit() {} }
