@@ -7,6 +7,7 @@
 // Each print job of Pivex starts the command once, so each job becomes one
 // PDF document and one job of the queue.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/event_files.h"
+#include "platform/safe_publish.h"
 #include "printout/pdf_writer.h"
 #include "printout/printer_stream.h"
 
@@ -91,6 +94,16 @@ bool read_all(int fd, std::string& out) {
   }
 }
 
+// The file standard output was opened on, when it is a plain file: its
+// name as the system knows it.
+std::string standard_output_file() {
+  struct stat st {};
+  if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  char name[4096];
+  const ssize_t n = readlink("/proc/self/fd/1", name, sizeof name - 1);
+  return n > 0 ? std::string(name, static_cast<std::size_t>(n)) : std::string();
+}
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -133,20 +146,34 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
 
-  int fd = STDOUT_FILENO;
-  if (options.out != nullptr) {
-    fd = open(options.out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      std::fprintf(stderr, "pivex-print: cannot write %s: %s\n", options.out, std::strerror(errno));
-      return kExitFailed;
-    }
+  // Never into a file of an event, whatever name leads there: --out by its
+  // name, standard output by the file it is.
+  const std::string out = options.out != nullptr ? options.out : standard_output_file();
+  if (!out.empty() && pivex::platform::is_event_file(out)) {
+    std::fprintf(stderr, "pivex-print: %s is a file of an event (a run data file or a file beside it); not written\n",
+                 options.out != nullptr ? options.out : "standard output");
+    return kExitFailed;
   }
+  std::string pdf;
   std::string error;
-  const bool written =
-      pivex::printout::write_pdf(job, [fd](std::string_view bytes) { return write_all(fd, bytes); }, error);
-  const bool closed = options.out == nullptr || close(fd) == 0;
-  if (!written || !closed) {
-    std::fprintf(stderr, "pivex-print: %s\n", written ? "cannot close the output" : error.c_str());
+  const bool written = pivex::printout::write_pdf(
+      job,
+      [&](std::string_view bytes) {
+        if (options.out != nullptr) {
+          pdf.append(bytes);
+          return true;
+        }
+        return write_all(STDOUT_FILENO, bytes);
+      },
+      error);
+  if (!written) {
+    std::fprintf(stderr, "pivex-print: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  // A new file under a name nobody has, then renamed over the name given:
+  // never written through a link planted there.
+  if (options.out != nullptr && !pivex::platform::publish_file(options.out, pdf)) {
+    std::fprintf(stderr, "pivex-print: cannot write %s: %s\n", options.out, std::strerror(errno));
     return kExitFailed;
   }
   return kExitOk;

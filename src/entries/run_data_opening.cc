@@ -75,10 +75,15 @@ StatusCode open_run_data(RunDataFile& file, Event& event, const Settings& settin
   if (files.file_size(name) < CLASS_AREA_SIZE) {
     StatusCode status = create_run_data(file, event, settings, files, out);
     if (status == ST_OK) status = lock_data_file(file, name, files, out);
-    if (status != ST_OK) return status;
+    if (status != ST_OK) {
+      file.locks().release_lock_file();
+      return status;
+    }
   } else {
     bool told = false;
     if (const StatusCode status = load_run_data(file, event, settings, files, out, told); status != ST_OK) {
+      // Another name of a file a program holds, say: refused, nothing stays.
+      file.locks().release_lock_file();
       return status;
     }
     if (told) {

@@ -66,8 +66,19 @@ bool FileSystem::make_folder(const std::string& name, int& error) {
   return false;
 }
 
+bool FileSystem::is_event_file(const std::string& destination, const std::vector<std::string>& events) {
+  for (const std::string& run_data : events) {
+    if (EventFiles(run_data, lock_name(run_data)).names_member(*this, destination)) return true;
+  }
+  return false;
+}
+
 bool FileSystem::publish(const std::string& destination, std::string_view contents, PublishDurability durability,
                          int& error) {
+  if (is_event_file(destination)) {
+    error = ERROR_EVENT_FILE;
+    return false;
+  }
   const FileKind there = status(destination).kind;
   if (there == FileKind::Folder || there == FileKind::Other) {
     error = there == FileKind::Folder ? EISDIR : ENOTSUP;
@@ -359,8 +370,8 @@ std::unique_ptr<FileLock> PosixFileSystem::try_lock(const std::string& name, int
 
 FileIdentity PosixFileSystem::identify(const std::string& name) { return identity_of_path(name); }
 
-bool PosixFileSystem::is_event_file(const std::string& destination) {
-  return platform::is_event_file(destination);
+bool PosixFileSystem::is_event_file(const std::string& destination, const std::vector<std::string>& events) {
+  return platform::is_event_file(destination, events);
 }
 
 std::string PosixFileSystem::lock_name(const std::string& name) { return resolved_path(name); }
@@ -411,6 +422,10 @@ bool PosixFileSystem::make_folder(const std::string& name, int& error) {
 
 bool PosixFileSystem::publish(const std::string& destination, std::string_view contents,
                               PublishDurability durability, int& error) {
+  if (is_event_file(destination)) {
+    error = ERROR_EVENT_FILE;
+    return false;
+  }
   if (publish_file(destination, contents, durability)) return true;
   error = errno;
   return false;

@@ -168,13 +168,11 @@ class FileSystem {
   /// name, does not get it. Null with `error` set (EWOULDBLOCK when held).
   /// Where the files cannot be locked, a lock that holds nothing.
   virtual std::unique_ptr<FileLock> try_lock_file(const std::string& name, int& error);
-  /// Whether writing `destination` would write a file of an event in the
-  /// folder it names or its link leads to (platform/event_files.h,
-  /// `is_event_file`). False where files have no folders to look into.
-  virtual bool is_event_file(const std::string& destination) {
-    (void)destination;
-    return false;
-  }
+  /// Whether writing `destination` would write a file of an event: of
+  /// `events` (run data files by name), or of any event in the folder it
+  /// names or its link leads to (platform/event_files.h, `is_event_file`).
+  /// Where files have no folders to look into, of `events` only.
+  virtual bool is_event_file(const std::string& destination, const std::vector<std::string>& events = {});
   /// Makes a new file under a name no file has yet, in the folder of
   /// `destination`, never through a link planted at that name (mode 0644);
   /// `temporary` receives the name. `replace(temporary, destination)` then
@@ -212,7 +210,7 @@ class PosixFileSystem final : public FileSystem {
   bool remove(const std::string& name) override;
   std::unique_ptr<FileLock> try_lock(const std::string& name, int& error) override;
   FileIdentity identify(const std::string& name) override;
-  bool is_event_file(const std::string& destination) override;
+  bool is_event_file(const std::string& destination, const std::vector<std::string>& events = {}) override;
   std::string lock_name(const std::string& name) override;
   std::unique_ptr<FileLock> try_lock_file(const std::string& name, int& error) override;
   std::unique_ptr<File> create_temporary(const std::string& destination, std::string& temporary,

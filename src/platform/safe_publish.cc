@@ -1,4 +1,6 @@
 #include "platform/safe_publish.h"
+
+#include "platform/event_files.h"
 #include "platform/path_parts.h"
 
 #include <fcntl.h>
@@ -61,6 +63,12 @@ bool rename_into_place(const std::string& temporary, const std::string& destinat
 
 bool publish_file(const std::string& destination, std::string_view contents, PublishDurability durability) {
   const bool synced = durability == PublishDurability::Synced;
+  // Never over a file of an event beside the destination, whatever name
+  // leads there.
+  if (is_event_file(destination)) {
+    errno = EPERM;
+    return false;
+  }
   std::string temporary;
   const int fd = create_beside(destination, temporary);
   if (fd < 0) return false;

@@ -37,7 +37,8 @@ bool rename_into_place(const std::string& temporary, const std::string& destinat
 enum class PublishDurability { Synced, WholeForReaders };
 
 /// The whole cycle for `contents`; false with errno set (and nothing left
-/// behind) when any step fails.
+/// behind) when any step fails, and with EPERM, before anything is made,
+/// when the destination is a file of an event (platform/event_files.h).
 bool publish_file(const std::string& destination, std::string_view contents,
                   PublishDurability durability = PublishDurability::Synced);
 

@@ -29,6 +29,10 @@ class RunDataLocks {
   /// Takes the lock file `lock_name`. False with `error` set (EWOULDBLOCK
   /// when another program holds it).
   bool take_lock_file(const std::string& lock_name, int& error);
+  /// Lets the lock file go after a refused start; the file itself goes too
+  /// when `take_lock_file` made it, so that a refused program leaves nothing
+  /// behind.
+  void release_lock_file();
   /// Takes the lock on the file `name` itself (the run data file, once it
   /// exists under its own name). False with `error` set, as above.
   bool take_data_lock(const std::string& name, int& error);
@@ -40,6 +44,8 @@ class RunDataLocks {
  private:
   platform::FileSystem& files_;
   std::unique_ptr<platform::FileLock> lock_;       // "<name>.lock"
+  std::string lock_name_;
+  bool lock_made_ = false;  // take_lock_file made the lock file
   std::unique_ptr<platform::FileLock> data_lock_;  // the run data file itself
 };
 

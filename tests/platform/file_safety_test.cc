@@ -111,11 +111,23 @@ TEST_F(FileSafety, PublishingNeverWritesThroughAPlantedLink) {
   EXPECT_EQ(get(victim), "the event");
   EXPECT_EQ(get(out), "<xml/>");
 
+  // A link at the destination itself is replaced, never followed; one that
+  // leads to the event's file is refused before anything is made.
   fs::remove(out);
   fs::create_symlink(victim, out);
+  errno = 0;
+  EXPECT_FALSE(replace_file_atomically(out.string(), "<xml>2</xml>"));
+  EXPECT_EQ(errno, EPERM);
+  EXPECT_EQ(get(victim), "the event");
+  EXPECT_TRUE(fs::is_symlink(out));
+  const fs::path other = dir_ / "sub" / "other.txt";
+  put(other, "another file");
+  fs::remove(out);
+  fs::create_symlink(other, out);
   ::umask(077);  // the mode is set after creation, whatever the umask
   ASSERT_TRUE(replace_file_atomically(out.string(), "<xml>2</xml>"));
   ::umask(022);
+  EXPECT_EQ(get(other), "another file");
   EXPECT_EQ(get(victim), "the event");
   EXPECT_FALSE(fs::is_symlink(out));
   EXPECT_EQ(get(out), "<xml>2</xml>");

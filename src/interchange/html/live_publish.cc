@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "interchange/iof/destination_guard.h"
+
 namespace pivex::live {
 namespace {
 
@@ -31,7 +33,7 @@ std::string change_time(platform::FileSystem& files, const std::string& path) {
 }  // namespace
 
 bool publish_pages(platform::FileSystem& files, const std::string& dir, const std::vector<Page>& pages, bool force,
-                   std::string& error, PublishCounts* counts) {
+                   std::string& error, PublishCounts* counts, const std::vector<std::string>& events) {
   error.clear();
   int why = 0;
   if (!files.make_folder(dir, why)) {
@@ -60,6 +62,11 @@ bool publish_pages(platform::FileSystem& files, const std::string& dir, const st
       changed.push_back(&page);
     }
   }
+  // No page at all while one of them would be a file of an event.
+  for (const Page* page : changed) {
+    if (!iof::may_write(files, dir + "/" + page->file_name, events, error)) return false;
+  }
+  if (index != nullptr && !iof::may_write(files, dir + "/" + index->file_name, events, error)) return false;
   std::vector<char> failed(changed.size(), 0);
   for (std::size_t i = 0; i < changed.size(); ++i) {
     failed[i] = put(*changed[i]) ? 0 : 1;
@@ -102,7 +109,7 @@ int write_live_pages(platform::FileSystem& files, const LiveOptions& o, std::str
     error = o.run_data_name + " は完全な走行データファイルではありません";
     return 1;
   }
-  if (!publish_pages(files, o.dir, live_pages(event, page_options), false, error, counts)) return 1;
+  if (!publish_pages(files, o.dir, live_pages(event, page_options), false, error, counts, {o.run_data_name})) return 1;
   return 0;
 }
 

@@ -20,9 +20,11 @@ struct PublishCounts {
 /// Writes `pages` into `dir` (created when missing), index.html after all the
 /// others. With `force`, every page is written again even when unchanged.
 /// False with `error` set when the folder or a page could not be written;
-/// the other pages are written all the same, the index then not at all.
+/// the other pages are written all the same, the index then not at all. No
+/// page is written when one of them is a file of an event (of `events`, the
+/// run data files read, or any beside the pages; platform/event_files.h).
 bool publish_pages(platform::FileSystem& files, const std::string& dir, const std::vector<Page>& pages, bool force,
-                   std::string& error, PublishCounts* counts = nullptr);
+                   std::string& error, PublishCounts* counts = nullptr, const std::vector<std::string>& events = {});
 
 struct LiveOptions {
   std::string run_data_name = "RUN_DATA";

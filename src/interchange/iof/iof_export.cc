@@ -7,6 +7,7 @@
 #include "platform/file_io.h"
 #include "platform/file_watch.h"
 #include "interchange/html/live_publish.h"
+#include "interchange/iof/destination_guard.h"
 #include "interchange/iof/iof_print.h"
 
 namespace pivex::iof {
@@ -61,6 +62,10 @@ bool document_options(const ExportOptions& o, DocumentOptions& out, std::string&
 int export_once(platform::FileSystem& files, const ExportOptions& o, std::string& error) {
   DocumentOptions doc;
   if (!document_options(o, doc, error)) return 1;
+  // Nothing is read or written while a destination is a file of an event.
+  for (const std::string* path : {&o.results_path, &o.starts_path, &o.entries_path}) {
+    if (!path->empty() && !may_write(files, *path, {o.run_data_name}, error)) return 1;
+  }
   RunDataSnapshot snapshot;
   int read_error = 0;
   const StatusCode status = read_snapshot(files, o.run_data_name, o.keyword, snapshot, read_error);
@@ -85,13 +90,15 @@ int export_once(platform::FileSystem& files, const ExportOptions& o, std::string
     error = path + " に書き込めません : " + files.error_text(why);
     return false;
   };
-  if (!put(o.results_path, result_list_document(snapshot, doc))) return 1;
-  if (!put(o.starts_path, start_list_document(snapshot, doc))) return 1;
-  if (!o.entries_path.empty() && !put(o.entries_path, entry_list_document(snapshot, doc))) return 1;
+  // The pages first: a page refused as a file of an event leaves the
+  // documents unwritten too.
   if (!o.html_dir.empty()) {
     const live::LiveOptions pages{o.run_data_name, o.keyword, o.html_dir, o.event_name_utf8};
     if (live::write_live_pages(files, pages, error) != 0) return 1;
   }
+  if (!put(o.results_path, result_list_document(snapshot, doc))) return 1;
+  if (!put(o.starts_path, start_list_document(snapshot, doc))) return 1;
+  if (!o.entries_path.empty() && !put(o.entries_path, entry_list_document(snapshot, doc))) return 1;
   return 0;
 }
 

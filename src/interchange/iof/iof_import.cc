@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "interchange/iof/destination_guard.h"
 #include "interchange/iof/import_files.h"
 #include "interchange/iof/iof_print.h"
 
@@ -26,6 +27,7 @@ bool exists(platform::FileSystem& files, const std::string& name) {
 
 int import_entry_list(platform::FileSystem& files, const ImportOptions& o, std::vector<std::string>& listing,
                       std::string& error) {
+  if (!may_write(files, o.class_file, {}, error) || !may_write(files, o.entry_file, {}, error)) return 1;
   if (!o.force && exists(files, o.entry_file)) {
     error = o.entry_file + " が既にあります。置き換えるには --force を付けてください";
     return 1;

@@ -171,10 +171,20 @@ TEST_F(IofInputs, EveryFailureIsAMessageAndAStatus) {
 TEST_F(IofInputs, APlantedLinkNeverLeadsTheExportIntoTheRunData) {
   fs::create_symlink(dir_ / "RUN_DATA", dir_ / "ResultList.xml.tmp");
   fs::create_symlink(dir_ / "RUN_DATA", dir_ / "StartList.xml");
+  // A document name that leads to the run data file is a file of the event:
+  // refused before anything is written.
+  const Outcome refused = run_exporter(dir_, {});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("StartList.xml はイベントのデータファイル"), std::string::npos) << refused.err;
+  EXPECT_EQ(get(dir_ / "RUN_DATA"), image_);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "StartList.xml"));
+  EXPECT_FALSE(fs::exists(dir_ / "ResultList.xml"));
+  // A link planted where a temporary file might go is never written through.
+  fs::remove(dir_ / "StartList.xml");
   const Outcome run = run_exporter(dir_, {});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(get(dir_ / "RUN_DATA"), image_);
-  EXPECT_FALSE(fs::is_symlink(dir_ / "StartList.xml"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "ResultList.xml.tmp"));
   EXPECT_NE(get(dir_ / "StartList.xml").find("<StartList"), std::string::npos);
   EXPECT_NE(get(dir_ / "ResultList.xml").find("<ResultList"), std::string::npos);
 }
