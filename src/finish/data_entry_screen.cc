@@ -16,7 +16,7 @@
 #include "journal/journal.h"
 #include "journal/journal_notes.h"
 #include "console/console.h"
-#include "finish/finish_fields.h"
+#include "console/form_fields.h"
 #include "finish/result_commit.h"
 #include "finish/result_status.h"
 #include "platform/sjis_text.h"
