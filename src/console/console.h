@@ -38,6 +38,21 @@ inline constexpr int QUIET_TIME_MS = 30;
 /// How often the watch task runs while a key is awaited.
 inline constexpr int WATCH_INTERVAL_MS = 50;
 
+/// Something besides the keyboard that a key wait watches: a punching
+/// station. Its records are taken as they come, whatever screen is open.
+class KeyWaitSource {
+ public:
+  virtual ~KeyWaitSource() = default;
+  /// The descriptors to watch now (none while every station is unplugged).
+  virtual std::span<const int> wait_descriptors() = 0;
+  /// How long a wait may last before `serve` is called anyway (-1: no
+  /// limit), so that an unplugged station is looked for again.
+  virtual int wait_limit_ms() = 0;
+  /// The descriptor is readable or the limit passed: takes what is there.
+  /// True when the key wait should end with KEY_STATION now.
+  virtual bool serve() = 0;
+};
+
 class Console {
  public:
   Console(platform::ConsoleIo& io, platform::KeyDefinitionTable& keys, const platform::Clock& clock,
@@ -109,9 +124,12 @@ class Console {
   /// and the clock, when the screen shows one, goes on; false removes the
   /// message. Cursor and attribute stay as they were; shown at once.
   void show_printer_wait(bool waiting);
-  /// A notice of the printouts (one that failed) on the message line, with
-  /// the bell; cursor and attribute stay as they were; shown at once.
-  void show_printer_notice(std::string_view text);
+  /// Drawn while a key is awaited, wherever the cursor stands: `width`
+  /// columns blanked at the label's place, the label in its attribute, then
+  /// the cursor back where it was in the normal attribute; shown at once.
+  void draw_aside(const ScreenLabel& label, int width);
+  /// A notice of the program's own on the message line in the same way.
+  void show_notice_aside(std::string_view text);
   /// "hh:mm:ss" of the clock; the text lives until the next call.
   const std::string& current_time_text();
 
@@ -139,6 +157,12 @@ class Console {
   /// comes, for as long as it returns true (something is still under way:
   /// the printouts). None when empty.
   void set_watch_task(std::function<bool()> task) { watch_task_ = std::move(task); }
+  /// A source watched with the keyboard at every wait for a key (null:
+  /// the keyboard alone, as always).
+  void set_wait_source(KeyWaitSource* source) { wait_source_ = source; }
+  /// Keys read so far (KEY_STATION and KEY_NONE not counted): a screen tells
+  /// by it whether the operator has typed since a moment.
+  std::uint64_t keys_read() const { return keys_read_; }
   KeyCode read_key_fresh() { return get_key(true, true); }
   KeyCode read_key() { return get_key(true, false); }
   KeyCode poll_key() { return get_key(false, false); }
@@ -202,6 +226,7 @@ class Console {
   KeyCode prompt_confirm_key();
 
  private:
+  KeyCode read_one_key(bool wait, bool flush);
   void writef(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void backspaces(int count);
   void draw_field_step(const FieldStep& step);
@@ -218,6 +243,8 @@ class Console {
   std::function<void()> idle_task_;
   std::function<void()> quiet_task_;
   std::function<bool()> watch_task_;
+  KeyWaitSource* wait_source_ = nullptr;
+  std::uint64_t keys_read_ = 0;
   bool flushes_held_ = false;
   bool clock_shown_ = false;           // the screen shows the clock (draw_clock since the last clear)
   bool printer_wait_shown_ = false;    // the message of a printer wait is on the message line

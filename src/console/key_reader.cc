@@ -28,6 +28,12 @@ KeyCode scan_code_key(unsigned char scan) {
 }  // namespace
 
 KeyCode Console::get_key(bool wait, bool flush) {
+  const KeyCode key = read_one_key(wait, flush);
+  if (key != KEY_STATION && key != KEY_NONE) ++keys_read_;
+  return key;
+}
+
+KeyCode Console::read_one_key(bool wait, bool flush) {
   // A poll that does not wait (the printer's look for ESC) leaves a screen
   // held back as it is: it goes out when the key is awaited.
   if (wait || !flushes_held_) {
@@ -43,6 +49,26 @@ KeyCode Console::get_key(bool wait, bool flush) {
     bool watching = watch_task_ && watch_task_();
     if (quiet_task_ && !io_.byte_within(QUIET_TIME_MS)) quiet_task_();
     if (idle_task_) idle_task_();
+    if (wait_source_ != nullptr) {
+      // The station and the printouts: while printouts are under way the
+      // wait wakes at least every WATCH_INTERVAL_MS for them; the station
+      // is served when its descriptor is readable or its own limit passed.
+      auto station_due = std::chrono::steady_clock::time_point::max();
+      for (;;) {
+        const int limit = wait_source_->wait_limit_ms();
+        if (limit >= 0 && station_due == std::chrono::steady_clock::time_point::max()) {
+          station_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+        }
+        int timeout = limit;
+        if (watching && (timeout < 0 || timeout > WATCH_INTERVAL_MS)) timeout = WATCH_INTERVAL_MS;
+        const auto w = io_.wait_key_or(wait_source_->wait_descriptors(), timeout);
+        if (w == platform::ConsoleIo::Wait::Key) break;
+        if (watching) watching = watch_task_();
+        if (w == platform::ConsoleIo::Wait::Timeout && std::chrono::steady_clock::now() < station_due) continue;
+        station_due = std::chrono::steady_clock::time_point::max();
+        if (wait_source_->serve()) return KEY_STATION;
+      }
+    }
     while (watching) {
       // A stream that cannot wait (it answers at once) is not watched in a
       // loop: the key is read.

@@ -11,7 +11,7 @@ std::function<bool()> printout_watch(Console& console, Printer& printer) {
   return [&console, &printer] {
     const bool under_way = printer.pump();
     if (const std::string notice = printer.take_failure_notice(); !notice.empty()) {
-      console.show_printer_notice(notice);
+      console.show_notice_aside(notice);
     }
     return under_way;
   };
