@@ -181,7 +181,20 @@ bool IntentLog::clear() {
   return write_header(kKindNone, 0) && sync();
 }
 
-bool IntentLog::recover(platform::File& run_data, IntentRepair& repair) {
+bool IntentLog::undo_operation(platform::File& run_data, std::uint64_t end_before, IntentRepair& repair) {
+  repair = IntentRepair{};
+  operating_ = false;
+  owed_ = false;
+  // The intent as the disk holds it: the operation's copies, also when its
+  // clearing was the write that failed (a cleared intent puts nothing back).
+  if (!file_ || !read_all(*file_, file_->size(), found_)) {
+    error_ = file_ ? file_->error_number() : EBADF;
+    return false;
+  }
+  return recover(run_data, repair, end_before);
+}
+
+bool IntentLog::recover(platform::File& run_data, IntentRepair& repair, std::uint64_t end_before) {
   repair = IntentRepair{};
   if (!file_) return true;
   const std::vector<std::uint8_t> all = std::move(found_);
@@ -212,7 +225,9 @@ bool IntentLog::recover(platform::File& run_data, IntentRepair& repair) {
   }
 
   bool wrote = false;
-  const auto put_back = [&](const Copy& c) {
+  const auto put_back = [&](Copy c) {
+    if (c.offset >= end_before) return true;
+    c.length = static_cast<std::size_t>(std::min<std::uint64_t>(c.length, end_before - c.offset));
     if (run_data.write_at(c.offset, c.bytes, c.length) != static_cast<long>(c.length)) {
       error_ = run_data.error_number();
       return false;
@@ -238,6 +253,13 @@ bool IntentLog::recover(platform::File& run_data, IntentRepair& repair) {
       if (!put_back(c)) return false;
       repair.records_restored.push_back(c.offset);
     }
+  }
+  if (end_before != UINT64_MAX && run_data.size() > static_cast<long long>(end_before)) {
+    if (!run_data.truncate(end_before)) {
+      error_ = run_data.error_number();
+      return false;
+    }
+    wrote = true;
   }
   if (wrote && !run_data.sync()) {
     error_ = run_data.error_number();

@@ -81,8 +81,10 @@ class IntentLog {
   bool open(const std::string& run_data_name);
 
   /// Repairs `run_data` from what the intent file holds, syncs it and clears
-  /// the intent. False when a write or sync failed.
-  bool recover(platform::File& run_data, IntentRepair& repair);
+  /// the intent. False when a write or sync failed. With `end_before` (the
+  /// size of the file when the operation began), the bytes the operation
+  /// wrote past that end are cut off instead of covered.
+  bool recover(platform::File& run_data, IntentRepair& repair, std::uint64_t end_before = UINT64_MAX);
 
   /// Clears the intent (a new run data file owes nothing to an old one).
   bool clear();
@@ -101,6 +103,12 @@ class IntentLog {
   bool end_operation(platform::File& run_data, bool unsynced);
   bool owed() const { return owed_; }
   bool settle(platform::File& run_data, bool unsynced = true);
+  /// Ends an operation that could not be done whole (a write or a sync
+  /// failed): every copy it kept goes back into `run_data`, newest first,
+  /// `run_data` is synced and the intent cleared, as start-up would after a
+  /// cut. False when that failed too: the intent then stays as it is, for
+  /// the next start to undo.
+  bool undo_operation(platform::File& run_data, std::uint64_t end_before, IntentRepair& repair);
 
   /// Replaces the intent with a copy of the record at `offset`
   /// (ENTRY_RECORD_SIZE bytes at `record`), synced. False when it could
