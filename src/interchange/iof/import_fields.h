@@ -26,9 +26,9 @@ ExistingClasses existing_classes(const std::string& sjis);
 /// the comment mark) become their full-width forms, control characters go.
 std::string field_utf8(const std::string& utf8);
 
-/// A field cut where the importer stops reading it (its budget and the one
-/// byte it may still take), never inside a double-byte character, so that
-/// every line stays far below the importers' line length.
+/// A field as the entry importer will store it (`copy_text_field` with the
+/// field's budget): cut once, here, at a character boundary, so that what the
+/// listing shows and ENTRY.IN holds is what the run data file will hold.
 std::string cut_field(const std::string& sjis, std::size_t budget);
 
 /// A class name as the class file stores it (Shift-JIS, upper case), or
@@ -40,6 +40,20 @@ std::string class_name_sjis(const std::string& utf8, std::string& why);
 /// "H:MM" or "H:MM:SS" from a time or the time part of a date-time; empty
 /// when the text holds none.
 std::string clock_text(const std::string& text);
+
+/// The zone of the event's clock times: --utc-offset when given, else the
+/// machine's zone (TZ) on the day of each time.
+struct EventZone {
+  bool given = false;
+  int offset_minutes = 0;
+};
+
+/// The clock time of an IOF StartTime in the event's zone: a date-time with
+/// a zone designator ("2027-05-03T01:00:00Z", "...+02:00") in another zone
+/// than the event's is converted ("10:00:00" at +09:00), the day dropped;
+/// one in the event's zone, or without a designator, is taken as written
+/// (`clock_text`). Empty when the text holds no time.
+std::string event_clock_text(const std::string& text, const EventZone& zone);
 
 /// Hour and seconds of the day of a `clock_text` result.
 int hour_of(const std::string& clock);

@@ -96,6 +96,10 @@ TEST_P(IofRoundTrip, SameEntriesAfterExportAndImport) {
   o.entry_list_path = (dir / "EntryList.xml").string();
   o.class_file = (dir / "CLASS.IN").string();
   o.entry_file = (dir / "ENTRY.IN").string();
+  // The event's zone, as the document was written (start times in another
+  // zone would be converted to it).
+  o.has_utc_offset = true;
+  o.utc_offset_minutes = doc.day.utc_offset_minutes;
   std::vector<std::string> listing;
   std::string error;
   ASSERT_EQ(import_entry_list(disk, o, listing, error), 0) << error;
