@@ -17,6 +17,13 @@ namespace {
 
 using pivex::testing::Listed;
 
+// A PNG written to its end (its last chunk IEND): headless Chromium at times
+// writes its screenshot and then does not end, and is stopped by its timeout.
+bool png_whole(const fs::path& p) {
+  const std::string b = file_text(p);
+  return b.size() > 12 && b.compare(b.size() - 8, 4, "IEND") == 0;
+}
+
 // PNG width and height from its IHDR chunk; 0 x 0 when it is no PNG.
 std::pair<unsigned, unsigned> png_size(const fs::path& p) {
   const std::string b = file_text(p);
@@ -458,11 +465,11 @@ TEST_F(LiveBrowser, ScreenshotsAtPhoneAndTvSize) {
     const fs::path png = keep / s.file;
     fs::remove(png);
     const std::string size = std::to_string(s.width) + "," + std::to_string(s.height);
-    ASSERT_TRUE(chromium(work,
-                         "--window-size=" + size + " --virtual-time-budget=1500 --screenshot=" + quoted(png.string()) +
-                             " " + file_url(work / s.dir / s.page),
-                         work / "shot.txt"))
-        << file_text(work / "chromium.log");
+    const bool ended = chromium(work,
+                                "--window-size=" + size + " --virtual-time-budget=1500 --screenshot=" +
+                                    quoted(png.string()) + " " + file_url(work / s.dir / s.page),
+                                work / "shot.txt");
+    ASSERT_TRUE(ended || png_whole(png)) << file_text(work / "chromium.log");
     EXPECT_EQ(png_size(png), std::make_pair(s.width, s.height));
     EXPECT_GT(fs::file_size(png), 10000u) << "a blank picture";
   }
