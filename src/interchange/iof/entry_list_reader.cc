@@ -105,6 +105,7 @@ void read_person(const xmlNode* person, IofEntry& e) {
 
 void read_extension(const xmlNode* ext, IofEntry& e) {
   for (const xmlNode* c = ext->children; c != nullptr; c = c->next) {
+    if (is_pivex(c, "Name")) e.pivex_name = content(c);
     if (is_pivex(c, "Reading")) e.reading = content(c);
     if (is_pivex(c, "Age")) e.age = content(c);
     if (is_pivex(c, "Prefecture")) e.prefecture = content(c);

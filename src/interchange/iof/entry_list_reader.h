@@ -22,6 +22,7 @@ struct IofEntry {
   std::string person_id;             // the first other Person/Id
   std::string bib;                   // a BibNumber anywhere in the entry
   std::string start_time;            // a StartTime anywhere in the entry
+  std::string pivex_name;            // the extension's Name: the one name field as it is
   std::string reading;
   std::string age;
   std::string prefecture;
