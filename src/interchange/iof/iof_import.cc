@@ -5,6 +5,7 @@
 #include "interchange/iof/destination_guard.h"
 #include "interchange/iof/import_files.h"
 #include "interchange/iof/iof_print.h"
+#include "platform/path_parts.h"
 
 namespace pivex::iof {
 namespace {
@@ -25,8 +26,13 @@ bool exists(platform::FileSystem& files, const std::string& name) {
 
 }  // namespace
 
-int import_entry_list(platform::FileSystem& files, const ImportOptions& o, std::vector<std::string>& listing,
+int import_entry_list(platform::FileSystem& files, const ImportOptions& options, std::vector<std::string>& listing,
                       std::string& error) {
+  ImportOptions o = options;
+  if (o.class_map.empty()) {
+    const std::string folder = platform::folder_of(o.class_file);
+    o.class_map = folder == "." ? "CLASS.MAP" : folder + "/CLASS.MAP";
+  }
   if (!may_write(files, o.class_file, {}, error) || !may_write(files, o.entry_file, {}, error) ||
       !may_write(files, o.class_map, {}, error)) {
     return 1;
