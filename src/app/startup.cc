@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/context.h"
+#include "app/finish_stations.h"
 #include "app/options.h"
 #include "core/settings.h"
 #include "core/terminal_text.h"
@@ -118,8 +119,11 @@ int run_program(int argc, char** argv) {
   if (printer_refused) show_printer_refusal(startup_output, printer_value);
   const std::unique_ptr<platform::PrinterPort> printer_port = platform::open_printer_port(printer_value, is_kept);
 
-  platform::KeyDefinitionTable keys;
   platform::SystemClock clock;
+  // The punching stations (PIVEX_STATION); none: everything as it always is.
+  FinishStations stations(files, clock, settings.run_data_name, startup_output);
+
+  platform::KeyDefinitionTable keys;
   platform::Terminal terminal(keys, settings.machine_is_pc98);
   Console console(terminal, keys, clock, settings.machine_is_pc98);
   if (!settings.title_text.empty()) console.set_title(settings.title_text);
@@ -153,6 +157,8 @@ int run_program(int argc, char** argv) {
   if (places_rewritten > 0) note_places_rederived(&journal, places_rewritten);
   journal.settle();
 
+  stations.attach(console);
+  ctx.station = stations.desk();
   console.console_start();
   main_menu(ctx);
   note_program_end(&journal);

@@ -35,6 +35,21 @@ struct Event;
 /// between the bytes of one key or of keys that come in a burst.
 inline constexpr int QUIET_TIME_MS = 30;
 
+/// Something besides the keyboard that a key wait watches: a punching
+/// station. Its records are taken as they come, whatever screen is open.
+class KeyWaitSource {
+ public:
+  virtual ~KeyWaitSource() = default;
+  /// The descriptors to watch now (none while every station is unplugged).
+  virtual std::span<const int> wait_descriptors() = 0;
+  /// How long a wait may last before `serve` is called anyway (-1: no
+  /// limit), so that an unplugged station is looked for again.
+  virtual int wait_limit_ms() = 0;
+  /// The descriptor is readable or the limit passed: takes what is there.
+  /// True when the key wait should end with KEY_STATION now.
+  virtual bool serve() = 0;
+};
+
 class Console {
  public:
   Console(platform::ConsoleIo& io, platform::KeyDefinitionTable& keys, const platform::Clock& clock,
@@ -105,6 +120,12 @@ class Console {
   /// and the clock, when the screen shows one, goes on; false removes the
   /// message. Cursor and attribute stay as they were; shown at once.
   void show_printer_wait(bool waiting);
+  /// Drawn while a key is awaited, wherever the cursor stands: `width`
+  /// columns blanked at the label's place, the label in its attribute, then
+  /// the cursor back where it was in the normal attribute; shown at once.
+  void draw_aside(const ScreenLabel& label, int width);
+  /// A notice of the program's own on the message line in the same way.
+  void show_notice_aside(std::string_view text);
   /// "hh:mm:ss" of the clock; the text lives until the next call.
   const std::string& current_time_text();
 
@@ -127,6 +148,12 @@ class Console {
   /// Work done at a wait for a key once no key has come for QUIET_TIME_MS
   /// (before the idle task); none when empty.
   void set_quiet_task(std::function<void()> task) { quiet_task_ = std::move(task); }
+  /// A source watched with the keyboard at every wait for a key (null:
+  /// the keyboard alone, as always).
+  void set_wait_source(KeyWaitSource* source) { wait_source_ = source; }
+  /// Keys read so far (KEY_STATION and KEY_NONE not counted): a screen tells
+  /// by it whether the operator has typed since a moment.
+  std::uint64_t keys_read() const { return keys_read_; }
   KeyCode read_key_fresh() { return get_key(true, true); }
   KeyCode read_key() { return get_key(true, false); }
   KeyCode poll_key() { return get_key(false, false); }
@@ -190,6 +217,7 @@ class Console {
   KeyCode prompt_confirm_key();
 
  private:
+  KeyCode read_one_key(bool wait, bool flush);
   void writef(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void backspaces(int count);
   void draw_field_step(const FieldStep& step);
@@ -205,6 +233,8 @@ class Console {
   std::array<std::uint8_t, platform::KEY_TABLE_SIZE> saved_keys_{};
   std::function<void()> idle_task_;
   std::function<void()> quiet_task_;
+  KeyWaitSource* wait_source_ = nullptr;
+  std::uint64_t keys_read_ = 0;
   bool flushes_held_ = false;
   bool clock_shown_ = false;           // the screen shows the clock (draw_clock since the last clear)
   bool printer_wait_shown_ = false;    // the message of a printer wait is on the message line

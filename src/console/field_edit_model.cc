@@ -57,7 +57,7 @@ std::size_t FieldEditModel::rest_size(std::size_t from) const { return std::strl
 
 FieldStep FieldEditModel::press(KeyCode key) {
   switch (key) {
-    case KEY_CR: case KEY_ESC: case KEY_TAB: case KEY_HELP:
+    case KEY_CR: case KEY_ESC: case KEY_TAB: case KEY_HELP: case KEY_STATION:
       return ends_with(key);
     case KEY_UP: case KEY_CTRL_E:
       return ends_with(KEY_UP);

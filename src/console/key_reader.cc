@@ -27,6 +27,12 @@ KeyCode scan_code_key(unsigned char scan) {
 }  // namespace
 
 KeyCode Console::get_key(bool wait, bool flush) {
+  const KeyCode key = read_one_key(wait, flush);
+  if (key != KEY_STATION && key != KEY_NONE) ++keys_read_;
+  return key;
+}
+
+KeyCode Console::read_one_key(bool wait, bool flush) {
   flushes_held_ = false;
   io_.flush();
   unsigned char b;
@@ -36,6 +42,13 @@ KeyCode Console::get_key(bool wait, bool flush) {
     // idle work, before the key is taken.
     if (quiet_task_ && !io_.byte_within(QUIET_TIME_MS)) quiet_task_();
     if (idle_task_) idle_task_();
+    if (wait_source_ != nullptr) {
+      for (;;) {
+        const auto w = io_.wait_key_or(wait_source_->wait_descriptors(), wait_source_->wait_limit_ms());
+        if (w == platform::ConsoleIo::Wait::Key) break;
+        if (wait_source_->serve()) return KEY_STATION;
+      }
+    }
     b = io_.read_byte();
   } else {
     if (!io_.byte_ready()) return KEY_NONE;

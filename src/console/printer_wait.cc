@@ -33,4 +33,22 @@ void Console::show_printer_wait(bool waiting) {
   io_.flush();
 }
 
+void Console::draw_aside(const ScreenLabel& label, int width) {
+  io_.write("\033[s");
+  move_to(label.row, label.column);
+  set_attribute(0);
+  for (int i = 0; i < width && i < 80; ++i) io_.write(" ");
+  if (!label.text.empty()) draw_label(label);
+  set_attribute(0);
+  io_.write("\033[u");
+  io_.flush();
+}
+
+void Console::show_notice_aside(std::string_view text) {
+  io_.write("\033[s");
+  show_notice(text);
+  io_.write("\033[u");
+  io_.flush();
+}
+
 }  // namespace pivex

@@ -13,6 +13,7 @@ class Console;          // console/console.h
 class Printer;          // printing/printer.h
 class Journal;          // store/journal.h
 struct ReportPrompts;   // reports/report_prompts.h: answers remembered for the run
+class StationDesk;      // finish/station_desk.h: the punching stations of the finish
 
 namespace platform {
 class Clock;            // platform/clock.h
@@ -29,6 +30,7 @@ struct Context {
   platform::Clock* clock = nullptr;
   platform::FileSystem* files = nullptr;  // where the event's files and the reports are
   Journal* journal = nullptr;  // null: no journal is kept
+  StationDesk* station = nullptr;  // null: no station, every result is keyed
 };
 
 }  // namespace pivex

@@ -38,6 +38,9 @@ inline constexpr KeyCode KEY_F7 = 0x177;
 inline constexpr KeyCode KEY_F8 = 0x178;
 inline constexpr KeyCode KEY_F9 = 0x179;
 inline constexpr KeyCode KEY_F10 = 0x17A;
+/// No key: a punching station has a record for the screen (only where a
+/// screen has asked the console to watch a station, see Console::KeyWaitSource).
+inline constexpr KeyCode KEY_STATION = 0x1FD;
 inline constexpr KeyCode KEY_NONE = 0x1FE;
 inline constexpr KeyCode KEY_INVALID = 0x1FF;
 

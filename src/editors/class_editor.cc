@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "editors/class_tables.h"
 #include "editors/number_field.h"
-#include "finish/finish_fields.h"
+#include "console/form_fields.h"
 #include "platform/sjis_text.h"
 #include "entries/class_import.h"
 #include "store/event_store.h"

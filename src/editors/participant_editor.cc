@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "editors/class_tables.h"
 #include "editors/number_field.h"
-#include "finish/finish_fields.h"
+#include "console/form_fields.h"
 #include "platform/sjis_text.h"
 #include "store/event_store.h"
 #include "store/run_data_file.h"

@@ -8,7 +8,7 @@
 
 #include "core/context.h"
 #include "console/console.h"
-#include "finish/finish_fields.h"
+#include "console/form_fields.h"
 #include "finish/stage_counting.h"
 #include "platform/sjis_text.h"
 #include "store/event.h"

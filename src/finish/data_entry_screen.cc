@@ -9,6 +9,7 @@
 // The other runners' places follow once the screen is out.
 #include "finish/data_entry_screen.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -16,9 +17,11 @@
 #include "journal/journal.h"
 #include "journal/journal_notes.h"
 #include "console/console.h"
-#include "finish/finish_fields.h"
+#include "console/form_fields.h"
 #include "finish/result_commit.h"
+#include "finish/punch_lookup.h"
 #include "finish/result_status.h"
+#include "finish/station_desk.h"
 #include "platform/sjis_text.h"
 #include "printing/control_cards.h"
 #include "printing/printer.h"
@@ -81,6 +84,89 @@ bool drops_runner(KeyCode k) {
   return k == KEY_ESC || k == KEY_F1 || k == KEY_HELP || k == KEY_UP || k == KEY_CTRL_E;
 }
 
+void show_elapsed(Console& con, TimeValue elapsed) {
+  const FieldDescriptor& elapsed_field = entry_field(FIELD_ELAPSED);
+  const FullWidthText shown =
+      to_full_width(format_time(elapsed, 0, 0).view(), static_cast<std::size_t>(elapsed_field.width));
+  con.move_to(elapsed_field.field_row, elapsed_field.field_column);
+  con.set_attribute(ATTR_RED);
+  con.write(shown.view());
+  con.set_attribute(ATTR_NORMAL);
+}
+
+// A line of the journal about a station's reading that gave no result, or
+// was set aside; with the runner where the card led to one.
+void note_punch(Context& ctx, const PunchLookup& lookup, bool runner_read, std::string detail) {
+  if (ctx.journal == nullptr) return;
+  const Event& event = *ctx.event;
+  JournalFacts facts;
+  facts.entry_number = lookup.entry_number;
+  if (runner_read) {
+    const EntryRecord& record = event.current_record;
+    const StageResult& part = record.stage[static_cast<std::size_t>(lookup.stage)];
+    if (is_class_index(part.class_index)) facts.class_name = std::string(class_name(event.cls(part.class_index)));
+    facts.stage = lookup.stage;
+    facts.name = std::string(field_text(record.name));
+  }
+  facts.detail = std::move(detail);
+  ctx.journal->record("PUNCH", facts);
+}
+
+// The next reading of a station as the next runner: looked up, and shown
+// with its entry code and finish time at the confirmation (0); or its
+// problem kept for the message line and the journal, the reading marked
+// done (nonzero).
+StatusCode open_punch(Context& ctx, DataEntryState& state, StationDesk& desk, const WaitingPunch& punch) {
+  Console& con = *ctx.console;
+  Event& event = *ctx.event;
+  const CardTable& cards = desk.cards(ctx.journal);
+  const PunchLookup lookup =
+      look_up_punch(event, *ctx.run_data, cards, punch.reading, desk.now_seconds(), punch.replayed);
+  using Result = PunchLookup::Result;
+  if (lookup.result == Result::Used) {  // a replayed reading that was committed before
+    desk.done(punch, punch_log_word(lookup.result));
+    return ST_EMPTY;
+  }
+  const bool runner_read =
+      lookup.result != Result::UnknownCard && lookup.result != Result::TwoEntries && lookup.result != Result::NoEntry;
+  if (lookup.result != Result::Runner) {
+    std::string text = punch_problem_text(lookup, punch.reading.card, event);
+    note_punch(ctx, lookup, runner_read, text);
+    state.pending_notice = std::move(text);
+    desk.done(punch, punch_log_word(lookup.result));
+    return ST_EMPTY;
+  }
+  state.entry_number = lookup.entry_number;
+  state.stage = lookup.stage;
+  const FieldDescriptor& code_field = entry_field(FIELD_CODE);
+  con.set_attribute(ATTR_NORMAL);
+  con.show_text_field(code_field.field_row, code_field.field_column,
+                      std::to_string(static_cast<long>(state.entry_number) * 10 + state.stage), code_field.width);
+  if (const StatusCode r = show_runner(ctx, state); r != 0) {
+    desk.done(punch, "NOSTART");
+    return r;
+  }
+  StageResult& part = event.current_record.stage[static_cast<std::size_t>(state.stage)];
+  part.finish = lookup.finish;
+  part.elapsed = static_cast<TimeValue>(lookup.finish - part.start);
+  const FieldDescriptor& finish_field = entry_field(FIELD_FINISH);
+  con.show_text_field(finish_field.field_row, finish_field.field_column,
+                      format_time(part.finish, event.base_hour(), 0).view(), finish_field.width);
+  show_elapsed(con, part.elapsed);
+  return 0;
+}
+
+// A station's runner left without a result: the reading is done, and the
+// journal says so.
+void drop_punch(Context& ctx, StationDesk& desk, const WaitingPunch& punch) {
+  PunchLookup lookup;
+  lookup.entry_number = ctx.event->current_record.entry_number;
+  char text[96];
+  std::snprintf(text, sizeof text, "カード %u のパンチを取り消しました", static_cast<unsigned>(punch.reading.card));
+  note_punch(ctx, lookup, false, platform::to_sjis(text));
+  desk.done(punch, "DROPPED");
+}
+
 void draw_screen(Context& ctx) {
   static const std::string kTitle = platform::to_sjis(" データ入力 ");
   Console& con = *ctx.console;
@@ -93,6 +179,7 @@ void draw_screen(Context& ctx) {
   con.draw_stage_counts(event);
   con.draw_field_captions(entry_field_table());
   con.draw_field_captions(status_field_table());
+  if (ctx.station != nullptr) ctx.station->draw_waiting();
   // The clock shows from the start, so that it goes on while the set-up
   // below waits for a printer. With no printer at start-up the set-up waits
   // until a ticket is asked for.
@@ -150,10 +237,12 @@ StatusCode data_entry_screen(Context& ctx) {
     // and what is left of them when it is left.
     ResultCommit commit(ctx);
     state.commit = &commit;
+    if (ctx.station != nullptr) ctx.station->set_screen_open(true);
     for (;;) {
       if (data_entry_pass(ctx, state) == ST_LEAVE_SCREEN && con.confirm_return() == ST_END) break;
     }
     state.commit = nullptr;
+    if (ctx.station != nullptr) ctx.station->set_screen_open(false);
   }
   con.hide_function_key_line();
   con.set_function_key(1, "");
@@ -187,74 +276,132 @@ StatusCode data_entry_pass(Context& ctx, DataEntryState& state) {
     // The screen is drawn but not yet shown: the commit that led to it waits
     // for the disk now, and any error of that shows with the screen.
     make_durable(state);
+    bool shown_above = true;
     if (state.pending_error != 0) {
       con.show_error(state.pending_error);
       state.pending_error = 0;
+    } else if (!state.pending_notice.empty()) {
+      con.show_notice(state.pending_notice);
+      state.pending_notice.clear();
     } else if (ctx.journal != nullptr && ctx.journal->take_failure_notice()) {
       con.show_notice(journal_failure_text());
     } else if (ctx.printer != nullptr) {
       // Why the tickets start off, said once on the first runner's screen.
       const std::string why = ctx.printer->take_missing_notice();
-      if (!why.empty()) con.show_notice(why);
+      if (!why.empty()) {
+        con.show_notice(why);
+      } else {
+        shown_above = false;
+      }
+    } else {
+      shown_above = false;
     }
 
+    StationDesk* desk = ctx.station;
+    if (desk != nullptr && !shown_above) {
+      if (const std::string notice = desk->take_notice(); !notice.empty()) con.show_notice(notice);
+    }
+
+    // A station's reading waiting is the next runner; else the operator keys one.
     StatusCode r;
-    do {
-      con.draw_clock();
-      r = read_entry(ctx, state);
-    } while (r != 0 && r != ST_LEAVE_SCREEN);
-    if (r == ST_LEAVE_SCREEN) return r;
+    WaitingPunch punch;
+    const bool from_station = desk != nullptr && desk->waiting() > 0;
+    if (from_station) {
+      punch = desk->take();
+      desk->draw_waiting();
+      if (open_punch(ctx, state, *desk, punch) != 0) continue;
+    } else {
+      do {
+        con.draw_clock();
+        if (desk != nullptr) desk->arm(con.keys_read());
+        r = read_entry(ctx, state);
+        if (desk != nullptr) desk->disarm();
+      } while (r != 0 && r != ST_LEAVE_SCREEN && r != KEY_STATION);
+      if (r == ST_LEAVE_SCREEN) return r;
+      if (r == KEY_STATION) continue;  // the station's reading or message: the next cycle shows it
+    }
 
     StageResult& part = event.current_record.stage[static_cast<std::size_t>(state.stage)];
-    con.clear_message_line();
+    // The message a station's reading left stays in view.
+    if (!from_station) con.clear_message_line();
     show_result_status(ctx, part);
 
-    do {
-      con.draw_clock();
-      r = enter_finish_time(ctx, part);
-    } while (is_error_code(r));
-    if (r == ST_LEAVE_SCREEN) return r;
-    if (r == KEY_UP) continue;
-    if (r == ST_CANCEL) {
-      state.pending_error = run_cancel_sequence(ctx, state.stage, state.status_at_lookup);
-      con.draw_stage_counts(event);
-      continue;
-    }
-
-    con.clear_message_line();
-    for (;;) {
-      con.draw_clock();
-      const KeyCode k = con.prompt_confirm_key();
-      if (k == KEY_CR) {
-        if (confirm_result(ctx, state) == 0) return 0;
-        con.show_error(E_WRITE);  // nothing stored: CR tries again, ESC drops
-        continue;
-      }
-      if (drops_runner(k)) break;
-      if (k == KEY_HOME_CLR) {
-        state.print_on = !state.print_on;
-        if (state.print_on) {
-          con.blank_at(P_OFF_ROW, P_OFF_COLUMN, P_OFF_WIDTH);
-          // The set-up left out at the drawing goes first (a printer that
-          // is still missing is waited for, ESC stops it).
-          if (tickets_start_off(ctx)) ctx.printer->printer_setup(SETUP_TICKETS);
-        } else {
-          show_p_off(con);
+    // A station's runner starts at the confirmation; ↑ there goes to the
+    // finish time, to correct it as for a keyed runner.
+    bool at_confirmation = from_station;
+    bool confirm_alone = from_station && desk->auto_confirm();
+    bool next_runner = false;
+    while (!next_runner) {
+      if (!at_confirmation) {
+        do {
+          con.draw_clock();
+          r = enter_finish_time(ctx, part);
+        } while (is_error_code(r));
+        if (r == ST_LEAVE_SCREEN) {
+          if (from_station) drop_punch(ctx, *desk, punch);
+          return r;
         }
-        p_off_shown = !state.print_on;
-        continue;
+        if (r == KEY_UP) {
+          if (from_station) drop_punch(ctx, *desk, punch);
+          break;
+        }
+        if (r == ST_CANCEL) {
+          if (from_station) drop_punch(ctx, *desk, punch);
+          state.pending_error = run_cancel_sequence(ctx, state.stage, state.status_at_lookup);
+          con.draw_stage_counts(event);
+          break;
+        }
+        con.clear_message_line();
       }
-      con.show_error(E_KEY);
+      at_confirmation = false;
+      for (;;) {
+        con.draw_clock();
+        KeyCode k;
+        if (confirm_alone) {
+          // Confirmed with no key; the operator watches, and a key typed
+          // now answers instead (ESC stops this runner).
+          k = con.poll_key();
+          if (k == KEY_NONE) k = KEY_CR;
+        } else {
+          k = con.prompt_confirm_key();
+        }
+        if (k == KEY_CR) {
+          if (confirm_result(ctx, state) == 0) {
+            if (from_station) desk->done(punch, "RESULT");
+            return 0;
+          }
+          con.show_error(E_WRITE);  // nothing stored: CR tries again, ESC drops
+          confirm_alone = false;
+          continue;
+        }
+        confirm_alone = false;
+        if (from_station && (k == KEY_UP || k == KEY_CTRL_E)) break;  // to the finish time
+        if (drops_runner(k)) {
+          if (from_station) drop_punch(ctx, *desk, punch);
+          next_runner = true;
+          break;
+        }
+        if (k == KEY_HOME_CLR) {
+          state.print_on = !state.print_on;
+          if (state.print_on) {
+            con.blank_at(P_OFF_ROW, P_OFF_COLUMN, P_OFF_WIDTH);
+            // The set-up left out at the drawing goes first (a printer that
+            // is still missing is waited for, ESC stops it).
+            if (tickets_start_off(ctx)) ctx.printer->printer_setup(SETUP_TICKETS);
+          } else {
+            show_p_off(con);
+          }
+          p_off_shown = !state.print_on;
+          continue;
+        }
+        con.show_error(E_KEY);
+      }
     }
   }
 }
 
 StatusCode read_entry(Context& ctx, DataEntryState& state) {
-  static const std::string kNoClass = "-----";
-  static const std::string kPre = platform::to_sjis(" (予選)");
-  static const std::string kFinal = platform::to_sjis(" (決勝)");
   Console& con = *ctx.console;
-  Event& event = *ctx.event;
   const FieldDescriptor& code_field = entry_field(FIELD_CODE);
   con.set_attribute(ATTR_NORMAL);
   con.move_to(code_field.field_row, code_field.field_column);
@@ -279,7 +426,15 @@ StatusCode read_entry(Context& ctx, DataEntryState& state) {
     edit_processed_time(ctx);
     return ST_EMPTY;  // the entry code is asked again
   }
+  return show_runner(ctx, state);
+}
 
+StatusCode show_runner(Context& ctx, DataEntryState& state) {
+  static const std::string kNoClass = "-----";
+  static const std::string kPre = platform::to_sjis(" (予選)");
+  static const std::string kFinal = platform::to_sjis(" (決勝)");
+  Console& con = *ctx.console;
+  Event& event = *ctx.event;
   const EntryRecord& record = event.current_record;
   const StageResult& part = record.stage[static_cast<std::size_t>(state.stage)];
   show_record_text(con, FIELD_NAME, field_text(record.name));
@@ -346,13 +501,7 @@ StatusCode enter_finish_time(Context& ctx, StageResult& part) {
       return E_BEFORE_START;
     }
     part.elapsed = static_cast<TimeValue>(t - part.start);
-    const FieldDescriptor& elapsed_field = entry_field(FIELD_ELAPSED);
-    const FullWidthText shown =
-        to_full_width(format_time(part.elapsed, 0, 0).view(), static_cast<std::size_t>(elapsed_field.width));
-    con.move_to(elapsed_field.field_row, elapsed_field.field_column);
-    con.set_attribute(ATTR_RED);
-    con.write(shown.view());
-    con.set_attribute(ATTR_NORMAL);
+    show_elapsed(con, part.elapsed);
     return 0;
   }
 }

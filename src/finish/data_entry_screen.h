@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "core/status_codes.h"
 #include "store/event.h"
@@ -24,6 +25,7 @@ struct DataEntryState {
   bool committed = false;
   std::uint8_t status_at_lookup = 0;  // stage status when the entry was looked up
   StatusCode pending_error = 0;  // a file error to show once the screen is drawn again
+  std::string pending_notice;    // a station reading's problem (Shift-JIS), shown likewise
   ResultCommit* commit = nullptr;  // the screen's commit protocol (finish/result_commit.h)
 };
 
@@ -43,6 +45,10 @@ StatusCode data_entry_pass(Context& ctx, DataEntryState& state);
 /// Entry-code step: 0 when a stage has been looked up and shown;
 /// ST_LEAVE_SCREEN for ESC/F1; anything else makes the caller ask again.
 StatusCode read_entry(Context& ctx, DataEntryState& state);
+
+/// The runner of `current_record` (stage `state.stage`) shown: name, class,
+/// club and start; 0, or the start error already shown.
+StatusCode show_runner(Context& ctx, DataEntryState& state);
 
 /// Finish-time step for `part` (a StageResult of `current_record`): 0 (go to
 /// the confirmation), ST_CANCEL (the panel cancelled the result),

@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "console/console.h"
 #include "finish/stage_counting.h"
+#include "finish/station_desk.h"
 #include "results/class_ranking.h"
 #include "results/record_batch.h"
 #include "store/event_store.h"
@@ -47,6 +48,8 @@ void ResultCommit::settle() {
   write_places();
   ctx_.run_data->sync_deferred();
   if (ctx_.journal != nullptr) ctx_.journal->settle();
+  // The station log's marks tell of results now on the disk.
+  if (ctx_.station != nullptr) ctx_.station->settle();
 }
 
 StatusCode ResultCommit::store(int stage, std::uint8_t status_at_lookup) {

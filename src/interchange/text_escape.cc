@@ -3,27 +3,44 @@
 namespace pivex {
 namespace {
 
-// Appends `utf8` with each special character replaced by `special(c)` (or
-// kept when that gives null) and each control character by `control`
-// (nothing when empty).
+// Appends `utf8` to `out` with each special character replaced by
+// `special(c)` (or kept when that gives null) and each control character by
+// `control` (nothing when empty); runs of plain text go in at once.
+template <typename Special>
+void append_escaped(std::string& out, std::string_view utf8, std::string_view control, Special special) {
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t n = control_character_at(utf8, i);
+    const char* with = n == 0 ? special(utf8[i]) : nullptr;
+    if (n == 0 && with == nullptr) {
+      ++i;
+      continue;
+    }
+    out.append(utf8.substr(plain, i - plain));
+    out += n != 0 ? control : std::string_view(with);
+    i += n != 0 ? n : 1;
+    plain = i;
+  }
+  out.append(utf8.substr(plain));
+}
+
 template <typename Special>
 std::string escaped(std::string_view utf8, std::string_view control, Special special) {
   std::string out;
   out.reserve(utf8.size() + 8);
-  for (std::size_t i = 0; i < utf8.size();) {
-    if (const std::size_t n = control_character_at(utf8, i); n != 0) {
-      out += control;
-      i += n;
-      continue;
-    }
-    if (const char* with = special(utf8[i])) {
-      out += with;
-    } else {
-      out += utf8[i];
-    }
-    ++i;
-  }
+  append_escaped(out, utf8, control, special);
   return out;
+}
+
+const char* html_special(char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&#39;";
+    default: return nullptr;
+  }
 }
 
 }  // namespace
@@ -38,18 +55,9 @@ std::size_t control_character_at(std::string_view utf8, std::size_t at) {
   return 0;
 }
 
-std::string html_escape(std::string_view utf8) {
-  return escaped(utf8, "", [](char c) -> const char* {
-    switch (c) {
-      case '&': return "&amp;";
-      case '<': return "&lt;";
-      case '>': return "&gt;";
-      case '"': return "&quot;";
-      case '\'': return "&#39;";
-      default: return nullptr;
-    }
-  });
-}
+std::string html_escape(std::string_view utf8) { return escaped(utf8, "", html_special); }
+
+void append_html_escaped(std::string& out, std::string_view utf8) { append_escaped(out, utf8, "", html_special); }
 
 std::string xml_escape(std::string_view utf8) {
   return escaped(utf8, "", [](char c) -> const char* {

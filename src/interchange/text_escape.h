@@ -25,6 +25,9 @@ std::size_t control_character_at(std::string_view utf8, std::size_t at);
 /// control characters dropped.
 std::string html_escape(std::string_view utf8);
 
+/// html_escape appended to `out` (for pages made in one buffer).
+void append_html_escaped(std::string& out, std::string_view utf8);
+
 /// The five XML specials as the predefined entities (`'` as "&apos;"), the
 /// control characters dropped.
 std::string xml_escape(std::string_view utf8);

@@ -21,6 +21,7 @@
 // converts Shift-JIS to the terminal's encoding the same way.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace pivex::platform {
@@ -40,6 +41,18 @@ class ConsoleIo {
   virtual bool byte_within(int timeout_ms) {
     (void)timeout_ms;
     return byte_ready();
+  }
+
+  /// What ended `wait_key_or`.
+  enum class Wait { Key, Descriptor, Timeout };
+
+  /// Waits until a byte can be read, one of `fds` is readable (or hung up),
+  /// or `timeout_ms` has passed (-1: no limit). A key already waiting comes
+  /// first. The stream that cannot wait says Key at once.
+  virtual Wait wait_key_or(std::span<const int> fds, int timeout_ms) {
+    (void)fds;
+    (void)timeout_ms;
+    return Wait::Key;
   }
 
   /// Drops the bytes typed ahead: on the real terminal those typed before the

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 
@@ -155,6 +156,30 @@ bool Terminal::byte_within(int timeout_ms) {
   flush();
   fill_from_terminal(timeout_ms);
   return !presses_.empty();
+}
+
+ConsoleIo::Wait Terminal::wait_key_or(std::span<const int> fds, int timeout_ms) {
+  std::vector<pollfd> p;
+  p.push_back({in_fd_, POLLIN, 0});
+  for (const int fd : fds) p.push_back({fd, POLLIN, 0});
+  for (;;) {
+    check_size();
+    if (!too_small_ && !presses_.empty()) return Wait::Key;
+    flush();
+    for (auto& one : p) one.revents = 0;
+    const int rc = ::poll(p.data(), p.size(), timeout_ms);
+    if (rc == 0) return Wait::Timeout;
+    if (rc < 0) {
+      if (errno == EINTR) continue;
+      return Wait::Timeout;
+    }
+    for (std::size_t i = 1; i < p.size(); ++i)
+      if (p[i].revents != 0) return Wait::Descriptor;
+    if (p[0].revents != 0) {
+      // Keys typed at a screen the operator cannot see are not taken.
+      if (fill_from_terminal(0) && too_small_) drop_presses();
+    }
+  }
 }
 
 void Terminal::discard_typeahead() {

@@ -60,6 +60,7 @@ class Terminal final : public ConsoleIo {
   unsigned char read_byte() override;
   bool byte_ready() override;
   bool byte_within(int timeout_ms) override;
+  Wait wait_key_or(std::span<const int> fds, int timeout_ms) override;
   void discard_typeahead() override;
   void write(std::string_view bytes) override;
   void flush() override;

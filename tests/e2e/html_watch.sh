@@ -53,21 +53,21 @@ within_a_second() {
   done
   return 1
 }
-within_a_second '<tr data-entry="101"><td class="nm">藤田　翔</td>' || fail "no first page with 101 still out"
+within_a_second '<tr id="e101"><td class="nm">藤田　翔<span class="cl">' || fail "no first page with 101 still out"
 
 goto entry
 n=0
 for code_time_row in \
-  '1010 10:41:10 <tr data-entry="101"><td class="pl">?1</td><td class="nm">藤田　翔</td><td class="cl">横浜ＯＬクラブ</td><td class="tm">0:41:10</td></tr>' \
-  '1030 10:45:31 <tr data-entry="103"><td class="pl">?2</td><td class="nm">中村　太郎</td><td class="cl">みどり山走友会</td><td class="tm">0:41:31</td></tr>' \
-  '1040 10:52:07 <tr data-entry="104"><td class="pl">?3</td><td class="nm">鈴木　修</td><td class="cl">みどり山走友会</td><td class="tm">0:46:07</td></tr>'; do
+  '1010 10:41:10 <tr id="e101" data-fin="38470"><td class="pl">?1</td><td class="nm">藤田　翔<span class="cl">横浜ＯＬクラブ</span></td><td class="tm">0:41:10</td><td class="df">+0:00</td></tr>' \
+  '1030 10:45:31 <tr id="e103" data-fin="38731"><td class="pl">?2</td><td class="nm">中村　太郎<span class="cl">みどり山走友会</span></td><td class="tm">0:41:31</td><td class="df">+0:21</td></tr>' \
+  '1040 10:52:07 <tr id="e104" data-fin="39127"><td class="pl">?3</td><td class="nm">鈴木　修<span class="cl">みどり山走友会</span></td><td class="tm">0:46:07</td><td class="df">+4:57</td></tr>'; do
   read -r code time row <<<"$code_time_row"
   lookup "$code"
   fill "$time"
   press Enter
   wait_text "確認　（確認=[CR]  取消=[ESC]）"
   press Enter  # the commit: the page must show it within a second
-  within_a_second "$row" || { fail "result $code not on the page within a second"; grep -F 'data-entry="10' "$page" | head -5; }
+  within_a_second "$row" || { fail "result $code not on the page within a second"; grep -F 'id="e10' "$page" | head -5; }
   n=$((n + 1))
   poll "the next runner's entry-code field" entry_ready
 done
@@ -75,9 +75,17 @@ done
 # The index counts the three results of M21 (and the one earlier status).
 grep -qF '<b>M21</b><span class="counts">結果 5 / 未着 29</span>' "$work/live/index.html" ||
   fail "index counts: $(grep -F '<b>M21</b>' "$work/live/index.html")"
+# The latest result heads the index's list of the latest results, and the TV
+# and the speaker views show it too.
+grep -qF '<tbody>
+<tr data-fin="39127"><td class="fin">10:52:07</td><td class="cn"><a href="M21.html">M21</a></td><td class="pl">?3</td><td class="nm">鈴木　修</td>' "$work/live/index.html" ||
+  fail "latest results: $(grep -F 'class="fin"' "$work/live/index.html" | head -3)"
+for view in tv speaker; do
+  grep -qF '<td class="nm">鈴木　修' "$work/live/$view.html" || fail "$view.html does not show the latest result"
+done
 # Nothing but the pages stays in the folder (a temporary file lives only while
 # its page is written).
-extra_files() { ls -A "$work/live" | grep -vE '^(index\.html|style\.css|[A-Z0-9]+\.html)$'; }
+extra_files() { ls -A "$work/live" | grep -vE '^(index\.html|style\.css|tv\.html|speaker\.html|[A-Z0-9]+\.html)$'; }
 for _ in $(seq 1 200); do [ -z "$(extra_files)" ] && break; sleep 0.01; done
 [ -z "$(extra_files)" ] || fail "the folder holds more than the pages: $(extra_files)"
 
@@ -87,8 +95,8 @@ if command -v chromium >/dev/null 2>&1; then
   timeout 90 chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
     --disable-component-update --disable-sync --user-data-dir="$work/profile" $sandbox \
     --dump-dom "file://$page" >"$work/dom.html" 2>"$work/chromium.log" || fail "chromium: $(tail -3 "$work/chromium.log")"
-  order=$(grep -o 'data-entry="[0-9]*"><td class="pl">[^<]*</td>' "$work/dom.html" | head -3 | tr -d '\n')
-  [ "$order" = 'data-entry="101"><td class="pl">?1</td>data-entry="103"><td class="pl">?2</td>data-entry="104"><td class="pl">?3</td>' ] ||
+  order=$(grep -o 'id="e[0-9]*"[^>]*><td class="pl">[^<]*</td>' "$work/dom.html" | sed 's/\(id="e[0-9]*"\)[^>]*>/\1>/' | head -3 | tr -d '\n')
+  [ "$order" = 'id="e101"><td class="pl">?1</td>id="e103"><td class="pl">?2</td>id="e104"><td class="pl">?3</td>' ] ||
     fail "the browser shows: $order"
 else
   echo "SKIP browser check: chromium is not installed"

@@ -9,10 +9,10 @@ set -u
 pivex=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 iof=$(dirname "$pivex")/pivex-iof
 src=$2
-xsd=${PIVEX_IOF_XSD:-$src/../shared/iof/IOF.xsd}
 
 . "$(dirname "$0")/lib/preamble.sh" iof
 [ -x "$iof" ] || { echo "FAIL: $iof not built"; exit 1; }
+xsd=$E2E_IOF_XSD
 watcher=
 E2E_AT_EXIT+=('[ -n "$watcher" ] && kill "$watcher" 2>/dev/null')
 

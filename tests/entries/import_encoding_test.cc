@@ -49,6 +49,10 @@ TEST(ImportEncoding, DetectsTheEncodingOfRealText) {
       {"Shift-JIS kanji", platform::to_sjis("1,山田　太郎,,M21\n"), ImportEncoding::ShiftJis},
       {"cut UTF-8 sequence", "1,\xE5\xB1\n", ImportEncoding::ShiftJis},
       {"overlong UTF-8", "1,\xC0\xAF\n", ImportEncoding::ShiftJis},
+      // A UTF-16 surrogate (U+D800) is no UTF-8 character; the last one
+      // before the surrogates (U+D7FF) is.
+      {"UTF-8 surrogate", "1,\xED\xA0\x80\n", ImportEncoding::ShiftJis},
+      {"last UTF-8 character before the surrogates", "1,\xED\x9F\xBF\n", ImportEncoding::Utf8},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);

@@ -28,6 +28,7 @@ void ConsoleDouble::type_ahead(std::string_view key_script) {
 void ConsoleDouble::arrive() {
   ScriptedPress p = std::move(presses_.front());
   presses_.pop_front();
+  if (p.station) return;  // no watched station: nothing arrives
   // A press is translated when it arrives, with the key definitions of that
   // moment, as the machine does.
   const std::string bytes = p.raw ? p.press.text : platform::machine_key_bytes(p.press, keys_, pc98_);
@@ -47,6 +48,16 @@ unsigned char ConsoleDouble::read_byte() {
 bool ConsoleDouble::byte_ready() {
   if (buffer_.empty() && !presses_.empty() && presses_.front().arrives_on_poll) arrive();
   return !buffer_.empty();
+}
+
+platform::ConsoleIo::Wait ConsoleDouble::wait_key_or(std::span<const int> fds, int timeout_ms) {
+  (void)fds;
+  (void)timeout_ms;
+  if (buffer_.empty() && !presses_.empty() && presses_.front().station) {
+    presses_.pop_front();
+    return Wait::Descriptor;
+  }
+  return Wait::Key;
 }
 
 void ConsoleDouble::discard_typeahead() { buffer_.clear(); }

@@ -67,6 +67,8 @@ class ConsoleDouble final : public platform::ConsoleIo {
 
   unsigned char read_byte() override;
   bool byte_ready() override;
+  /// A <station> press next: the station is readable. A key otherwise.
+  Wait wait_key_or(std::span<const int> fds, int timeout_ms) override;
   void discard_typeahead() override;
   void write(std::string_view bytes) override;
   void flush() override;

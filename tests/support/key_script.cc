@@ -64,7 +64,9 @@ std::vector<ScriptedPress> parse_key_script(std::string_view script) {
         on_poll = true;
         continue;
       }
-      if (name.size() == 3 && name[0] == 'x') {
+      if (name == "station") {
+        sp.station = true;
+      } else if (name.size() == 3 && name[0] == 'x') {
         sp.raw = true;
         sp.press = KeyPress::of_text(std::string(1, static_cast<char>(std::strtol(name.c_str() + 1, nullptr, 16))));
       } else {

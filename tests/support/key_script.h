@@ -14,6 +14,8 @@
 //   <bad>          an unusable key (an unknown terminal sequence)
 //   <poll>         the next press arrives while the program polls for a key
 //                  (poll_key) instead of when it waits for one
+//   <station>      no key: while the program waits for one, the station it
+//                  watches has something (Console::KeyWaitSource)
 // Special keys are delivered as the machine delivers them (console_double.h).
 #pragma once
 
@@ -29,6 +31,7 @@ struct ScriptedPress {
   platform::KeyPress press;
   bool raw = false;            // `press.text` is delivered as machine bytes unchanged
   bool arrives_on_poll = false;
+  bool station = false;        // not a key: the watched station becomes readable
 };
 
 /// Parses a key script; an unknown name in angle brackets fails the test

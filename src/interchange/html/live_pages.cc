@@ -1,5 +1,6 @@
 #include "interchange/html/live_pages.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pivex::live {
@@ -12,6 +13,11 @@ header h1{font-size:1.05em;margin:0;font-weight:normal;flex:1 1 auto}
 header p{margin:0;font-size:.85em}
 header a{color:#fff}
 nav{font-size:.85em}
+nav a{margin-left:.6em}
+#live{opacity:.8}
+.stale header{background:#6b6b6b}
+.stale #live{opacity:1;background:#b00;color:#fff;padding:0 .4em;font-weight:bold}
+.stale main{color:#555}
 main{padding:.3em .5em 1em}
 h2{font-size:1.4em;margin:.25em 0}
 h2 small{font-size:.6em;font-weight:normal;color:#555;margin-left:.6em}
@@ -20,25 +26,36 @@ table{border-collapse:collapse;width:100%}
 th,td{padding:.28em .4em;text-align:left;vertical-align:baseline}
 th{font-size:.75em;color:#555;border-bottom:2px solid #14365d;font-weight:normal}
 tbody tr:nth-child(even){background:#edf1f6}
-.pl,.bib,.tm,.st{white-space:nowrap;text-align:right;font-variant-numeric:tabular-nums}
+.pl,.bib,.tm,.st,.run,.df,.fin{white-space:nowrap;text-align:right;font-variant-numeric:tabular-nums}
 td.pl{font-weight:bold;width:2.5em}
 td.bib{color:#444;width:3em}
 td.tm{font-weight:bold}
+td.tm small{font-weight:normal;margin-left:.4em}
+td.df{color:#555;width:4em}
+span.cl{display:block;font-size:.8em;color:#555}
+tr.new{background:#fff0a8!important}
+tr.new td.nm::before{content:"● ";color:#c40}
+tr.over td.run{color:#b00;font-weight:bold}
 .none{color:#666}
+section.latest h2,main>h2{font-size:1.1em;color:#14365d}
+td.cn a{color:inherit}
 ul.classes{list-style:none;margin:.3em 0;padding:0;display:grid;grid-template-columns:repeat(auto-fill,minmax(11em,1fr));gap:.4em}
 ul.classes a{display:block;padding:.5em .6em;border:1px solid #b8c4d4;border-radius:.3em;text-decoration:none;color:inherit}
 ul.classes b{font-size:1.2em}
 .counts{display:block;font-size:.8em;color:#444}
-.cycle nav{display:none}
+footer{border-top:1px solid #b8c4d4;padding:.4em .7em;font-size:.8em;color:#444}
+dl.legend{display:flex;flex-wrap:wrap;gap:.15em 1em;margin:0}
+dl.legend div{display:flex;gap:.3em}
+dl.legend dt{font-weight:bold}
+dl.legend dd{margin:0}
+dt.new{color:#c40}
+main.speaker{display:grid;grid-template-columns:repeat(auto-fill,minmax(22em,1fr));gap:.3em 1.2em;align-items:start}
+main.speaker h2{font-size:1.1em;margin-top:.5em}
 @media (max-width:640px){
-thead{display:none}
-tbody tr{display:grid;grid-template-columns:2.6em 1fr auto;grid-template-areas:"p n t" "p c c"}
-table.bibs tbody tr{grid-template-columns:2.6em 3em 1fr auto;grid-template-areas:"p b n t" "p b c c"}
-table.out tbody tr{grid-template-columns:1fr auto;grid-template-areas:"n t" "c c"}
-table.out.bibs tbody tr{grid-template-columns:3em 1fr auto;grid-template-areas:"b n t" "b c c"}
-td.pl{grid-area:p}td.bib{grid-area:b}td.nm{grid-area:n}td.tm,td.st{grid-area:t}
-td.cl{grid-area:c;font-size:.8em;color:#555;padding-top:0}
-td.nm,td.cl{padding-left:.7em}
+th,td{padding:.25em .25em}
+td.pl{width:2.2em}
+td.df{width:3.6em}
+table.latest td.cn,table.latest th.cn{max-width:4em;overflow:hidden;text-overflow:ellipsis}
 }
 @media (min-width:1200px){
 html{font-size:28px}
@@ -48,193 +65,556 @@ main.class h2{grid-column:1/3}
 main.class section.out h3{margin-top:0}
 td.pl{width:3em}
 }
+body#tv{font-size:max(12px,1.9vh);overflow:hidden}
+#tv #page{display:flex;flex-direction:column;height:100vh}
+#tv header,#tv footer{flex:none}
+#tv footer{padding:.2em .8em}
+main.tv{flex:1;min-height:0;display:flex;gap:0 1.2em;padding:.3em .8em 0}
+main.tv section.latest{flex:0 0 24em;overflow:hidden}
+main.tv section.latest h2{margin-top:0}
+main.tv table{table-layout:fixed}
+main.tv td{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;padding:.12em .2em}
+main.tv th{padding:.12em .2em}
+main.tv col.fin{width:4.4em}
+main.tv col.cn{width:2.8em}
+main.tv col.pl{width:2.3em}
+main.tv col.tm{width:4.4em}
+main.tv col.df{width:3.9em}
+main.tv td.cn{color:#678;font-size:.75em}
+main.tv td.tm small{display:none}
+main.tv td.df{width:3.9em}
+main.tv td.run{text-align:left;padding-left:.7em}
+.frame{flex:1;min-width:0;overflow:hidden}
+#cols{height:100%;column-width:17em;column-gap:1.2em;column-fill:auto}
+#cols h2{font-size:1em;margin:0;padding:.1em .4em;background:#14365d;color:#fff;break-after:avoid}
+#cols h2 small{color:#dde}
+#cols thead{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0)}
+#cols tr{break-inside:avoid}
+#cols tr.o{color:#555}
+#cols tr.o td.pl{font-weight:normal;font-size:.8em}
 )css";
 
-// The same few lines on every page. Without ?cycle=1: reload every
-// RELOAD_SECONDS and come back to the same scroll position. With it: the
-// index goes on to the first class; a class page moves down a screenful
-// every CYCLE_SECONDS and, at its end, goes on to the next class.
+// The one script of every page, at its end: it runs only once everything
+// before it has arrived. Opened by another copy of itself in a hidden frame
+// (?bg=...), it hands its contents to that copy and ends: that is the
+// background fetch, and it works from a web server and from the disk alike.
+// Otherwise it fetches its own page every RELOAD_SECONDS in such a frame,
+// swaps the new contents in keeping the runner at the top of the screen
+// where he was (at the top of the page it stays at the top),
+// ticks the running times (data-start, against the class's data-limit) and
+// marks the results of the last RECENT_SECONDS (data-fin) every second, by
+// the page's clock set to the finish computer's offset from UTC (data-tz),
+// says when the contents were last confirmed and, after STALE_SECONDS
+// without an answer, how old they are; the TV view moves on a screenful of
+// columns every CYCLE_SECONDS. index.html?cycle=1 opens the TV view.
 constexpr std::string_view kScript = R"js(
 (function () {
-  var b = document.body, next = b.getAttribute("data-next");
-  if (/[?&]cycle=1(&|$)/.test(location.search) && next) {
-    document.documentElement.className = "cycle";
-    if (b.id === "index") { location.replace(next + "?cycle=1"); return; }
-    setInterval(function () {
-      var end = document.documentElement.scrollHeight - 2;
-      if (window.scrollY + window.innerHeight >= end) location.replace(next + "?cycle=1");
-      else window.scrollBy(0, Math.max(1, window.innerHeight - 60));
-    }, 15000);
-    return;
+  var d = document, w = window, P = d.getElementById("page"), q = location.search;
+  if (w.parent !== w && /[?&]bg=/.test(q)) { w.parent.postMessage(P.innerHTML, "*"); return; }
+  if (d.body.id === "index" && /[?&]cycle=1(&|$)/.test(q)) { location.replace("tv.html"); return; }
+  var self = location.pathname.replace(/^.*\//, "") || "index.html", ok = Date.now(), frame = null, screen = 0;
+  function two(n) { return (n < 10 ? "0" : "") + n; }
+  function hms(s) { return Math.floor(s / 3600) + ":" + two(Math.floor(s / 60) % 60) + ":" + two(s % 60); }
+  function clock(t) { return Math.floor(t / 1000 + P.getAttribute("data-tz") * 60) % 86400; }
+  function since(at, now) { var s = now - at; return s < -43200 ? s + 86400 : s > 43200 ? s - 86400 : s; }
+  function tick() {
+    var now = clock(Date.now()), age = Math.floor((Date.now() - ok) / 1000), l, i, s, e, t, over;
+    l = d.querySelectorAll("[data-start]");
+    for (i = 0; i < l.length; i++) {
+      e = l[i]; s = since(+e.getAttribute("data-start"), now); t = e.closest("[data-limit]");
+      over = s >= 0 && !!t && s > +t.getAttribute("data-limit");
+      e.textContent = s < 0 ? "" : hms(s) + (over ? " 超過" : "");
+      e.parentNode.classList.toggle("over", over);
+    }
+    l = d.querySelectorAll("[data-fin]");
+    for (i = 0; i < l.length; i++) {
+      s = since(+l[i].getAttribute("data-fin"), now);
+      l[i].classList.toggle("new", s >= 0 && s < 300);
+    }
+    e = d.getElementById("live");
+    if (e) e.textContent = age >= 30 ? "接続できません " + Math.floor(age / 60) + "分" + two(age % 60) + "秒前の内容"
+                                     : "確認 " + hms(clock(ok));
+    d.documentElement.classList.toggle("stale", age >= 30);
   }
-  var key = "pivex-scroll " + location.pathname;
-  if ("scrollRestoration" in history) history.scrollRestoration = "manual";
-  try { var y = sessionStorage.getItem(key); if (y !== null) window.scrollTo(0, +y); } catch (e) {}
-  setTimeout(function () {
-    try { sessionStorage.setItem(key, String(window.scrollY)); } catch (e) {}
-    location.reload();
-  }, 20000);
+  function turn() {
+    var c = d.getElementById("cols");
+    if (!c) return;
+    var g = parseFloat(getComputedStyle(c).columnGap) || 0, step = c.clientWidth + g;
+    var n = Math.max(1, Math.ceil((c.scrollWidth + g) / step - 0.01));
+    screen %= n;
+    c.style.transform = "translateX(" + -screen * step + "px)";
+    d.getElementById("screen").textContent = screen + 1 + "/" + n;
+  }
+  function load() {
+    if (frame) frame.remove();
+    frame = d.createElement("iframe");
+    frame.hidden = true;
+    frame.setAttribute("sandbox", "allow-scripts");
+    frame.src = self + "?bg=" + Date.now();
+    d.body.appendChild(frame);
+  }
+  w.addEventListener("message", function (m) {
+    if (!frame || m.source !== frame.contentWindow || typeof m.data !== "string") return;
+    frame.remove(); frame = null; ok = Date.now();
+    var rows = w.scrollY > 0 ? d.querySelectorAll("tr[id]") : [], id = "", top = 0, i, r;
+    for (i = 0; i < rows.length && !id; i++) {
+      r = rows[i].getBoundingClientRect();
+      if (r.top >= 0) { id = rows[i].id; top = r.top; }
+    }
+    P.innerHTML = m.data;
+    r = id && d.getElementById(id);
+    if (r) w.scrollBy(0, r.getBoundingClientRect().top - top);
+    tick(); turn();
+  });
+  tick(); turn();
+  setInterval(tick, 1000);
+  setInterval(load, 20000);
+  if (d.getElementById("cols")) setInterval(function () { screen++; turn(); }, 15000);
 })();
 )js";
+static_assert(kScript.find("load, 20000);") != std::string_view::npos && RELOAD_SECONDS == 20);
 static_assert(kScript.find("}, 15000);") != std::string_view::npos && CYCLE_SECONDS == 15);
-static_assert(kScript.find("}, 20000);") != std::string_view::npos && RELOAD_SECONDS == 20);
+static_assert(kScript.find("age >= 30") != std::string_view::npos && STALE_SECONDS == 30);
+static_assert(kScript.find("s < 300)") != std::string_view::npos && RECENT_SECONDS == 300);
 
 // The pages' content security policy: nothing from anywhere, the stylesheet
-// beside them, and no script but the one above (by its SHA-256, which must
-// be made again whenever the script changes). Should a text ever slip past
-// the escaping, a browser would still run none of it.
+// beside them, frames of the folder's own pages (the background fetch), and
+// no script but the one above (by its SHA-256, which must be made again
+// whenever the script changes). Should a text ever slip past the escaping, a
+// browser would still run none of it.
 constexpr std::string_view kPolicy =
-    "default-src 'none'; style-src 'self'; script-src 'sha256-D7u+59ErqiLX58YiezSFlI41ReD8Mm2/OSwpsPSSZC8='; img-src 'none'; "
+    "default-src 'none'; style-src 'self'; script-src 'sha256-bLbsqFVDmV8FPtkls90ISosTDblWlafhTe0wuzJwsaI='; frame-src 'self'; img-src 'none'; "
     "base-uri 'none'; form-action 'none'";
 
-std::string script() {
-  std::string s = "<script>";
-  s += kScript;
-  s += "</script>\n";
-  return s;
+// The markup appended to a page is built in place, never in temporaries:
+// the watch loop makes some 550 kB of it at every change.
+void add(std::string& h, std::string_view text) { h.append(text); }
+
+void add_escaped(std::string& h, std::string_view utf8) { append_html_escaped(h, utf8); }
+
+void add_number(std::string& h, long value) {
+  char text[24];
+  const int n = std::snprintf(text, sizeof text, "%ld", value);
+  h.append(text, static_cast<std::size_t>(n));
 }
 
-void append_head(std::string& h, const std::string& title) {
-  h += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n";
-  h += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
-  h += kPolicy;
-  h += "\">\n";
-  h += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-  h += "<title>" + title + "</title>\n";
-  h += "<link rel=\"stylesheet\" href=\"style.css\">\n";
-  h += "<noscript><meta http-equiv=\"refresh\" content=\"" + std::to_string(RELOAD_SECONDS) + "\"></noscript>\n";
-  h += "</head>\n";
-}
-
-// The header of every page. The times (the latest finish, the last change of
-// the data file) are on the index alone: a class page then changes only when
-// its own results do, and a new result rewrites two pages, not every one.
-void append_header(std::string& h, const LiveEvent& event, const PageOptions& o, bool index) {
-  h += "<header>\n<h1>" + html_escape(o.event_title) + "</h1>\n";
-  if (index) {
-    h += "<p>";
-    if (!event.latest_finish.empty()) h += html_escape(event.latest_finish) + "現在";
-    if (!o.data_time.empty()) h += "　データ " + html_escape(o.data_time);
-    h += "</p>\n";
-  } else {
-    h += "<nav><a href=\"index.html\">クラス一覧</a></nav>\n";
+void append_head(std::string& h, std::string_view title_a, std::string_view title_b) {
+  add(h, "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n");
+  add(h, "<meta http-equiv=\"Content-Security-Policy\" content=\"");
+  add(h, kPolicy);
+  add(h, "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+  add_escaped(h, title_a);
+  if (!title_b.empty()) {
+    add(h, " - ");
+    add_escaped(h, title_b);
   }
-  h += "</header>\n";
+  add(h, "</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n<noscript><meta http-equiv=\"refresh\" content=\"");
+  add_number(h, RELOAD_SECONDS);
+  add(h, "\"></noscript>\n</head>\n");
+}
+
+// The start of every page: the body (its id names the kind of page), the
+// element the script swaps, the header with the title, the time of the data
+// and the script's line of how fresh it is. The index carries the latest
+// finish and the time of the last change of the data file; the other pages
+// the time their own contents last changed (`data_time_at`), so a new result
+// rewrites only the pages it shows on.
+void append_top(std::string& h, const char* kind, const LiveEvent& event, const PageOptions& o,
+                std::size_t* data_time_at) {
+  add(h, "<body id=\"");
+  add(h, kind);
+  add(h, "\">\n<div id=\"page\" data-tz=\"");
+  add_number(h, o.utc_offset_minutes);
+  add(h, "\">\n<header>\n<h1>");
+  add_escaped(h, o.event_title);
+  add(h, "</h1>\n<p class=\"asof\">");
+  const bool index = data_time_at == nullptr;
+  if (index && !event.latest_finish.empty()) {
+    add_escaped(h, event.latest_finish);
+    add(h, "現在");
+  }
+  if (!o.data_time.empty()) {
+    add(h, index ? "　データ " : "更新 ");
+    if (!index && o.data_time.size() == DATA_TIME_SIZE) *data_time_at = h.size();
+    add_escaped(h, o.data_time);
+  }
+  add(h, " <span id=\"live\"></span>");
+  if (std::string_view(kind) == "tv") add(h, " <span id=\"screen\"></span>");
+  add(h, "</p>\n<nav>");
+  if (std::string_view(kind) == "index") {
+    add(h, "<a href=\"tv.html\">テレビ表示</a> <a href=\"speaker.html\">実況用</a>");
+  } else {
+    add(h, "<a href=\"index.html\">クラス一覧</a>");
+  }
+  add(h, "</nav>\n</header>\n");
+}
+
+// The foot of every page: what the marks mean, then the script.
+void append_bottom(std::string& h) {
+  add(h, "<footer>\n<dl class=\"legend\"><div><dt>?</dt><dd>まだ変わりうる順位</dd></div>"
+         "<div><dt>参</dt><dd>参考記録（順位なし）</dd></div><div><dt>Ｐ</dt><dd>ペナルティ（数と所要時間）</dd></div>"
+         "<div><dt>規定外</dt><dd>規定時間を超えた記録</dd></div><div><dt>超過</dt><dd>規定時間を過ぎた未着者</dd></div>"
+         "<div><dt>+</dt><dd>1位との差</dd></div><div><dt class=\"new\">●</dt><dd>5分以内の結果</dd></div></dl>\n"
+         "</footer>\n</div>\n<script>");
+  add(h, kScript);
+  add(h, "</script>\n</body>\n</html>\n");
 }
 
 bool has_entries(const LiveClass& c) { return !c.ranked.empty() || !c.still_out.empty(); }
 
-// The page shown after class `i` in the cycle: the next class with entries,
-// the first one again after the last.
-std::string next_in_cycle(const LiveEvent& event, std::size_t i) {
-  const std::size_t n = event.classes.size();
-  for (std::size_t step = 1; step <= n; ++step) {
-    const LiveClass& c = event.classes[(i + step) % n];
-    if (has_entries(c)) return class_page_name(c);
+void add_cell(std::string& h, const char* cls, std::string_view text) {
+  add(h, "<td class=\"");
+  add(h, cls);
+  add(h, "\">");
+  add_escaped(h, text);
+  add(h, "</td>");
+}
+
+void add_th(std::string& h, const char* cls, const char* text) {
+  add(h, "<th class=\"");
+  add(h, cls);
+  add(h, "\" scope=\"col\">");
+  add(h, text);
+  add(h, "</th>");
+}
+
+// <tr id="eNNN" data-fin="...">: the row of a runner on a class page (ids
+// keep the reader at the same runner across a swap).
+void add_row_start(std::string& h, const LiveRow& r, bool with_id) {
+  add(h, "<tr");
+  if (with_id) {
+    add(h, " id=\"e");
+    add_number(h, r.entry_number);
+    add(h, "\"");
   }
-  return {};
+  if (r.finish_second >= 0) {
+    add(h, " data-fin=\"");
+    add_number(h, r.finish_second);
+    add(h, "\"");
+  }
+  add(h, ">");
 }
 
-void append_cell(std::string& h, const char* cls, const std::string& text) {
-  h += "<td class=\"";
-  h += cls;
-  h += "\">";
-  h += html_escape(text);
-  h += "</td>";
+void add_name_cell(std::string& h, const LiveRow& r) {
+  add(h, "<td class=\"nm\">");
+  add_escaped(h, r.name);
+  add(h, "<span class=\"cl\">");
+  add_escaped(h, r.club);
+  add(h, "</span></td>");
 }
 
-void append_row_start(std::string& h, const LiveRow& r) {
-  h += "<tr data-entry=\"" + std::to_string(r.entry_number) + "\">";
+void add_result_cell(std::string& h, const LiveRow& r) {
+  add(h, "<td class=\"tm\">");
+  add_escaped(h, r.result);
+  if (!r.penalty_time.empty()) {
+    add(h, "<small>");
+    add_escaped(h, r.penalty_time);
+    add(h, "</small>");
+  }
+  add(h, "</td>");
 }
 
-std::string bib_text(const LiveRow& r) { return r.bib != 0 ? std::to_string(r.bib) : std::string(); }
+// The running time of a runner still out, filled in by the script; on the
+// TV it takes the columns of the time and of the time behind.
+void add_running_cell(std::string& h, const LiveRow& r, bool wide = false) {
+  add(h, wide ? "<td class=\"run\" colspan=\"2\"" : "<td class=\"run\"");
+  if (r.start_second >= 0) {
+    add(h, " data-start=\"");
+    add_number(h, r.start_second);
+    add(h, "\"");
+  }
+  add(h, "></td>");
+}
 
-std::string class_page(const LiveEvent& event, std::size_t i, const PageOptions& o) {
+void add_limit(std::string& h, const LiveClass& c) {
+  add(h, " data-limit=\"");
+  add_number(h, c.time_limit_seconds);
+  add(h, "\"");
+}
+
+void add_bib(std::string& h, const LiveClass& c, const LiveRow& r) {
+  if (!c.has_bibs) return;
+  add(h, "<td class=\"bib\">");
+  if (r.bib != 0) add_number(h, r.bib);
+  add(h, "</td>");
+}
+
+void add_counts(std::string& h, const LiveClass& c) {
+  add(h, "結果 ");
+  add_number(h, static_cast<long>(c.ranked.size()));
+  add(h, " / 未着 ");
+  add_number(h, static_cast<long>(c.still_out.size()));
+  if (c.complete && has_entries(c)) add(h, " 確定");
+}
+
+Page class_page(const LiveEvent& event, std::size_t i, const PageOptions& o) {
   const LiveClass& c = event.classes[i];
-  const std::string name = html_escape(c.name);
-  std::string h;
-  h.reserve(2048 + (c.ranked.size() + c.still_out.size()) * 220);
-  append_head(h, name + " - " + html_escape(o.event_title));
-  h += "<body data-next=\"" + html_escape(next_in_cycle(event, i)) + "\">\n";
-  append_header(h, event, o, false);
-  h += "<main class=\"class\">\n<h2>" + name + "<small>";
-  h += c.is_final ? "決勝" : "予選";
-  h += " 規定時間 " + html_escape(c.time_limit);
-  if (c.complete && has_entries(c)) h += " ［全員確定］";
-  h += "</small></h2>\n";
+  Page page{class_page_name(c), {}};
+  std::string& h = page.contents;
+  h.reserve(4096 + (c.ranked.size() + c.still_out.size()) * 240);
+  append_head(h, c.name, o.event_title);
+  append_top(h, "class", event, o, &page.data_time_at);
+  add(h, "<main class=\"class\">\n<h2>");
+  add_escaped(h, c.name);
+  add(h, "<small>");
+  add(h, c.is_final ? "決勝" : "予選");
+  add(h, " 規定時間 ");
+  add_escaped(h, c.time_limit);
+  if (c.complete && has_entries(c)) add(h, " ［全員確定］");
+  add(h, "</small></h2>\n");
   const char* bibs = c.has_bibs ? " bibs" : "";
 
-  h += "<section class=\"ranked\">\n";
+  add(h, "<section class=\"ranked\">\n");
   if (c.ranked.empty()) {
-    h += "<p class=\"none\">";
-    h += has_entries(c) ? "まだ結果はありません" : "エントリーはありません";
-    h += "</p>\n";
+    add(h, "<p class=\"none\">");
+    add(h, has_entries(c) ? "まだ結果はありません" : "エントリーはありません");
+    add(h, "</p>\n");
   } else {
-    h += "<table class=\"results";
-    h += bibs;
-    h += "\">\n<thead><tr><th class=\"pl\">順位</th>";
-    if (c.has_bibs) h += "<th class=\"bib\">No.</th>";
-    h += "<th class=\"nm\">氏名</th><th class=\"cl\">所属</th><th class=\"tm\">記録</th></tr></thead>\n<tbody>\n";
+    add(h, "<table class=\"results");
+    add(h, bibs);
+    add(h, "\">\n<thead><tr>");
+    add_th(h, "pl", "順位");
+    if (c.has_bibs) add_th(h, "bib", "No.");
+    add_th(h, "nm", "氏名・所属");
+    add_th(h, "tm", "記録");
+    add_th(h, "df", "差");
+    add(h, "</tr></thead>\n<tbody>\n");
     for (const LiveRow& r : c.ranked) {
-      append_row_start(h, r);
-      append_cell(h, "pl", r.place);
-      if (c.has_bibs) append_cell(h, "bib", bib_text(r));
-      append_cell(h, "nm", r.name);
-      append_cell(h, "cl", r.club);
-      append_cell(h, "tm", r.result);
-      h += "</tr>\n";
+      add_row_start(h, r, true);
+      add_cell(h, "pl", r.place);
+      add_bib(h, c, r);
+      add_name_cell(h, r);
+      add_result_cell(h, r);
+      add_cell(h, "df", r.behind);
+      add(h, "</tr>\n");
     }
-    h += "</tbody>\n</table>\n";
+    add(h, "</tbody>\n</table>\n");
   }
-  h += "</section>\n";
+  add(h, "</section>\n");
 
   if (!c.still_out.empty()) {
-    h += "<section class=\"out\">\n<h3>未着 " + std::to_string(c.still_out.size()) + "名</h3>\n<table class=\"out";
-    h += bibs;
-    h += "\">\n<thead><tr>";
-    if (c.has_bibs) h += "<th class=\"bib\">No.</th>";
-    h += "<th class=\"nm\">氏名</th><th class=\"cl\">所属</th><th class=\"st\">スタート</th></tr></thead>\n<tbody>\n";
+    add(h, "<section class=\"out\">\n<h3>未着 ");
+    add_number(h, static_cast<long>(c.still_out.size()));
+    add(h, "名</h3>\n<table class=\"out");
+    add(h, bibs);
+    add(h, "\"");
+    add_limit(h, c);
+    add(h, ">\n<thead><tr>");
+    if (c.has_bibs) add_th(h, "bib", "No.");
+    add_th(h, "nm", "氏名・所属");
+    add_th(h, "st", "スタート");
+    add_th(h, "run", "経過");
+    add(h, "</tr></thead>\n<tbody>\n");
     for (const LiveRow& r : c.still_out) {
-      append_row_start(h, r);
-      if (c.has_bibs) append_cell(h, "bib", bib_text(r));
-      append_cell(h, "nm", r.name);
-      append_cell(h, "cl", r.club);
-      append_cell(h, "st", r.start);
-      h += "</tr>\n";
+      add_row_start(h, r, true);
+      add_bib(h, c, r);
+      add_name_cell(h, r);
+      add_cell(h, "st", r.start);
+      add_running_cell(h, r);
+      add(h, "</tr>\n");
     }
-    h += "</tbody>\n</table>\n</section>\n";
+    add(h, "</tbody>\n</table>\n</section>\n");
   }
-  h += "</main>\n";
-  h += script();
-  h += "</body>\n</html>\n";
-  return h;
+  add(h, "</main>\n");
+  append_bottom(h);
+  return page;
 }
 
-std::string index_page(const LiveEvent& event, const PageOptions& o) {
-  std::string h;
-  h.reserve(2048 + event.classes.size() * 160);
-  append_head(h, html_escape(o.event_title));
-  std::string first;
+struct Latest {
+  const LiveClass* cls;
+  const LiveRow* row;
+};
+
+// The results with a finish time, latest first (the stored finish orders
+// them, so a day past midnight keeps its order).
+std::vector<Latest> latest_results(const LiveEvent& event, std::size_t count) {
+  std::vector<Latest> all;
   for (const LiveClass& c : event.classes) {
-    if (has_entries(c)) {
-      first = class_page_name(c);
-      break;
+    for (const LiveRow& r : c.ranked) {
+      if (r.finish_second >= 0) all.push_back({&c, &r});
     }
   }
-  h += "<body id=\"index\" data-next=\"" + html_escape(first) + "\">\n";
-  append_header(h, event, o, true);
-  h += "<main>\n<ul class=\"classes\">\n";
-  for (const LiveClass& c : event.classes) {
-    h += "<li><a href=\"" + html_escape(class_page_name(c)) + "\"><b>" + html_escape(c.name) + "</b>";
-    h += "<span class=\"counts\">結果 " + std::to_string(c.ranked.size()) + " / 未着 " +
-         std::to_string(c.still_out.size());
-    if (c.complete && has_entries(c)) h += " 確定";
-    h += "</span></a></li>\n";
+  const auto later = [](const Latest& a, const Latest& b) {
+    if (a.row->finish != b.row->finish) return a.row->finish > b.row->finish;
+    if (a.cls->index != b.cls->index) return a.cls->index < b.cls->index;
+    return a.row->entry_number < b.row->entry_number;
+  };
+  const std::size_t n = std::min(count, all.size());
+  std::partial_sort(all.begin(), all.begin() + static_cast<long>(n), all.end(), later);
+  all.resize(n);
+  return all;
+}
+
+// The table of the latest results of the index and the TV view.
+void append_latest(std::string& h, const LiveEvent& event) {
+  add(h, "<section class=\"latest\">\n<h2>最新の結果</h2>\n");
+  const std::vector<Latest> latest = latest_results(event, LATEST_COUNT);
+  if (latest.empty()) {
+    add(h, "<p class=\"none\">まだ結果はありません</p>\n</section>\n");
+    return;
   }
-  h += "</ul>\n</main>\n";
-  h += script();
-  h += "</body>\n</html>\n";
-  return h;
+  add(h, "<table class=\"latest\">\n<colgroup><col class=\"fin\"><col class=\"cn\"><col class=\"pl\"><col>"
+         "<col class=\"tm\"></colgroup>\n<thead><tr>");
+  add_th(h, "fin", "ゴール");
+  add_th(h, "cn", "クラス");
+  add_th(h, "pl", "順位");
+  add_th(h, "nm", "氏名");
+  add_th(h, "tm", "記録");
+  add(h, "</tr></thead>\n<tbody>\n");
+  for (const Latest& l : latest) {
+    add_row_start(h, *l.row, false);
+    add(h, "<td class=\"fin\">");
+    char clock[16];
+    const int f = l.row->finish_second;
+    std::snprintf(clock, sizeof clock, "%d:%02d:%02d", f / 3600, f / 60 % 60, f % 60);
+    add(h, clock);
+    add(h, "</td><td class=\"cn\"><a href=\"");
+    add_escaped(h, class_page_name(*l.cls));
+    add(h, "\">");
+    add_escaped(h, l.cls->name);
+    add(h, "</a></td>");
+    add_cell(h, "pl", l.row->place);
+    add_cell(h, "nm", l.row->name);
+    add_result_cell(h, *l.row);
+    add(h, "</tr>\n");
+  }
+  add(h, "</tbody>\n</table>\n</section>\n");
+}
+
+Page index_page(const LiveEvent& event, const PageOptions& o) {
+  Page page{"index.html", {}};
+  std::string& h = page.contents;
+  h.reserve(6144 + event.classes.size() * 160);
+  append_head(h, o.event_title, {});
+  append_top(h, "index", event, o, nullptr);
+  add(h, "<main>\n");
+  append_latest(h, event);
+  add(h, "<h2>クラス</h2>\n<ul class=\"classes\">\n");
+  for (const LiveClass& c : event.classes) {
+    add(h, "<li><a href=\"");
+    add_escaped(h, class_page_name(c));
+    add(h, "\"><b>");
+    add_escaped(h, c.name);
+    add(h, "</b><span class=\"counts\">");
+    add_counts(h, c);
+    add(h, "</span></a></li>\n");
+  }
+  add(h, "</ul>\n</main>\n");
+  append_bottom(h);
+  return page;
+}
+
+// Every class with entries in columns, each row with its class's name (a
+// long class goes on in the next column), the runners still out after the
+// results; the script shows a screenful of columns at a time.
+Page tv_page(const LiveEvent& event, const PageOptions& o) {
+  Page page{"tv.html", {}};
+  std::string& h = page.contents;
+  std::size_t rows = 0;
+  for (const LiveClass& c : event.classes) rows += c.ranked.size() + c.still_out.size();
+  h.reserve(8192 + event.classes.size() * 400 + rows * 170);
+  append_head(h, "テレビ", o.event_title);
+  append_top(h, "tv", event, o, &page.data_time_at);
+  add(h, "<main class=\"tv\">\n");
+  append_latest(h, event);
+  add(h, "<div class=\"frame\"><div id=\"cols\">\n");
+  for (const LiveClass& c : event.classes) {
+    if (!has_entries(c)) continue;
+    add(h, "<section>\n<h2>");
+    add_escaped(h, c.name);
+    add(h, "<small>");
+    add_counts(h, c);
+    add(h, "</small></h2>\n<table");
+    add_limit(h, c);
+    add(h, ">\n<colgroup><col class=\"cn\"><col class=\"pl\"><col><col class=\"tm\"><col class=\"df\"></colgroup>\n"
+           "<thead><tr>");
+    add_th(h, "cn", "クラス");
+    add_th(h, "pl", "順位");
+    add_th(h, "nm", "氏名");
+    add_th(h, "tm", "記録");
+    add_th(h, "df", "差");
+    add(h, "</tr></thead>\n<tbody>\n");
+    for (const LiveRow& r : c.ranked) {
+      add_row_start(h, r, false);
+      add_cell(h, "cn", c.name);
+      add_cell(h, "pl", r.place);
+      add_cell(h, "nm", r.name);
+      add_result_cell(h, r);
+      add_cell(h, "df", r.behind);
+      add(h, "</tr>\n");
+    }
+    for (const LiveRow& r : c.still_out) {
+      add(h, "<tr class=\"o\">");
+      add_cell(h, "cn", c.name);
+      add(h, "<td class=\"pl\">未着</td>");
+      add_cell(h, "nm", r.name);
+      add_running_cell(h, r, true);
+      add(h, "</tr>\n");
+    }
+    add(h, "</tbody>\n</table>\n</section>\n");
+  }
+  add(h, "</div></div>\n</main>\n");
+  append_bottom(h);
+  return page;
+}
+
+// The latest finishers of every class that has any, the class with the
+// latest finish first.
+Page speaker_page(const LiveEvent& event, const PageOptions& o) {
+  Page page{"speaker.html", {}};
+  std::string& h = page.contents;
+  h.reserve(8192 + event.classes.size() * 1200);
+  append_head(h, "実況", o.event_title);
+  append_top(h, "speaker", event, o, &page.data_time_at);
+  add(h, "<main class=\"speaker\">\n");
+  struct Block {
+    const LiveClass* cls;
+    std::vector<const LiveRow*> rows;
+  };
+  std::vector<Block> blocks;
+  for (const LiveClass& c : event.classes) {
+    Block b{&c, {}};
+    for (const LiveRow& r : c.ranked) {
+      if (r.finish_second >= 0) b.rows.push_back(&r);
+    }
+    if (b.rows.empty()) continue;
+    const std::size_t n = std::min(SPEAKER_COUNT, b.rows.size());
+    std::partial_sort(b.rows.begin(), b.rows.begin() + static_cast<long>(n), b.rows.end(),
+                      [](const LiveRow* a, const LiveRow* z) {
+                        return a->finish != z->finish ? a->finish > z->finish : a->entry_number < z->entry_number;
+                      });
+    b.rows.resize(n);
+    blocks.push_back(std::move(b));
+  }
+  std::stable_sort(blocks.begin(), blocks.end(),
+                   [](const Block& a, const Block& z) { return a.rows.front()->finish > z.rows.front()->finish; });
+  if (blocks.empty()) add(h, "<p class=\"none\">まだ結果はありません</p>\n");
+  for (const Block& b : blocks) {
+    add(h, "<section>\n<h2><a href=\"");
+    add_escaped(h, class_page_name(*b.cls));
+    add(h, "\">");
+    add_escaped(h, b.cls->name);
+    add(h, "</a><small>");
+    add_counts(h, *b.cls);
+    add(h, "</small></h2>\n<table class=\"results\">\n<thead><tr>");
+    add_th(h, "pl", "順位");
+    add_th(h, "nm", "氏名・所属");
+    add_th(h, "tm", "記録");
+    add_th(h, "df", "差");
+    add(h, "</tr></thead>\n<tbody>\n");
+    for (const LiveRow* r : b.rows) {
+      add_row_start(h, *r, false);
+      add_cell(h, "pl", r->place);
+      add_name_cell(h, *r);
+      add_result_cell(h, *r);
+      add_cell(h, "df", r->behind);
+      add(h, "</tr>\n");
+    }
+    add(h, "</tbody>\n</table>\n</section>\n");
+  }
+  add(h, "</main>\n");
+  append_bottom(h);
+  return page;
 }
 
 bool is_plain_name(std::string_view name) {
@@ -248,7 +628,7 @@ bool is_plain_name(std::string_view name) {
   for (char& ch : lower) {
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
   }
-  return lower != "index" && lower != "style";
+  return lower != "index" && lower != "style" && lower != "tv" && lower != "speaker";
 }
 
 }  // namespace
@@ -262,12 +642,12 @@ std::string class_page_name(const LiveClass& cls) {
 
 std::vector<Page> live_pages(const LiveEvent& event, const PageOptions& options) {
   std::vector<Page> pages;
-  pages.reserve(event.classes.size() + 2);
-  pages.push_back({"index.html", index_page(event, options)});
+  pages.reserve(event.classes.size() + 4);
+  pages.push_back(index_page(event, options));
   pages.push_back({"style.css", std::string(kStyle)});
-  for (std::size_t i = 0; i < event.classes.size(); ++i) {
-    pages.push_back({class_page_name(event.classes[i]), class_page(event, i, options)});
-  }
+  for (std::size_t i = 0; i < event.classes.size(); ++i) pages.push_back(class_page(event, i, options));
+  pages.push_back(tv_page(event, options));
+  pages.push_back(speaker_page(event, options));
   return pages;
 }
 

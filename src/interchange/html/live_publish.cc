@@ -8,23 +8,34 @@
 namespace pivex::live {
 namespace {
 
-bool same_bytes(platform::FileSystem& files, const std::string& path, const std::string& contents) {
+// The page already holds these bytes, but for the time of its data: a
+// page whose contents did not change keeps the time they last changed.
+bool same_bytes(platform::FileSystem& files, const std::string& path, const Page& page) {
   const platform::FileStatus there = files.status(path);
-  if (there.kind != platform::FileKind::Regular || static_cast<unsigned long long>(there.size) != contents.size()) {
+  if (there.kind != platform::FileKind::Regular ||
+      static_cast<unsigned long long>(there.size) != page.contents.size()) {
     return false;
   }
   std::string now;
   int error = 0;
-  return files.read_whole(path, now, error) && now == contents;
+  if (!files.read_whole(path, now, error) || now.size() != page.contents.size()) return false;
+  const std::size_t at = page.data_time_at;
+  if (at == std::string::npos || at + DATA_TIME_SIZE > now.size()) return now == page.contents;
+  const std::string_view a = now, b = page.contents;
+  return a.substr(0, at) == b.substr(0, at) && a.substr(at + DATA_TIME_SIZE) == b.substr(at + DATA_TIME_SIZE);
 }
 
-// The local clock time at which the file was last changed, "14:02:11".
-std::string change_time(platform::FileSystem& files, const std::string& path) {
+// The local clock time at which the file was last changed, "14:02:11", and
+// the offset of the local clock from UTC then, in minutes (of now when the
+// time of the change is not known).
+std::string change_time(platform::FileSystem& files, const std::string& path, int& utc_offset_minutes) {
   const platform::FileStatus there = files.status(path);
-  if (there.kind == platform::FileKind::Missing || there.modified == 0) return {};
+  const bool known = there.kind != platform::FileKind::Missing && there.modified != 0;
   std::tm local{};
-  const std::time_t t = static_cast<std::time_t>(there.modified);
+  const std::time_t t = known ? static_cast<std::time_t>(there.modified) : std::time(nullptr);
   localtime_r(&t, &local);
+  utc_offset_minutes = static_cast<int>(local.tm_gmtoff / 60);
+  if (!known) return {};
   char text[16];
   std::strftime(text, sizeof text, "%H:%M:%S", &local);
   return text;
@@ -54,7 +65,7 @@ bool publish_pages(platform::FileSystem& files, const std::string& dir, const st
   std::vector<const Page*> changed;
   const Page* index = nullptr;
   for (const Page& page : pages) {
-    if (!force && same_bytes(files, dir + "/" + page.file_name, page.contents)) {
+    if (!force && same_bytes(files, dir + "/" + page.file_name, page)) {
       ++done.unchanged;
     } else if (page.file_name == "index.html") {
       index = &page;
@@ -92,7 +103,7 @@ bool publish_pages(platform::FileSystem& files, const std::string& dir, const st
 int write_live_pages(platform::FileSystem& files, const LiveOptions& o, std::string& error, PublishCounts* counts) {
   PageOptions page_options;
   page_options.event_title = o.event_title;
-  page_options.data_time = change_time(files, o.run_data_name);
+  page_options.data_time = change_time(files, o.run_data_name, page_options.utc_offset_minutes);
   std::string image;
   int why = 0;
   if (!files.read_whole(o.run_data_name, image, why)) {

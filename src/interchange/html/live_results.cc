@@ -1,5 +1,6 @@
 #include "interchange/html/live_results.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -79,6 +80,13 @@ std::string field_utf8(const std::array<char, N>& field) {
 
 std::string clock_text(TimeValue value, int base_hour) { return web_text(format_time(value, base_hour, 1).view()); }
 
+// A clock time as a second of the day: the page's script compares it with
+// its own clock.
+int second_of_day(TimeValue value, int base_hour) { return (base_hour * 3600 + value) % 86400; }
+
+// A duration the way the lists print it, "0:52:00".
+std::string duration_text(TimeValue seconds) { return web_text(format_time(seconds, 0, 1).view()); }
+
 LiveRow row_of(const EntryRecord& rec, const ClassRecord& cls, int stage, int base_hour) {
   const StageResult& r = rec.stage[static_cast<std::size_t>(stage)];
   LiveRow row;
@@ -87,8 +95,37 @@ LiveRow row_of(const EntryRecord& rec, const ClassRecord& cls, int stage, int ba
   row.club = field_utf8(rec.club);
   row.place = web_text(place_text(r, cls.time_limit));
   if ((r.status & STATUS_ANY_RESULT) != 0) row.result = web_text(result_text(r, cls.time_limit));
-  if (!is_mark(r.start)) row.start = clock_text(r.start, base_hour);
+  if (!is_mark(r.start)) {
+    row.start = clock_text(r.start, base_hour);
+    row.start_second = second_of_day(r.start, base_hour);
+  }
+  // The record keeps the finish as keyed even when a penalty took the place
+  // of the time, so a penalty shows the time it took beside its count.
+  if ((r.status & STATUS_ANY_RESULT) != 0 && !is_mark(r.finish) && r.finish != 0) {
+    row.finish = r.finish;
+    row.finish_second = second_of_day(r.finish, base_hour);
+    if ((r.status & STATUS_PENALTY) != 0 && !is_mark(r.start) && r.finish > r.start) {
+      row.penalty_time = duration_text(static_cast<TimeValue>(r.finish - r.start));
+    }
+  }
   return row;
+}
+
+// "+m:ss" under an hour, "+h:mm:ss" from an hour on.
+std::string behind_text(unsigned seconds) {
+  char text[24];
+  if (seconds < 3600) {
+    std::snprintf(text, sizeof text, "+%u:%02u", seconds / 60, seconds % 60);
+  } else {
+    std::snprintf(text, sizeof text, "+%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  }
+  return text;
+}
+
+// A placed result: a place number, with or without the "?" of a place that
+// can still change.
+bool is_placed(const StageResult& r, TimeValue time_limit) {
+  return (r.status & STATUS_ANY_RESULT) != 0 && (r.status & STATUS_IRREGULAR) == 0 && r.elapsed <= time_limit;
 }
 
 bool keyword_matches(std::string_view image, std::string_view keyword) {
@@ -113,6 +150,7 @@ LiveClass read_class(Event& event, RunDataFile& run_data, int n) {
   out.is_final = cls.is_final();
   out.has_bibs = cls.is_final() && cls.first_bib != 0;
   out.time_limit = web_text(format_time(cls.time_limit, 0, 3).view());
+  out.time_limit_seconds = cls.time_limit;
   if (cls.starter_count == 0) {
     out.complete = true;
     return out;
@@ -120,10 +158,19 @@ LiveClass read_class(Event& event, RunDataFile& run_data, int n) {
   rank_class(event, run_data, n);
   out.complete = (cls.flags & CLASS_COMPLETE) != 0;
   std::vector<int> ranked_slots;
+  bool have_first = false;
+  TimeValue first_time = 0;  // elapsed of the first placed result: the others count behind it
   for (int slot = cls.list_head; slot < TAIL_BASE; slot = event.slot(slot).next) {
     if (run_data.read_entry_record(slot) != ST_FOUND) continue;
     out.ranked.push_back(row_of(event.current_record, cls, stage, base));
     ranked_slots.push_back(slot);
+    const StageResult& r = event.current_record.stage[static_cast<std::size_t>(stage)];
+    if (!is_placed(r, cls.time_limit)) continue;
+    if (!have_first) {
+      have_first = true;
+      first_time = r.elapsed;
+    }
+    out.ranked.back().behind = behind_text(r.elapsed >= first_time ? r.elapsed - first_time : 0u);
   }
 
   build_start_order(event, n);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/status_codes.h"
+#include "timeutil/time_value.h"
 
 namespace pivex::live {
 
@@ -26,6 +27,11 @@ struct LiveRow {
   std::string club;
   std::string result;     // "0:40:00", "規定外", "Ｐ 3", "棄権", "欠席", "失格"
   std::string start;      // clock time of the start, "12:02:00"
+  std::string behind;     // placed results: time behind the class's first, "+0:00", "+3:05", "+1:02:09"
+  std::string penalty_time;  // a penalty with its finish keyed: the time it took, "0:52:00"
+  int start_second = -1;     // the start as a second of the day (0..86399); -1: none
+  int finish_second = -1;    // the finish as a second of the day; -1: no finish time
+  TimeValue finish = MARK_NONE;  // the finish as stored: orders the latest results
 };
 
 struct LiveClass {
@@ -35,6 +41,7 @@ struct LiveClass {
   bool has_bibs = false;
   bool complete = false;  // nobody still out ([全員確定] of the lists)
   std::string time_limit; // "1:30"
+  int time_limit_seconds = 0;
   std::vector<LiveRow> ranked;     // entries with a result, in the list's order
   std::vector<LiveRow> still_out;  // in start order, each with its start time
 };

@@ -1,5 +1,6 @@
 #include "interchange/iof/entry_list_reader.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
@@ -19,12 +20,22 @@ struct DocFree {
 };
 using Doc = std::unique_ptr<xmlDoc, DocFree>;
 
-bool is(const xmlNode* n, const char* local) {
-  return n != nullptr && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST local) == 0;
+bool in_namespace(const xmlNode* n, const char* uri) {
+  return n->ns != nullptr && n->ns->href != nullptr && xmlStrcmp(n->ns->href, BAD_CAST uri) == 0;
 }
 
-bool in_pivex_namespace(const xmlNode* n) {
-  return n->ns != nullptr && n->ns->href != nullptr && xmlStrcmp(n->ns->href, BAD_CAST kPivexNamespace) == 0;
+bool in_pivex_namespace(const xmlNode* n) { return in_namespace(n, kPivexNamespace); }
+
+// An element of the IOF namespace named `local`.
+bool is(const xmlNode* n, const char* local) {
+  return n != nullptr && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST local) == 0 &&
+         in_namespace(n, kIofNamespace);
+}
+
+// An element of the Pivex extension namespace named `local`.
+bool is_pivex(const xmlNode* n, const char* local) {
+  return n != nullptr && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST local) == 0 &&
+         in_pivex_namespace(n);
 }
 
 std::string trimmed(std::string s) {
@@ -65,11 +76,12 @@ std::string name_of(const xmlNode* n) {
   return name != nullptr ? content(name) : std::string();
 }
 
-// The first element `local` anywhere below `n` (depth first).
+// The first element `local` of the IOF or the Pivex namespace anywhere
+// below `n` (depth first).
 const xmlNode* find_below(const xmlNode* n, const char* local) {
   for (const xmlNode* c = n->children; c != nullptr; c = c->next) {
     if (c->type != XML_ELEMENT_NODE) continue;
-    if (is(c, local)) return c;
+    if (is(c, local) || is_pivex(c, local)) return c;
     if (const xmlNode* f = find_below(c, local)) return f;
   }
   return nullptr;
@@ -93,10 +105,9 @@ void read_person(const xmlNode* person, IofEntry& e) {
 
 void read_extension(const xmlNode* ext, IofEntry& e) {
   for (const xmlNode* c = ext->children; c != nullptr; c = c->next) {
-    if (c->type != XML_ELEMENT_NODE || !in_pivex_namespace(c)) continue;
-    if (is(c, "Reading")) e.reading = content(c);
-    if (is(c, "Age")) e.age = content(c);
-    if (is(c, "Prefecture")) e.prefecture = content(c);
+    if (is_pivex(c, "Reading")) e.reading = content(c);
+    if (is_pivex(c, "Age")) e.age = content(c);
+    if (is_pivex(c, "Prefecture")) e.prefecture = content(c);
   }
 }
 
@@ -122,22 +133,83 @@ IofEntry read_entry(const xmlNode* entry, std::size_t position) {
   return e;
 }
 
+// What the parse met that the document may not use: an external entity
+// (a file or an address the document would have read, declared in its DTD)
+// or an external DTD.
+struct Refusals {
+  bool external = false;
+};
+
+// Declares an entity as libxml2 does, but an external one not at all: a
+// reference to it is then an undefined entity, and nothing is ever read from
+// the file or address it names.
+void declare_internal_entities_only(void* context, const xmlChar* name, int type, const xmlChar* public_id,
+                                    const xmlChar* system_id, xmlChar* content) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(context);
+  if (public_id != nullptr || system_id != nullptr) {
+    static_cast<Refusals*>(ctxt->_private)->external = true;
+    return;
+  }
+  xmlSAX2EntityDecl(context, name, type, public_id, system_id, content);
+}
+
+// An external DTD subset is never loaded.
+void skip_external_subset(void* context, const xmlChar*, const xmlChar* external_id, const xmlChar* system_id) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(context);
+  if (external_id != nullptr || system_id != nullptr) static_cast<Refusals*>(ctxt->_private)->external = true;
+}
+
+struct ParserFree {
+  void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
+};
+
 // Parses the document `text` (named `path` in messages) without network
-// access and without expanding entities into the tree, checks the root
-// element and, with a schema (the text of the schema document), validates.
+// access, checks the root element and its namespace and, with a schema (the
+// text of the schema document), validates.
+//
+// Entities: internal ones are replaced while parsing (XML_PARSE_NOENT), so
+// that libxml2's own bounds apply to them: its limit on how much entity
+// text may be produced for each byte of the document (a small document with
+// one large entity referenced many times is refused at once, as nested
+// entities are), its limits of text node size and nesting depth (no
+// XML_PARSE_HUGE). External entities and an external DTD are never read.
 Doc parse(const std::string& path, const std::string& schema_text, const char* root, std::string& error,
           const std::string& text) {
-  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
-  Doc doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr, kOptions));
+  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+  std::unique_ptr<xmlParserCtxt, ParserFree> ctxt(xmlNewParserCtxt());
+  if (!ctxt) {
+    error = path + " を読むメモリがありません";
+    return nullptr;
+  }
+  Refusals refusals;
+  ctxt->_private = &refusals;
+  ctxt->sax->entityDecl = declare_internal_entities_only;
+  ctxt->sax->externalSubset = skip_external_subset;
+  Doc doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), path.c_str(), nullptr, kOptions));
+  if (refusals.external) {
+    error = path + " は外部の実体か DTD を読もうとしています。外部のファイルは読みません";
+    return nullptr;
+  }
   if (!doc) {
-    const xmlError* e = xmlGetLastError();
+    const xmlError* e = xmlCtxtGetLastError(ctxt.get());
     error = path + " を XML として読めません";
-    if (e != nullptr && e->message != nullptr) error += " (" + std::to_string(e->line) + " 行目: " + trimmed(e->message) + ")";
+    if (e != nullptr && e->code == XML_ERR_ENTITY_LOOP) {
+      error += " (" + std::to_string(e->line) + " 行目: 実体の展開が大きすぎるか、実体が自分を参照しています)";
+    } else if (e != nullptr && e->message != nullptr) {
+      error += " (" + std::to_string(e->line) + " 行目: " + trimmed(e->message) + ")";
+    }
     return nullptr;
   }
   const xmlNode* top = xmlDocGetRootElement(doc.get());
-  if (!is(top, root)) {
+  if (top == nullptr || xmlStrcmp(top->name, BAD_CAST root) != 0) {
     error = path + " は IOF XML の " + root + " ではありません";
+    return nullptr;
+  }
+  if (!in_namespace(top, kIofNamespace)) {
+    const bool none = top->ns == nullptr || top->ns->href == nullptr;
+    error = path + " の " + root + " は IOF XML 3.0 の名前空間 (" + kIofNamespace + ") にありません (" +
+            (none ? std::string("名前空間なし") : "名前空間 " + std::string(reinterpret_cast<const char*>(top->ns->href))) +
+            ")";
     return nullptr;
   }
   if (schema_text.empty()) return doc;

@@ -1,6 +1,9 @@
 #include "interchange/iof/import_fields.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string_view>
 
 #include "platform/sjis_text.h"
 #include "interchange/iof/iof_text.h"
@@ -97,6 +100,62 @@ std::string clock_text(const std::string& text) {
     if (!digits(2, 2) || t[i - 2] > '5') return {};
   }
   return t.substr(0, i);
+}
+
+namespace {
+
+// Digits of `t` at `at`, exactly `n` of them; -1 otherwise.
+int digits_at(std::string_view t, std::size_t at, std::size_t n) {
+  if (at + n > t.size()) return -1;
+  int v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (t[i] < '0' || t[i] > '9') return -1;
+    v = v * 10 + (t[i] - '0');
+  }
+  return v;
+}
+
+// The zone designator at the end of an xsd:dateTime: true with `minutes`
+// east of UTC for "Z", "+hh:mm" or "-hh:mm"; false without one.
+bool zone_designator(std::string_view t, int& minutes) {
+  if (!t.empty() && (t.back() == 'Z' || t.back() == 'z')) {
+    minutes = 0;
+    return true;
+  }
+  if (t.size() < 6) return false;
+  const std::string_view z = t.substr(t.size() - 6);
+  if ((z[0] != '+' && z[0] != '-') || z[3] != ':') return false;
+  const int h = digits_at(z, 1, 2), m = digits_at(z, 4, 2);
+  if (h < 0 || m < 0 || h > 14 || m > 59) return false;
+  minutes = (z[0] == '-' ? -1 : 1) * (h * 60 + m);
+  return true;
+}
+
+}  // namespace
+
+std::string event_clock_text(const std::string& text, const EventZone& zone) {
+  const std::string clock = clock_text(text);
+  int written_offset = 0;
+  if (clock.empty() || !zone_designator(text, written_offset)) return clock;
+  int offset = zone.offset_minutes;
+  if (!zone.given) {
+    // The machine's zone on the day of the time (its summer time included).
+    const int y = digits_at(text, 0, 4), mo = digits_at(text, 5, 2), d = digits_at(text, 8, 2);
+    if (y > 0 && mo > 0 && d > 0) {
+      offset = local_utc_offset_minutes(y, mo, d);
+    } else {
+      const std::time_t now = std::time(nullptr);
+      std::tm today{};
+      localtime_r(&now, &today);
+      offset = local_utc_offset_minutes(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+    }
+  }
+  if (offset == written_offset) return clock;
+  constexpr int kDay = 24 * 3600;
+  const int local = ((seconds_of(clock) + (offset - written_offset) * 60) % kDay + kDay) % kDay;
+  char out[16];
+  std::snprintf(out, sizeof out, "%d:%02d:%02d", local / 3600, local / 60 % 60, local % 60);
+  return out;
 }
 
 int hour_of(const std::string& clock) { return std::stoi(clock.substr(0, clock.find(':'))); }

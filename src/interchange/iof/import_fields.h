@@ -41,6 +41,20 @@ std::string class_name_sjis(const std::string& utf8, std::string& why);
 /// when the text holds none.
 std::string clock_text(const std::string& text);
 
+/// The zone of the event's clock times: --utc-offset when given, else the
+/// machine's zone (TZ) on the day of each time.
+struct EventZone {
+  bool given = false;
+  int offset_minutes = 0;
+};
+
+/// The clock time of an IOF StartTime in the event's zone: a date-time with
+/// a zone designator ("2027-05-03T01:00:00Z", "...+02:00") in another zone
+/// than the event's is converted ("10:00:00" at +09:00), the day dropped;
+/// one in the event's zone, or without a designator, is taken as written
+/// (`clock_text`). Empty when the text holds no time.
+std::string event_clock_text(const std::string& text, const EventZone& zone);
+
 /// Hour and seconds of the day of a `clock_text` result.
 int hour_of(const std::string& clock);
 int seconds_of(const std::string& clock);

@@ -6,6 +6,7 @@
 
 #include "platform/sjis_text.h"
 #include "interchange/iof/import_fields.h"
+#include "interchange/text_escape.h"
 #include "entries/entry_import.h"
 #include "store/event.h"
 #include "entries/import_encoding.h"
@@ -24,6 +25,20 @@ struct Accepted {
 };
 
 }  // namespace
+
+int base_hour_for(const std::vector<int>& starts) {
+  if (starts.empty()) return kDefaultBaseHour;
+  // A start is stored as the seconds after the base hour, more than 0 and
+  // at most 9:06:07 (32767 s).
+  constexpr int kLatest = TIME_SHOWABLE_MAX;
+  int best = kDefaultBaseHour, best_count = -1;
+  for (int hour = 0; hour <= 17; ++hour) {
+    int count = 0;
+    for (int s : starts) count += s > hour * 3600 && s - hour * 3600 <= kLatest ? 1 : 0;
+    if (count >= best_count) best = hour, best_count = count;
+  }
+  return best;
+}
 
 ImportOutput build_import_files(const ImportInput& in) {
   ImportOutput out;
@@ -58,6 +73,7 @@ ImportOutput build_import_files(const ImportInput& in) {
 
   std::vector<Accepted> accepted;
   std::vector<std::string> refusals;
+  std::vector<std::string> notes;
   for (const IofEntry& e : in.entry_list.entries) {
     const std::string name_utf8 = full_name(e);
     const std::string who = std::to_string(e.position) + " 番目の PersonEntry (" +
@@ -116,8 +132,14 @@ ImportOutput build_import_files(const ImportInput& in) {
     a.reading = cut_field(a.reading, READING_BUDGET);
     a.club = cut_field(a.club, CLUB_BUDGET);
     a.prefecture = cut_field(a.prefecture, PREFECTURE_BUDGET);
-    a.start = clock_text(e.start_time);
+    a.start = event_clock_text(e.start_time, in.zone);
     if (!a.start.empty() && hour_of(a.start) > 23) a.start.clear();
+    if (!a.start.empty() && seconds_of(a.start) == 0) {
+      // Midnight is what entry systems write for a start not given yet; no
+      // base hour can hold it (the time 0 stands for no time).
+      notes.push_back("注意: " + who + ": スタート時刻 0:00 はスタート時刻なしとします");
+      a.start.clear();
+    }
     const int age = number_of(e.age);
     if (age > 0 && age < 256) a.age = std::to_string(age);
     a.claimed = number_of(e.pivex_id);
@@ -132,11 +154,11 @@ ImportOutput build_import_files(const ImportInput& in) {
   // from that base hour refuses its entry.
   int base = existing.base_hour;
   if (!in.has_class_file) {
-    int earliest = 24 * 3600;
+    std::vector<int> starts;
     for (const Accepted& a : accepted) {
-      if (!a.start.empty()) earliest = std::min(earliest, seconds_of(a.start));
+      if (!a.start.empty()) starts.push_back(seconds_of(a.start));
     }
-    base = earliest == 24 * 3600 ? kDefaultBaseHour : std::min(17, std::max(0, (earliest - 1) / 3600));
+    base = base_hour_for(starts);
   }
   std::erase_if(accepted, [&](const Accepted& a) {
     if (a.start.empty()) return false;
@@ -230,9 +252,13 @@ ImportOutput build_import_files(const ImportInput& in) {
                           (a.club.empty() ? "" : " " + platform::to_utf8(a.club)) +
                           (a.start.empty() ? " (スタート時刻なし)" : " " + a.start));
   }
+  out.listing.insert(out.listing.end(), notes.begin(), notes.end());
   out.listing.insert(out.listing.end(), refusals.begin(), refusals.end());
   out.listing.push_back("ENTRY.IN: " + std::to_string(out.written) + " 件を書きます、除外 " +
                         std::to_string(out.refused) + " 件");
+  // Names and class names come from outside: the listing shows each control
+  // character in them as ".", wherever it is shown.
+  for (std::string& line : out.listing) line = terminal_text(line);
   return out;
 }
 

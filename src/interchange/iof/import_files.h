@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interchange/iof/entry_list_reader.h"
+#include "interchange/iof/import_fields.h"
 
 namespace pivex::iof {
 
@@ -21,6 +22,7 @@ struct ImportInput {
   std::string class_file;               // the existing CLASS.IN, Shift-JIS
   int first_number = 0;                 // 0 = one above the highest number taken
   std::string source_name;              // shown in the comment lines (UTF-8)
+  EventZone zone;                       // the zone start times are converted to
 };
 
 struct ImportOutput {
@@ -31,6 +33,14 @@ struct ImportOutput {
   int refused = 0;
   std::vector<std::string> listing;  // UTF-8 lines
 };
+
+/// The base hour of a new class file for the start times given (seconds of
+/// the day): the hour under which the most of them can be stored, the
+/// latest such hour when several are (the whole hour before the earliest of
+/// those starts, leaving the most room for finishes); 9 without starts. A
+/// start far from the others (an error in one entry) thus costs only its
+/// own entry.
+int base_hour_for(const std::vector<int>& starts);
 
 /// Builds both files. Entry numbers: Person/Id type="Pivex", else the first
 /// other Person/Id, else BibNumber, when it is a number from 1 to 65534 that

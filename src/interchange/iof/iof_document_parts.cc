@@ -10,7 +10,7 @@
 namespace pivex::iof {
 namespace {
 
-constexpr const char* kNamespace = "http://www.orienteering.org/datastandard/3.0";
+constexpr const char* kNamespace = kIofNamespace;
 
 bool is_class(const ClassRecord& c) { return !c.is_end() && !c.is_free(); }
 

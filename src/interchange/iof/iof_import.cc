@@ -36,6 +36,7 @@ int import_entry_list(platform::FileSystem& files, const ImportOptions& o, std::
   ImportInput input;
   input.source_name = o.entry_list_path;
   input.first_number = o.first_number;
+  input.zone = {o.has_utc_offset, o.utc_offset_minutes};
   if (!read_entry_list(files, o.entry_list_path, schema, input.entry_list, error)) return 1;
   if (!o.class_list_path.empty() && !read_class_list(files, o.class_list_path, schema, input.class_list, error)) {
     return 1;

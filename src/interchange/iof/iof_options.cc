@@ -35,6 +35,8 @@ bool set_offset(IofOptions& o, const std::string& v, std::string& error) {
     return false;
   }
   o.export_options.has_utc_offset = true;
+  o.import_options.has_utc_offset = true;
+  o.import_options.utc_offset_minutes = o.export_options.utc_offset_minutes;
   return true;
 }
 
@@ -79,6 +81,7 @@ constexpr OptionRow kOptions[] = {
     {"--classes", true, IofCommand::Import,
      [](IofOptions& o, const std::string& v, std::string&) { return o.import_options.class_list_path = v, true; }},
     {"--first-number", true, IofCommand::Import, set_first_number},
+    {"--utc-offset", true, IofCommand::Import, set_offset},
     {"--force", false, IofCommand::Import,
      [](IofOptions& o, const std::string&, std::string&) { return o.import_options.force = true, true; }},
 };
@@ -94,11 +97,16 @@ bool has_name(const char* names, std::string_view arg) {
   return false;
 }
 
-const OptionRow* find_option(std::string_view arg) {
+// The row of `arg` for `command`, else its row for another command (for the
+// message), else null.
+const OptionRow* find_option(std::string_view arg, IofCommand command) {
+  const OptionRow* other = nullptr;
   for (const OptionRow& row : kOptions) {
-    if (has_name(row.names, arg)) return &row;
+    if (!has_name(row.names, arg)) continue;
+    if (row.command == command) return &row;
+    if (other == nullptr) other = &row;
   }
-  return nullptr;
+  return other;
 }
 
 const char* command_word(IofCommand c) { return c == IofCommand::Import ? "import" : "export"; }
@@ -145,11 +153,11 @@ bool parse_iof_options(const std::vector<std::string>& args, IofOptions& o, std:
       o.command = IofCommand::Help;
       return true;
     }
-    const OptionRow* row = find_option(a);
+    const OptionRow* row = find_option(a, o.command);
     std::string value;
     // "-RNAME" and "-KWORD": the value joined to the option letter.
     if (row == nullptr && a.size() > 2 && a[0] == '-' && a[1] != '-') {
-      row = find_option(a.substr(0, 2));
+      row = find_option(a.substr(0, 2), o.command);
       if (row != nullptr && !row->takes_value) row = nullptr;
       if (row != nullptr) value = a.substr(2);
     } else if (row != nullptr && row->takes_value) {
@@ -190,6 +198,7 @@ std::string iof_usage(const std::string& program) {
          "      [--utc-offset +09:00] [--results ResultList.xml] [--starts StartList.xml]\n"
          "      [--entries EntryList.xml] [--html DIR] [--watch]\n"
          "  " + program + " import ENTRYLIST.xml [--classes CLASSLIST.xml] [--first-number N] [--force]\n"
+         "      [--utc-offset +09:00]\n"
          "\n"
          "走行データファイルの成績・スタートリスト (と --entries でエントリリスト) を\n"
          "IOF XML 3.0 (UTF-8) で書き出します。--watch では走行データが変わるたびに書き直します。\n"
@@ -206,7 +215,11 @@ std::string iof_usage(const std::string& program) {
          "書き換えません。番号は Person/Id か BibNumber、なければ --first-number から。\n"
          "  import writes CLASS.IN and ENTRY.IN (Shift-JIS, CR LF) from an IOF XML 3.0\n"
          "  EntryList (and a ClassList); an existing ENTRY.IN is replaced only with --force.\n"
-         "  Entry numbers come from Person/Id or BibNumber, else from --first-number on.\n";
+         "  Entry numbers come from Person/Id or BibNumber, else from --first-number on.\n"
+         "--utc-offset  大会の時間帯。別の時間帯のスタート時刻はこれに直します。省略時は\n"
+         "              この機械の時間帯 (TZ)。\n"
+         "              The event's zone: start times in another zone are converted to it;\n"
+         "              defaults to this machine's zone (TZ).\n";
 }
 
 }  // namespace pivex::iof

@@ -34,6 +34,8 @@ struct ImportOptions {
   std::string entry_file = "ENTRY.IN";
   int first_number = 0;          // 0 = one above the highest number taken
   bool force = false;            // replace an existing entry file
+  bool has_utc_offset = false;   // --utc-offset given: the event's zone
+  int utc_offset_minutes = 0;    // its value
 };
 
 enum class IofCommand { Export, Import, Help };

@@ -10,6 +10,9 @@
 
 namespace pivex::iof {
 
+/// Namespace of the IOF XML 3.0 documents.
+inline constexpr const char* kIofNamespace = "http://www.orienteering.org/datastandard/3.0";
+
 /// Namespace of the extension elements the entry list carries (start time,
 /// reading, age, prefecture, bib) for a receiving Pivex.
 inline constexpr const char* kPivexNamespace = "urn:x-pivex:iof-extensions";

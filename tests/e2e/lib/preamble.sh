@@ -7,7 +7,9 @@
 # is missing; makes the scratch folder $work; names the script's own tmux
 # server (E2E_SOCK) and defines tm to talk to it with lib/tmux.conf; defines
 # fail and counts $failures; and at exit runs the commands the script put in
-# E2E_AT_EXIT, ends the server and removes $work.
+# E2E_AT_EXIT, ends the server and removes $work. E2E_IOF_XSD is the IOF
+# schema the tests validate with: the file PIVEX_IOF_XSD names, else IOF.xsd
+# in shared/iof/ beside the project folder.
 
 for e2e_tool in tmux "${@:2}"; do
   if ! command -v "$e2e_tool" >/dev/null 2>&1; then
@@ -17,6 +19,7 @@ for e2e_tool in tmux "${@:2}"; do
 done
 unset e2e_tool
 
+E2E_IOF_XSD=${PIVEX_IOF_XSD:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/../shared/iof/IOF.xsd}
 E2E_TMUX_CONF=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/tmux.conf
 E2E_SOCK="pivex-$1-$$"
 tm() { tmux -L "$E2E_SOCK" -f "$E2E_TMUX_CONF" "$@"; }

@@ -92,17 +92,19 @@ TEST_F(LivePages, RunnersStillOutFollowInStartOrderAndFinalsCarryBibs) {
   EXPECT_EQ(event.classes.size(), 8u);
 
   // The index links every class with its counts.
-  const std::vector<Page> pages = live_pages(event, PageOptions{"テスト大会", "14:00:00"});
-  ASSERT_EQ(pages.size(), 10u);
+  const std::vector<Page> pages = live_pages(event, PageOptions{"テスト大会", "14:00:00", 540});
+  ASSERT_EQ(pages.size(), 12u);
   EXPECT_EQ(pages[0].file_name, "index.html");
   EXPECT_NE(pages[0].contents.find("<a href=\"M21.html\"><b>M21</b><span class=\"counts\">結果 10 / 未着 1</span>"),
             std::string::npos);
   EXPECT_NE(pages[0].contents.find("13:06:00現在　データ 14:00:00"), std::string::npos);
   const std::string& f1_page = pages[3].contents;
   EXPECT_EQ(pages[3].file_name, "F1.html");
-  EXPECT_NE(f1_page.find("<tr data-entry=\"202\"><td class=\"bib\">103</td><td class=\"nm\">山本 舞</td>"
-                         "<td class=\"cl\">京葉OLC</td><td class=\"st\">12:02:00</td></tr>"),
+  EXPECT_NE(f1_page.find("<tr id=\"e202\"><td class=\"bib\">103</td><td class=\"nm\">山本 舞<span class=\"cl\">"
+                         "京葉OLC</span></td><td class=\"st\">12:02:00</td><td class=\"run\" data-start=\"43320\"></td>"
+                         "</tr>"),
             std::string::npos);
+  EXPECT_NE(f1_page.find("<table class=\"out bibs\" data-limit=\"5400\">"), std::string::npos);
   EXPECT_NE(f1_page.find("<td class=\"pl\">?2</td><td class=\"bib\">102</td>"), std::string::npos);
 }
 
@@ -134,8 +136,8 @@ TEST_F(LivePages, TextsFromTheDataCannotBringMarkupIntoAPage) {
     EXPECT_EQ(p.contents.find('\x01'), std::string::npos);
     EXPECT_EQ(p.contents.find("://"), std::string::npos) << "nothing from elsewhere";
   }
-  EXPECT_NE(pages[2].contents.find("<td class=\"nm\">&lt;script&gt;x&#39;&quot;&amp;</td>"
-                                   "<td class=\"cl\">&lt;img src=x&gt;</td>"),
+  EXPECT_NE(pages[2].contents.find("<td class=\"nm\">&lt;script&gt;x&#39;&quot;&amp;<span class=\"cl\">"
+                                   "&lt;img src=x&gt;</span></td>"),
             std::string::npos);
   EXPECT_EQ(html_escape("a<b>&\"'\x7F\tz"), "a&lt;b&gt;&amp;&quot;&#39;\tz");
 }
@@ -220,31 +222,32 @@ TEST_F(LivePages, TheFolderGetsWholePagesAndNothingElse) {
   std::string error;
   PublishCounts counts;
   ASSERT_EQ(write_live_pages(disk, options, error, &counts), 0) << error;
-  EXPECT_EQ(counts.written, 10);
+  EXPECT_EQ(counts.written, 12);
   std::set<std::string> names;
   for (const auto& f : std::filesystem::directory_iterator(dir)) names.insert(f.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"index.html", "style.css", "M21.html", "F1.html", "F2.html", "W21.html",
-                                          "M35.html", "W50.html", "M70.html", "F3.html"}));
+                                          "M35.html", "W50.html", "M70.html", "F3.html", "tv.html",
+                                          "speaker.html"}));
   EXPECT_NE(file_text(dir / "M70.html").find("エントリーはありません"), std::string::npos);
   // The same data again: every page already holds its bytes.
   ASSERT_EQ(write_live_pages(disk, options, error, &counts), 0) << error;
   EXPECT_EQ(counts.written, 0);
-  EXPECT_EQ(counts.unchanged, 10);
+  EXPECT_EQ(counts.unchanged, 12);
   // A page replaced by something else is written again.
   std::ofstream(dir / "M21.html") << "old";
   ASSERT_EQ(write_live_pages(disk, options, error, &counts), 0) << error;
   EXPECT_EQ(counts.written, 1);
   EXPECT_NE(file_text(dir / "M21.html").find("服部 純"), std::string::npos);
-  // A new result (45:00, third) before the latest finish: its class page and
-  // the index change, nothing else.
+  // A new result (45:00, third) before the latest finish: its class page,
+  // the index and the two views of every class change, nothing else.
   pivex::testing::finish_pre(*h.fx, 110, pivex::testing::at(10, 25));
   ASSERT_EQ(h.fx->run_data->sync(), ST_OK);
   std::ofstream(options.run_data_name, std::ios::binary) << h.fx->files.contents("RUN_DATA");
   const std::string w21_before = file_text(dir / "W21.html");
   ASSERT_EQ(write_live_pages(disk, options, error, &counts), 0) << error;
-  EXPECT_EQ(counts.written, 2);
-  EXPECT_NE(file_text(dir / "M21.html").find("<td class=\"pl\">3</td><td class=\"nm\">小林 健</td>"), std::string::npos);
-  EXPECT_EQ(file_text(dir / "M21.html").find("未着"), std::string::npos);
+  EXPECT_EQ(counts.written, 4);
+  EXPECT_NE(file_text(dir / "M21.html").find("<td class=\"pl\">3</td><td class=\"nm\">小林 健<span"), std::string::npos);
+  EXPECT_EQ(file_text(dir / "M21.html").find("<section class=\"out\">"), std::string::npos);
   EXPECT_NE(file_text(dir / "index.html").find("<b>M21</b><span class=\"counts\">結果 11 / 未着 0 確定</span>"),
             std::string::npos);
   EXPECT_EQ(file_text(dir / "W21.html"), w21_before);

@@ -13,6 +13,7 @@
 #include "platform/sjis_text.h"
 #include "results/class_ranking.h"
 #include "store/event_store.h"
+#include "support/iof_schema.h"
 
 namespace pivex::iof {
 namespace {
@@ -226,8 +227,7 @@ TEST_F(IofDocuments, StartListInStartOrderWithBibs) {
 }
 
 TEST_F(IofDocuments, DocumentsValidateAgainstTheSchema) {
-  const char* env = std::getenv("PIVEX_IOF_XSD");
-  const std::string xsd = env != nullptr ? env : PIVEX_SOURCE_DIR "/../shared/iof/IOF.xsd";
+  const std::string xsd = pivex::testing::iof_schema_path();
   if (!std::filesystem::exists(xsd)) GTEST_SKIP() << "IOF schema not found at " << xsd << "; validation skipped";
   if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint not installed";
   commit(101, 0, 40 * 60);

@@ -15,6 +15,7 @@
 #include "interchange/iof/import_fields.h"
 #include "interchange/iof/import_files.h"
 #include "support/event_fixture.h"
+#include "support/iof_schema.h"
 
 namespace pivex::iof {
 namespace {
@@ -176,10 +177,8 @@ TEST_F(IofImport, RefusesDocumentsThatAreNotEntryLists) {
 // With PIVEX_IOF_XSD naming the schema, a document that does not follow it
 // is refused before anything is written.
 TEST_F(IofImport, ValidatesAgainstTheSchemaWhenNamed) {
-  // The schema named by PIVEX_IOF_XSD, else the one beside the project.
   const char* before = std::getenv("PIVEX_IOF_XSD");
-  const std::string xsd =
-      before != nullptr && *before != '\0' ? std::string(before) : std::string(PIVEX_SOURCE_DIR "/../shared/iof/IOF.xsd");
+  const std::string xsd = pivex::testing::iof_schema_path();
   if (!fs::exists(xsd)) GTEST_SKIP() << "IOF schema not found at " << xsd << "; validation skipped";
   const std::string saved = before != nullptr ? before : "";
   setenv("PIVEX_IOF_XSD", xsd.c_str(), 1);
@@ -269,6 +268,7 @@ TEST(IofImportLimits, StartsClassesAndLongTexts) {
   ImportInput in;
   in.has_class_file = true;
   in.class_file = testing::sjis_lines({"&BASE_TIME=9", "@M21,*,1,2:00"});
+  in.zone = {true, 540};  // the event's zone, that of the times written
   const struct {
     const char* given;
     const char* start;

@@ -12,6 +12,7 @@
 #include "platform/sjis_text.h"
 #include "interchange/iof/iof_documents.h"
 #include "reports/report_fixture.h"
+#include "support/iof_schema.h"
 
 namespace pivex::iof {
 namespace {
@@ -180,8 +181,7 @@ TEST_F(IofReportEvent, FinalWithBibsCarriesThemInBothDocuments) {
 }
 
 TEST_F(IofReportEvent, BothDocumentsValidateAgainstTheSchema) {
-  const char* env = std::getenv("PIVEX_IOF_XSD");
-  const std::string xsd = env != nullptr ? env : PIVEX_SOURCE_DIR "/../shared/iof/IOF.xsd";
+  const std::string xsd = pivex::testing::iof_schema_path();
   if (!std::filesystem::exists(xsd)) GTEST_SKIP() << "IOF schema not found at " << xsd << "; validation skipped";
   if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint not installed; validation skipped";
   const auto dir = std::filesystem::temp_directory_path() / ("pivex-iof-ev-" + std::to_string(::getpid()));

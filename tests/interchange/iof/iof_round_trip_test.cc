@@ -14,6 +14,7 @@
 #include "interchange/iof/iof_import.h"
 #include "store/event_store.h"
 #include "support/event_fixture.h"
+#include "support/iof_schema.h"
 
 namespace pivex::iof {
 namespace {
@@ -95,6 +96,10 @@ TEST_P(IofRoundTrip, SameEntriesAfterExportAndImport) {
   o.entry_list_path = (dir / "EntryList.xml").string();
   o.class_file = (dir / "CLASS.IN").string();
   o.entry_file = (dir / "ENTRY.IN").string();
+  // The event's zone, as the document was written (start times in another
+  // zone would be converted to it).
+  o.has_utc_offset = true;
+  o.utc_offset_minutes = doc.day.utc_offset_minutes;
   std::vector<std::string> listing;
   std::string error;
   ASSERT_EQ(import_entry_list(disk, o, listing, error), 0) << error;
@@ -123,8 +128,7 @@ TEST_P(IofRoundTrip, SameEntriesAfterExportAndImport) {
   }
 
   // Every document of the new event validates against the schema.
-  const char* env = std::getenv("PIVEX_IOF_XSD");
-  const std::string xsd = env != nullptr ? env : PIVEX_SOURCE_DIR "/../shared/iof/IOF.xsd";
+  const std::string xsd = pivex::testing::iof_schema_path();
   if (!fs::exists(xsd) || std::system("command -v xmllint >/dev/null 2>&1") != 0) {
     fs::remove_all(dir);
     GTEST_SKIP() << "IOF schema (" << xsd << ") or xmllint missing; validation skipped";

@@ -1,4 +1,4 @@
-// Field operations of the finish screens that other screens share: the entry
+// Form fields the finish screens and the editors share: the entry
 // code (entry number × 10 + stage digit) and a clock-time field.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The entry-code field and the clock-time field.
-#include "finish/finish_fields.h"
+#include "console/form_fields.h"
 
 #include <cstdio>
 #include <cstring>

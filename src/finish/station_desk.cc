@@ -1,0 +1,266 @@
+#include "finish/station_desk.h"
+
+#include <poll.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "entries/card_file.h"
+#include "finish/station_log.h"
+#include "platform/path_parts.h"
+#include "platform/sjis_text.h"
+#include "journal/journal.h"
+
+namespace pivex {
+
+namespace {
+
+constexpr std::int64_t DAY_MS = 86400000;
+constexpr std::int64_t HALF_DAY_MS = DAY_MS / 2;
+constexpr std::int64_t DRIFT_SHOWN_MS = 1000;
+
+std::int64_t ms_of(const station::PunchTime& t) {
+  return static_cast<std::int64_t>(t.seconds) * 1000 + t.millis;
+}
+
+// The difference of two times of day, within a day (or a half day).
+std::int64_t wrapped(std::int64_t difference, std::int64_t period) {
+  difference %= period;
+  if (difference > period / 2) difference -= period;
+  if (difference < -period / 2) difference += period;
+  return difference;
+}
+
+bool readable_now(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && p.revents != 0;
+}
+
+std::string sjis_printf(const char* format, auto... values) {
+  char text[200];
+  std::snprintf(text, sizeof text, format, values...);
+  return platform::to_sjis(text);
+}
+
+}  // namespace
+
+StationDesk::StationDesk(Console& console, StationLog* log, CardFile& cards,
+                         std::vector<std::unique_ptr<StationSource>> sources, Clocks clocks, bool auto_confirm)
+    : console_(console),
+      log_(log),
+      cards_(cards),
+      sources_(std::move(sources)),
+      clocks_(std::move(clocks)),
+      auto_confirm_(auto_confirm),
+      shown_difference_(sources_.size()) {}
+
+StationDesk::~StationDesk() { settle(); }
+
+void StationDesk::replay_unfinished() {
+  if (log_ == nullptr || log_->unfinished().empty()) return;
+  for (const LoggedReading& r : log_->unfinished())
+    queue_.push_back(WaitingPunch{r.seq, r.station, r.reading, true});
+  note(sjis_printf("前回処理されなかったパンチ %zu 件をもう一度処理します", log_->unfinished().size()));
+}
+
+void StationDesk::ask_clocks() {
+  for (auto& s : sources_) s->ask_clock(clocks_.steady_ms());
+}
+
+std::span<const int> StationDesk::wait_descriptors() {
+  fds_.clear();
+  for (const auto& s : sources_)
+    if (s->fd() >= 0) fds_.push_back(s->fd());
+  return fds_;
+}
+
+int StationDesk::wait_limit_ms() {
+  const std::int64_t now = clocks_.steady_ms();
+  int limit = -1;
+  for (const auto& s : sources_) {
+    const int t = s->timeout_ms(now);
+    if (t >= 0 && (limit < 0 || t < limit)) limit = t;
+  }
+  return limit;
+}
+
+bool StationDesk::serve() {
+  const std::size_t queued_before = queue_.size();
+  const std::size_t notices_before = notices_.size();
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    StationSource& s = *sources_[i];
+    const std::int64_t now = clocks_.steady_ms();
+    if (s.fd() >= 0 && readable_now(s.fd())) s.on_readable(now);
+    s.on_timer(clocks_.steady_ms());
+    while (auto notice = s.next()) take_notice_of(*notice);
+  }
+  // Outside the finish screen nothing waits for a commit: the records are
+  // made durable at once.
+  if (!screen_open_ && log_ != nullptr) log_->settle();
+  const bool news = queue_.size() > queued_before || notices_.size() > notices_before;
+  if (!news) return false;
+  if (armed_ && console_.keys_read() == armed_at_) return true;
+  // The operator is busy: the count and the message show where they are.
+  // Outside the finish screen they wait for it.
+  if (screen_open_) {
+    show_waiting_aside();
+    if (notices_.size() > notices_before) console_.show_notice_aside(take_notice());
+  }
+  return false;
+}
+
+void StationDesk::take_notice_of(const station::StationNotice& n) {
+  using station::NoticeKind;
+  const std::size_t number = n.station + 1;
+  switch (n.kind) {
+    case NoticeKind::Reading: {
+      WaitingPunch p;
+      p.station = n.station;
+      p.reading = n.reading;
+      // Written before it is used: a crash from here on replays it.
+      if (log_ != nullptr) p.seq = log_->append(n.station, n.reading);
+      if (n.reading.kind == station::ReadingKind::Punch && n.reading.time.present) {
+        const std::int64_t period = n.reading.time.half_day_known ? DAY_MS : HALF_DAY_MS;
+        clock_difference(n.station, wrapped(ms_of(n.reading.time) - clocks_.local_ms_of_day(), period));
+      }
+      queue_.push_back(std::move(p));
+      return;
+    }
+    case NoticeKind::Clock: {
+      if (!n.clock.present) return;
+      const std::int64_t computer = clocks_.local_ms_of_day() - (clocks_.steady_ms() - n.clock_taken_ms);
+      const std::int64_t period = n.clock.half_day_known ? DAY_MS : HALF_DAY_MS;
+      clock_difference(n.station, wrapped(ms_of(n.clock) - computer, period));
+      return;
+    }
+    case NoticeKind::Opened:
+    case NoticeKind::Replugged:
+      note(sjis_printf("局%zu をつなぎました", number));
+      return;
+    case NoticeKind::NotThere:
+      note(sjis_printf("局%zu が見つかりません (探し続けます)", number));
+      return;
+    case NoticeKind::Unplugged:
+      note(sjis_printf("局%zu が外れました (つなぎ直すと続けます)", number));
+      return;
+    case NoticeKind::BadCrc:
+      note(sjis_printf("局%zu: 検査の合わない記録を捨てました", number));
+      return;
+    case NoticeKind::HalfFrame:
+      note(sjis_printf("局%zu: 途切れた記録を捨てました", number));
+      return;
+    case NoticeKind::Garbage:
+      note(sjis_printf("局%zu: 読めないバイト %zu 個を捨てました", number, n.count));
+      return;
+    case NoticeKind::Nak:
+      note(sjis_printf("局%zu が命令を受け付けません (%zu 回)", number, n.count));
+      return;
+    case NoticeKind::ReadFailed:
+      note(sjis_printf("局%zu: カード %u を読めませんでした。もう一度入れてください", number,
+                       static_cast<unsigned>(n.card)));
+      return;
+    case NoticeKind::CardInserted:
+    case NoticeKind::CardRemoved:
+    case NoticeKind::UnknownFrame:
+      return;
+  }
+}
+
+void StationDesk::clock_difference(std::size_t station, std::int64_t difference_ms) {
+  if (station >= shown_difference_.size()) return;
+  std::optional<std::int64_t>& shown = shown_difference_[station];
+  if (shown && std::llabs(difference_ms - *shown) <= DRIFT_SHOWN_MS) return;
+  shown = difference_ms;
+  note(sjis_printf("局%zu の時計とパソコンの時計の差 %+.1f 秒 (ゴール時刻は局の時計)", station + 1,
+                   static_cast<double>(difference_ms) / 1000.0));
+}
+
+void StationDesk::note(std::string text) {
+  notices_.push_back(std::move(text));
+  // Only the newest few matter to the operator; the log and the journal
+  // keep everything.
+  while (notices_.size() > 8) notices_.pop_front();
+}
+
+std::string StationDesk::take_notice() {
+  if (notices_.empty()) return {};
+  std::string newest = std::move(notices_.back());
+  notices_.clear();
+  return newest;
+}
+
+void StationDesk::set_screen_open(bool open) {
+  screen_open_ = open;
+  if (!open) {
+    armed_ = false;
+    settle();
+  }
+  waiting_shown_ = SIZE_MAX;
+}
+
+WaitingPunch StationDesk::take() {
+  WaitingPunch p = std::move(queue_.front());
+  queue_.pop_front();
+  return p;
+}
+
+void StationDesk::done(const WaitingPunch& punch, const char* word) {
+  if (log_ != nullptr && punch.seq != 0) log_->mark_done(punch.seq, word);
+}
+
+const CardTable& StationDesk::cards(Journal* journal) {
+  const std::string name = platform::base_of(cards_.name());
+  switch (cards_.refresh()) {
+    case CardFile::Refresh::Same:
+    case CardFile::Refresh::Missing:
+      break;
+    case CardFile::Refresh::Refused:
+      note(platform::to_sjis(name + " を読めません: ") + cards_.refusal());
+      break;
+    case CardFile::Refresh::Read:
+      for (const CardFileProblem& p : cards_.table().problems()) {
+        std::string text =
+            p.kind == CardFileProblem::Kind::BadLine
+                ? sjis_printf("%s %d行目を読めません", name.c_str(), p.line)
+                : sjis_printf("%s %d行目: カード %u はエントリ %u にもあります", name.c_str(), p.line,
+                              static_cast<unsigned>(p.card), static_cast<unsigned>(p.other_entry));
+        if (journal != nullptr) {
+          JournalFacts facts;
+          facts.entry_number = p.entry_number;
+          facts.detail = text;
+          journal->record("CARD", facts);
+        }
+        note(std::move(text));
+      }
+      break;
+  }
+  return cards_.table();
+}
+
+void StationDesk::draw_waiting() {
+  waiting_shown_ = queue_.size();
+  std::string text = sjis_printf("パンチ待ち %3zu 件", queue_.size());
+  if (auto_confirm_) text += platform::to_sjis("  自動確認");
+  console_.move_to(STATION_ROW, STATION_COLUMN);
+  console_.write(text);
+}
+
+void StationDesk::show_waiting_aside() {
+  if (waiting_shown_ == queue_.size()) return;
+  waiting_shown_ = queue_.size();
+  std::string text = sjis_printf("パンチ待ち %3zu 件", queue_.size());
+  if (auto_confirm_) text += platform::to_sjis("  自動確認");
+  console_.draw_aside(ScreenLabel{STATION_COLUMN, STATION_ROW, text, 0}, 0);
+}
+
+void StationDesk::settle() {
+  if (log_ != nullptr) log_->settle();
+}
+
+std::uint32_t StationDesk::now_seconds() const {
+  const std::int64_t ms = clocks_.local_ms_of_day();
+  return static_cast<std::uint32_t>(((ms % DAY_MS) + DAY_MS) % DAY_MS / 1000);
+}
+
+}  // namespace pivex
