@@ -279,7 +279,13 @@ void build_pr201_flash_ticket(std::string& out, const CardText& card, const Stag
   modes += code(PrinterCommandId::Pr201Kanji);
   modes += printer_sequence(PrinterCommandId::Pr201Enlarge, {'2', '2'});
   modes += code(PrinterCommandId::Pr201KanjiVertical);
-  append_ticket_head(out, card, modes, settings);
+  // On a PR201 kanji writing across the line (ESC K), vertical writing and
+  // one-byte characters are one mode each: after a one-byte character of
+  // the name or the club (a space between family and given name) kanji
+  // mode is taken up again with vertical writing, as the ticket began.
+  PrinterSettings vertical = settings;
+  vertical.kanji_on_code = code(PrinterCommandId::Pr201KanjiVertical);
+  append_ticket_head(out, card, modes, vertical);
   if (!append_outcome(out, result, false)) {
     ClockTime t;
     const bool has_time = split_elapsed(result.elapsed, t);
@@ -308,7 +314,7 @@ void build_pr201_flash_ticket(std::string& out, const CardText& card, const Stag
     out += printer_sequence(PrinterCommandId::Pr201HalfWidthForm, {'0'});
   }
   out += kJisSpace;
-  sjis_to_printer_text(out, card.club, KANJI_ON, settings);
+  sjis_to_printer_text(out, card.club, KANJI_ON, vertical);
   out += code(PrinterCommandId::Pr201OneByte);
   out += printer_sequence(PrinterCommandId::Pr201Enlarge, {'1', '1'});
   out += "\r\n"sv;
