@@ -55,8 +55,8 @@ class SerialPort final : public SerialLine {
       ::close(fd);
       return false;
     }
-    // What the device sent while nobody listened belongs to no dialogue.
-    tcflush(fd, TCIFLUSH);
+    // What the device sent before the line was opened is kept: it may be a
+    // punch.
     fd_ = fd;
     return true;
   }

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 #include "platform/sjis_text.h"
 #include "interchange/iof/iof_text.h"
 #include "entries/class_import.h"
 #include "store/class_selector.h"
 #include "entries/import_encoding.h"
+#include "entries/entry_import.h"
 #include "entries/import_lines.h"
 
 namespace pivex::iof {
@@ -60,7 +62,9 @@ std::string field_utf8(const std::string& utf8) {
 }
 
 std::string cut_field(const std::string& sjis, std::size_t budget) {
-  return std::string(platform::cut_at_char_boundary(sjis, budget + 2));
+  std::vector<char> field(budget + 2, '\0');
+  copy_text_field(field.data(), field.size(), sjis, budget);
+  return std::string(field.data());
 }
 
 std::string class_name_sjis(const std::string& utf8, std::string& why) {

@@ -22,6 +22,13 @@ struct Accepted {
   std::string name, reading, club, prefecture, class_sjis, class_utf8, start, age;
   int claimed = 0;  // number from the document, 0 = none
   int number = 0;
+  struct Cut {
+    const char* what;
+    std::string whole;   // Shift-JIS, before the cut
+    std::string stored;  // what the run data file will hold
+    std::size_t budget;
+  };
+  std::vector<Cut> cuts;  // the fields cut to what the run data file holds
 };
 
 }  // namespace
@@ -128,10 +135,19 @@ ImportOutput build_import_files(const ImportInput& in) {
       refuse("クラス表がいっぱいです");
       continue;
     }
-    a.name = cut_field(a.name, NAME_BUDGET);
-    a.reading = cut_field(a.reading, READING_BUDGET);
-    a.club = cut_field(a.club, CLUB_BUDGET);
-    a.prefecture = cut_field(a.prefecture, PREFECTURE_BUDGET);
+    const struct {
+      std::string& sjis;
+      std::size_t budget;
+      const char* what;
+    } budgets[] = {{a.name, NAME_BUDGET, "名前"},
+                   {a.reading, READING_BUDGET, "ふりがな"},
+                   {a.club, CLUB_BUDGET, "所属"},
+                   {a.prefecture, PREFECTURE_BUDGET, "県名"}};
+    for (const auto& f : budgets) {
+      const std::string whole = f.sjis;
+      f.sjis = cut_field(whole, f.budget);
+      if (f.sjis != whole) a.cuts.push_back({f.what, whole, f.sjis, f.budget});
+    }
     a.start = event_clock_text(e.start_time, in.zone);
     if (!a.start.empty() && hour_of(a.start) > 23) a.start.clear();
     if (!a.start.empty() && seconds_of(a.start) == 0) {
@@ -242,6 +258,7 @@ ImportOutput build_import_files(const ImportInput& in) {
   }
 
   // ENTRY.IN
+  std::vector<std::string> cut_lines;
   out.entry_file = comment_text("! pivex-iof import: " + in.source_name) + kEnd +
                    platform::to_sjis("! 番号,名前,ふりがな,予選クラス,スタート時刻,年齢,所属,県名") + kEnd;
   for (const Accepted& a : written) {
@@ -251,7 +268,13 @@ ImportOutput build_import_files(const ImportInput& in) {
                           platform::to_utf8(a.name) +
                           (a.club.empty() ? "" : " " + platform::to_utf8(a.club)) +
                           (a.start.empty() ? " (スタート時刻なし)" : " " + a.start));
+    for (const Accepted::Cut& c : a.cuts) {
+      cut_lines.push_back("切り詰め: " + std::to_string(a.number) + " の" + c.what + " \"" + platform::to_utf8(c.whole) +
+                          "\" は " + std::to_string(c.budget) + " バイトまで: \"" + platform::to_utf8(c.stored) +
+                          "\" を書きます");
+    }
   }
+  out.listing.insert(out.listing.end(), cut_lines.begin(), cut_lines.end());
   out.listing.insert(out.listing.end(), notes.begin(), notes.end());
   out.listing.insert(out.listing.end(), refusals.begin(), refusals.end());
   out.listing.push_back("ENTRY.IN: " + std::to_string(out.written) + " 件を書きます、除外 " +

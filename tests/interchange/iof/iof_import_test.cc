@@ -297,10 +297,17 @@ TEST(IofImportLimits, StartsClassesAndLongTexts) {
     EXPECT_EQ(out.entry_file.find(platform::to_sjis(std::string("森　") + row.given)) != std::string::npos, row.kept);
   }
   EXPECT_EQ(out.refused, 3);
-  EXPECT_NE(out.entry_file.find("," + std::string(18, 'A') + ",,M21,"), std::string::npos);
+  // Cut once, to what the run data file holds, and named.
+  EXPECT_NE(out.entry_file.find("," + std::string(16, 'A') + ",,M21,"), std::string::npos);
   EXPECT_NE(out.entry_file.find(platform::to_sjis("森　四,,M21,18:06:07,")), std::string::npos);
   EXPECT_NE(out.entry_file.find(platform::to_sjis("森　六,,M21,,")), std::string::npos);
-  EXPECT_NE(out.entry_file.find(platform::to_sjis(",とても長い名前のオリエンテ,")), std::string::npos);
+  EXPECT_NE(out.entry_file.find(platform::to_sjis(",とても長い名前のオリエン,\r\n")), std::string::npos);
+  const auto listed = [&](const std::string& text) {
+    return std::any_of(out.listing.begin(), out.listing.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(listed("の名前 \"" + std::string(40, 'A') + "\" は 16 バイトまで: \"" + std::string(16, 'A') + "\" を書きます"));
+  EXPECT_TRUE(listed("の所属 \"とても長い名前のオリエンテーリングクラブ東京支部\" は 24 バイトまで: \"とても長い名前のオリエン\" を書きます"));
 
   ImportInput many;
   for (int n = 1; n <= 40; ++n) many.class_list.push_back("K" + std::to_string(n));
