@@ -157,6 +157,24 @@ TEST(IntentLog, RepairsAreNotedForTheJournal) {
   EXPECT_EQ(platform::to_utf8(notes[1]), "書込み途中で止まった記録を前の内容に戻した Rec 37");
 }
 
+// Two writes of one operation whose ranges overlap: the second copy holds the
+// first write's bytes where they overlap, so the copies go back newest first
+// and the oldest, the bytes before the operation, is written last.
+TEST(IntentLog, OverlappingCopiesArePutBackNewestFirst) {
+  const std::string pristine(4000, 'a');
+  Disk disk(pristine);
+  {
+    IntentLog log(disk.files);
+    ASSERT_TRUE(log.open(kName));
+    disk.operate(log, {{100, 'b'}, {150, 'c'}}, 100);
+  }
+  disk.files.power_loss(3);
+  const IntentRepair repair = disk.start();
+  EXPECT_TRUE(repair.operation_undone);
+  EXPECT_EQ(repair.ranges_restored, 2);
+  EXPECT_EQ(disk.files.contents(kName), pristine);
+}
+
 // An operation of three ranges cut before its end, on a file of 4000 'a'.
 struct CutOperation {
   std::string pristine = std::string(4000, 'a');
