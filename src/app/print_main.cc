@@ -250,8 +250,8 @@ int main(int argc, char** argv) {
                  pivex::printout::MAX_PAGES);
   }
   if (counts.texts_dropped > 0) {
-    std::fprintf(stderr, "pivex-print: %zu character(s) past the %zu a page holds not printed\n",
-                 counts.texts_dropped, pivex::printout::MAX_TEXTS_PER_PAGE);
+    std::fprintf(stderr, "pivex-print: %zu character(s) past the %zu a page or the %zu a job holds not printed\n",
+                 counts.texts_dropped, pivex::printout::MAX_TEXTS_PER_PAGE, pivex::printout::MAX_TEXTS_PER_JOB);
   }
   if (counts.pages == 0) {
     // A set-up alone puts nothing on paper: no document, no sheet ejected.

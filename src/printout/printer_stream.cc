@@ -534,10 +534,11 @@ class StreamInterpreter::Impl {
 
   void place(std::string text, int body_x, int body_width, int body_height, int advance, bool vertical,
              bool underline) {
-    if (page_.texts.size() + line_.size() >= MAX_TEXTS_PER_PAGE) {
+    if (page_.texts.size() + line_.size() >= MAX_TEXTS_PER_PAGE || counts_.texts >= MAX_TEXTS_PER_JOB) {
       ++counts_.texts_dropped;
       return;
     }
+    ++counts_.texts;
     skipped_ = false;
     PlacedText t;
     t.text = std::move(text);

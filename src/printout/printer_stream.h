@@ -33,8 +33,9 @@
 //
 // The work is bounded whatever the input: the stream is read in pieces of
 // any size (only the last command's bytes are held back), finished pages go
-// to the caller one by one, at most MAX_PAGES pages and MAX_TEXTS_PER_PAGE
-// characters a page are kept (the rest are counted).
+// to the caller one by one, at most MAX_PAGES pages, MAX_TEXTS_PER_PAGE
+// characters a page and MAX_TEXTS_PER_JOB in all are kept (the rest are
+// counted).
 #pragma once
 
 #include <functional>
@@ -55,6 +56,10 @@ inline constexpr int PRINT_MARGIN = DOTS_PER_INCH / 6;
 /// The most characters one page keeps (a full A4 page of condensed
 /// characters at 1/8-inch lines has about 18,000).
 inline constexpr std::size_t MAX_TEXTS_PER_PAGE = 24000;
+/// The most characters one job prints (a card job of a full event has
+/// about 50,000): what a runaway stream asks for beyond it is not drawn, so
+/// that no job keeps the machine busy for minutes.
+inline constexpr std::size_t MAX_TEXTS_PER_JOB = 4000000;
 
 /// What the interpreter counted of a job.
 struct StreamCounts {
@@ -63,7 +68,8 @@ struct StreamCounts {
   std::size_t first_unknown = 0;  // offset of the first of them
   std::size_t pages = 0;          // handed to the sink
   std::size_t pages_dropped = 0;  // past MAX_PAGES, not kept
-  std::size_t texts_dropped = 0;  // past MAX_TEXTS_PER_PAGE on a page
+  std::size_t texts = 0;          // characters placed
+  std::size_t texts_dropped = 0;  // past MAX_TEXTS_PER_PAGE on a page or MAX_TEXTS_PER_JOB
 };
 
 /// Receives each finished page, in order.

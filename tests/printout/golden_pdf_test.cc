@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sjis_text.h"
 #include "printing/printer.h"
 #include "printing/printer_rig.h"
 #include "support/golden_file.h"
@@ -62,19 +63,45 @@ std::string pivex_print() { return std::string(PIVEX_BINARY_DIR) + "/pivex-print
 
 // A report list as the printer gets it: the list set-up, each line framed
 // for kanji mode and ended with CR LF, and the form feed at the end.
-std::string list_stream(const char* type) {
+// The lines of the start list fixture (Shift-JIS), `times` over.
+std::vector<std::string> list_lines(int times = 1) {
+  std::vector<std::string> out;
+  for (int i = 0; i < times; ++i) {
+    std::istringstream lines(read_file(kSource + "/tests/fixtures/reports/start_list_pre.txt"));
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+std::string list_stream(const char* type, int times = 1) {
   testing::PrinterRig rig;
   EXPECT_EQ(set_printer_type(rig.settings.printer, type), ST_OK);
   rig.printer.printer_setup(SETUP_LISTS);
-  std::istringstream lines(read_file(kSource + "/tests/fixtures/reports/start_list_pre.txt"));
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : list_lines(times)) {
     rig.printer.printer_send_text(line);
     rig.printer.printer_send("\r\n");
   }
   rig.printer.printer_put_byte(0x0C);
   return rig.port.bytes;
+}
+
+// A text without its spaces (ASCII and full-width), for comparing a line
+// of the stream with the line pdftotext finds on the page.
+std::string without_spaces(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == ' ' || utf8[i] == '\f') continue;
+    if (utf8.compare(i, 3, "\xE3\x80\x80") == 0) {
+      i += 2;
+      continue;
+    }
+    out.push_back(utf8[i]);
+  }
+  return out;
 }
 
 std::string fixtures(const std::vector<const char*>& names) {
@@ -188,6 +215,40 @@ TEST(PivexPrint, UnknownBytesReportedOnce) {
   const std::string text = run(pivex_print() + " <" + in + " 2>/dev/null | pdftotext -layout - -", status);
   EXPECT_EQ(text.substr(0, 2), "AB");
   std::remove(in.c_str());
+}
+
+// A list of many pages with one form feed at its end, as reports send
+// them: every line of the stream is on the pages, whole, once, in order, in
+// both printer languages and on A4 sheets.
+TEST(PivexPrint, EveryLineOfALongListIsOnThePages) {
+  std::vector<std::string> want;
+  for (const std::string& line : list_lines(40)) {
+    const std::string text = without_spaces(platform::to_utf8(line));
+    if (!text.empty()) want.push_back(text);
+  }
+  for (const char* type : {"ESCP", "PR201"}) {
+    for (const char* options : {"", "--paper a4"}) {
+      SCOPED_TRACE(std::string(type) + " " + options);
+      const std::string in = scratch("long_list.prn");
+      const std::string pdf = scratch("long_list.pdf");
+      write_file(in, list_stream(type, 40));
+      int status = 0;
+      run(pivex_print() + " " + options + " --out " + pdf + " <" + in, status);
+      ASSERT_EQ(status, 0);
+      const std::string info = run("pdfinfo " + pdf, status);
+      EXPECT_NE(info.find("Pages:           16\n"), std::string::npos) << info;  // 68 lines a page
+      std::istringstream text(run("pdftotext -layout " + pdf + " -", status));
+      std::vector<std::string> got;
+      std::string line;
+      while (std::getline(text, line)) {
+        const std::string t = without_spaces(line);
+        if (!t.empty()) got.push_back(t);
+      }
+      EXPECT_EQ(got, want);
+      std::remove(in.c_str());
+      std::remove(pdf.c_str());
+    }
+  }
 }
 
 // A stream of which most bytes are neither characters nor commands is

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -314,7 +315,7 @@ TEST_P(PageBreaks, NeverCutALine) {
 }
 
 const BreakCase kBreakCases[] = {
-    // 66 lines of 1/6 inch a page of A4 at most; 8 characters a line.
+    // 68 lines of 1/6 inch a page of A4; 8 characters a line.
     {"a list of 500 lines and one form feed", long_list(500), 500 * 8, 8},
     // 3 characters of the class, 2 kanji and 6 full-width spaces of the
     // name, 8 of the cut line.
@@ -361,6 +362,26 @@ TEST(PrinterStream, LinesThatNeverAdvanceDoNotPileUpWithoutBound) {
   ASSERT_EQ(job.pages.size(), 1u);
   EXPECT_EQ(job.pages[0].texts.size(), MAX_TEXTS_PER_PAGE);
   EXPECT_EQ(job.texts_dropped, 80000u - MAX_TEXTS_PER_PAGE);
+}
+
+// A runaway stream of plain lines: the pages are handed on one by one and
+// the job stops drawing at its limit of characters.
+TEST(PrinterStream, AJobPrintsNoMoreThanItsLimitOfCharacters) {
+  std::size_t pages = 0;
+  std::size_t largest = 0;
+  StreamInterpreter reader(Paper{}, [&](PrintedPage&& p) {
+    ++pages;
+    largest = std::max(largest, p.texts.size());
+  });
+  const std::string line = "0123456789012345678901234567890123456789\r\n";
+  std::string piece;
+  for (int i = 0; i < 1000; ++i) piece += line;
+  for (int i = 0; i < 110; ++i) reader.feed(piece);  // 4.4 million characters
+  reader.finish();
+  EXPECT_EQ(reader.counts().texts, MAX_TEXTS_PER_JOB);
+  EXPECT_EQ(reader.counts().texts_dropped, 110u * 1000u * 40u - MAX_TEXTS_PER_JOB);
+  EXPECT_EQ(pages, (MAX_TEXTS_PER_JOB / 40 + 67) / 68);  // 68 lines of 1/6 inch a page of A4
+  EXPECT_LE(largest, MAX_TEXTS_PER_PAGE);
 }
 
 // A PR201 list after a flash ticket in one captured stream: the ticket's
