@@ -1,6 +1,7 @@
 // The serial line of a station: a device that is missing or is no terminal
 // is refused at once, never waited for; a pseudo-terminal's hang-up is seen.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -28,6 +29,22 @@ TEST(SerialPort, MissingDeviceOrPlainFileIsRefused) {
   auto plain = make_serial_port(name, 38400);
   EXPECT_FALSE(plain->open());
   unlink(name);
+}
+
+// A station named by the program's own terminal is refused: the screen and
+// the keyboard never become a station's line.
+TEST(SerialPort, OwnTerminalIsRefused) {
+  char folder[] = "/tmp/pivex-serial-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  PseudoTerminal pty(std::string(folder) + "/line");
+  ASSERT_TRUE(pty.plug());
+  int console = open(pty.slave_name().c_str(), O_RDWR | O_NOCTTY);  // stands for standard input
+  ASSERT_GE(console, 0);
+  EXPECT_FALSE(make_serial_port(pty.link(), 38400, {console})->open());
+  EXPECT_TRUE(make_serial_port(pty.link(), 38400, {})->open());
+  close(console);
+  pty.remove_link();
+  rmdir(folder);
 }
 
 TEST(SerialPort, ReadsBytesAndSeesTheHangUp) {

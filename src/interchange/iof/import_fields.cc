@@ -182,6 +182,7 @@ int number_of(const std::string& text) {
 }
 
 std::string full_name(const IofEntry& e) {
+  if (!e.pivex_name.empty()) return e.pivex_name;
   const bool has_given = !e.given.empty() && e.given != kGivenPlaceholder;
   if (e.family.empty() || e.family == kGivenPlaceholder) return has_given ? e.given : std::string();
   return has_given ? e.family + "　" + e.given : e.family;
