@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/context.h"
+#include "journal/journal.h"
 #include "journal/journal_notes.h"
 #include "console/console.h"
 #include "editors/class_tables.h"
@@ -121,9 +122,11 @@ StatusCode commit_classes(Context& ctx, const ClassArea& before) {
   }
   const StatusCode synced = ctx.run_data->sync();
   const StatusCode ended = operation.end();
-  // Noted once the change is whole in the file.
+  if (synced != ST_OK || ended != ST_OK) return synced != ST_OK ? synced : ended;
+  // Noted once the change is whole in the file, and synced with it.
   note_class_change(ctx.journal, before, ctx.event->class_area);
-  return synced != ST_OK ? synced : ended;
+  if (ctx.journal != nullptr) ctx.journal->settle();
+  return ST_OK;
 }
 
 void draw_screen(Context& ctx) {

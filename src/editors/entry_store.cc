@@ -2,6 +2,7 @@
 #include <array>
 
 #include "core/context.h"
+#include "journal/journal.h"
 #include "journal/journal_notes.h"
 #include "editors/participant_editor.h"
 #include "results/class_ranking.h"
@@ -64,7 +65,8 @@ StatusCode store_entry_change(Context& ctx, bool remove) {
   }
   const EntrySlot& slot = event.slot(slot_index);
   StatusCode result = file.sync();
-  note_entry_change(ctx.journal, event, record_before, existing, record, remove);
+  // The line as the entry is now; it reaches the journal with the operation.
+  const EntryRecord noted = record;
 
   // Places of the classes the entry left or joined follow at once.
   std::array<bool, CLASS_RECORDS> classes{};
@@ -85,6 +87,12 @@ StatusCode store_entry_change(Context& ctx, bool remove) {
     if (result == ST_OK) result = ranked;
   }
   const StatusCode ended = operation.end();
+  if (result == ST_OK && ended == ST_OK) {
+    // The change is whole in the file: its line is synced with it, as a
+    // result's is (an edit that was put back has none).
+    note_entry_change(ctx.journal, event, record_before, existing, noted, remove);
+    if (ctx.journal != nullptr) ctx.journal->settle();
+  }
   return result != ST_OK ? result : ended;
 }
 

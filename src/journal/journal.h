@@ -83,6 +83,9 @@ class Journal {
   void write_pending();
   /// Appends the kept lines and syncs the file.
   void settle();
+  /// Forgets the kept lines: what they tell was put back (an operation the
+  /// run data file did not take whole).
+  void discard_pending() { pending_.clear(); }
 
   /// True once, after the first line that could not be written: the screen
   /// then says so on its message line ("記録ファイルに書けません").

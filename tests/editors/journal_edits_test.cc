@@ -86,5 +86,29 @@ TEST_F(JournalEditsTest, ClassEdits) {
                      }));
 }
 
+// The line of an edit is on the disk when the edit is, before the screen is
+// left: a cut at the next key loses neither.
+TEST_F(JournalEditsTest, EditLinesAreSyncedWithTheEdit) {
+  const struct {
+    const char* name;
+    const char* keys;
+    StatusCode (*screen)(Context&);
+    const char* line;
+  } cases[] = {
+      {"participant", "<c-k>104<cr><cr><cr><cr><cr><cr><cr><c-k>9:55<cr><cr>", participant_editor,
+       "ENTRY  104  W21  予選  田中 次郎  スタート: 9:50:00 → 9:55:00"},
+      {"class", "<c-k>f1<cr><c-k>15<cr><cr><cr><cr><cr><cr><cr><cr><cr>", class_editor,
+       "CLASS    F1      通過順位: 10 → 15"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.keys(c.keys);
+    EXPECT_THROW(c.screen(ctx), KeyScriptExhausted);
+    fx->files.power_loss();
+    const JournalReading r = read_journal(fx->files.contents("RUN_DATA.log"), {});
+    EXPECT_NE(r.text.find(c.line), std::string::npos) << r.text;
+  }
+}
+
 }  // namespace
 }  // namespace pivex::testing

@@ -91,6 +91,18 @@ TEST_F(JournalLinesTest, AbsenteeBatchHasALinePerEntry) {
                              }));
 }
 
+// The batch's lines are on the disk when the batch is: a cut while the screen
+// is still open loses none of them.
+TEST_F(JournalLinesTest, AbsenteeLinesAreSyncedWithTheBatch) {
+  t.keys("120<cr>130<cr>0<cr>y<cr>");
+  run_until_script_ends(absentee_screen);
+  fx->files.power_loss();
+  EXPECT_EQ(lines_on_disk(), (std::vector<std::string>{
+                                 "ABSENT\t12\tM21\t予選\t山田 太郎\t未着 → 欠席",
+                                 "ABSENT\t13\tW21\t予選\t鈴木 花子\t未着 → 欠席",
+                             }));
+}
+
 TEST_F(JournalLinesTest, FinalCalculationListsEveryStartGiven) {
   t.keys(
       "120<cr>10:40:00<cr><cr>140<cr>10:50:00<cr><cr>160<cr>11:00:00<cr><cr>"
