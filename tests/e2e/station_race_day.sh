@@ -5,7 +5,8 @@
 # autosend mode, a SPORTident readout station reading every card type, and
 # an EMIT MTR unit. 150 runners come from the stations; 5 punch with cards
 # the card file does not know and 10 have no card: those 15 are keyed by
-# hand; 3 punch twice. Then the same race is keyed by hand into a second
+# hand; 3 punch twice; the lines have their troubles (noise, a bad frame,
+# half a frame, an unplug and re-plug, NAKs). Then the same race is keyed by hand into a second
 # folder, runner by runner in the order the first run committed them, and
 # RUN_DATA, the journal (its result lines), the flash tickets and the IOF
 # result and start lists of both runs must be the same.
@@ -118,22 +119,39 @@ wait_row 18 "パンチ待ち   0 件  自動確認"
 # The finish station: 50 punches, the 5 unknown cards among them, then 3
 # runners punch a second time.
 for ((n = 1; n <= 50; n++)); do
+  ((n == 26)) && continue  # sent before the unplug below
   sim_say A "punch $((7100000 + n)) $(hms "$(finish_of $n)")"
   if ((n % 10 == 0)); then
     u=$((150 + n / 10))
     sim_say A "punch $((7999900 + u)) $(hms "$(finish_of $u)")"
   fi
+  # The line's troubles: noise, a damaged frame, half a frame, then the
+  # station unplugged (once the punches sent are in) and plugged in again.
+  # Each is a message; nothing of the punches is lost.
+  if ((n == 25)); then
+    for fault in "garbage 17" badcrc half; do sim_say A "$fault"; done
+    wait_results "$station" 25
+    sim_say A "punch $((7100000 + 26)) $(hms "$(finish_of 26)")"
+    wait_results "$station" 26
+    sim_say A unplug
+    wait_row 22 "局1 が外れました"
+    sim_say A replug
+    wait_row 22 "局1 をつなぎました"
+  fi
 done
 for n in 1 2 3; do sim_say A "punch $((7100000 + n)) $(hms $(($(finish_of $n) + 90)))"; done
 sim_end A
 wait_results "$station" 50
-poll "the punches of the unknown cards and the second punches" \
-  test "$(journal_count "$station" PUNCH)" -ge 8
+punches_reach() { [ "$(journal_count "$1" PUNCH)" -ge "$2" ]; }
+poll "the punches of the unknown cards and the second punches" punches_reach "$station" 8
 wait_text "2回目のパンチ"
 
 # The readout station: every SPORTident card type, 10 of each.
 for ((n = 51; n <= 130; n++)); do
   type=${readout_types[$(((n - 51) % 8))]}
+  # NAKs and a damaged answer in the readout dialogue: the reader asks again.
+  ((n == 90)) && sim_say B "nak 2"
+  ((n == 100)) && sim_say B "badanswer"
   sim_say B "card $type $(($(readout_base "$type") + n)) start=$(hms "$(start_of $n)") finish=$(hms "$(finish_of $n)") punches=31/$(hms $(($(start_of $n) + 600))),32/$(hms $(($(start_of $n) + 1200)))"
 done
 sim_end B
