@@ -17,6 +17,13 @@
 // program's quiet time; --pause-ms adds a pause after each pair.
 //
 //   commit_pty_bench [--commits N] [--pause-ms MS] [--pivex PATH] [--strace]
+//                    [--tickets off,file,print]
+//
+// --tickets names the pivex programs run side by side, each in its own
+// folder and on its own terminal, commit by commit with the floor: "off"
+// with tickets off (-P-), "file" printing each ticket (ESC/P) into a file,
+// "print" through pivex-print (PDF to /dev/null) as the print command of
+// PIVEX_PRINTER; each with a ticket is also given as a ratio to "off".
 //
 // --strace runs pivex under strace and prints the system calls on the run
 // data file per commit (writes, flushes, bytes), from the CR to the new
@@ -210,16 +217,56 @@ std::unique_ptr<crash::Session> start_floor(const fs::path& dir, const fs::path&
   return floor;
 }
 
+// One pivex of the run: how its tickets go (none, to a file, through
+// pivex-print), its folder, its terminal and its figures.
+struct Variant {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;
+  fs::path dir;
+  crash::Session session;
+  std::vector<double> shown, ready;
+};
+
+std::vector<std::unique_ptr<Variant>> make_variants(const fs::path& dir, const std::string& tickets) {
+  std::vector<std::unique_ptr<Variant>> variants;
+  std::stringstream list(tickets);
+  std::string name;
+  const std::string print_program = fs::path(crash::pivex_binary()).parent_path() / "pivex-print";
+  while (std::getline(list, name, ',')) {
+    auto v = std::make_unique<Variant>();
+    v->name = name;
+    v->dir = dir / name;
+    fs::create_directories(v->dir);
+    if (name == "off") {
+      v->args = {"-S", "-P-"};
+    } else if (name == "file") {
+      v->args = {"-S"};
+      v->env = {{"PIVEX_PRINTER", (v->dir / "tickets.prn").string()}};
+    } else if (name == "print") {
+      v->args = {"-S"};
+      v->env = {{"PIVEX_PRINTER", "|'" + print_program + "' > /dev/null"}};
+    } else {
+      std::fprintf(stderr, "commit_pty_bench: unknown ticket way %s (off, file, print)\n", name.c_str());
+      return {};
+    }
+    variants.push_back(std::move(v));
+  }
+  return variants;
+}
+
 int run(int argc, char** argv) {
   int commits = 400;
   int pause_ms = 0;
   bool trace = false;
+  std::string tickets = "off";
   std::string pivex = crash::pivex_binary();
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--commits" && i + 1 < argc) commits = std::atoi(argv[++i]);
     else if (a == "--pause-ms" && i + 1 < argc) pause_ms = std::atoi(argv[++i]);
     else if (a == "--pivex" && i + 1 < argc) pivex = argv[++i];
+    else if (a == "--tickets" && i + 1 < argc) tickets = argv[++i];
     else if (a == "--strace") trace = true;
   }
   commits = std::clamp(commits, 1, kEntries);
@@ -227,35 +274,46 @@ int run(int argc, char** argv) {
   std::string dir_text = std::string(base != nullptr ? base : ".") + "/commit_pty_bench.XXXXXX";
   if (mkdtemp(dir_text.data()) == nullptr) return 1;
   const fs::path dir = fs::absolute(dir_text);
-  make_race(dir);
+  // The folder goes whole on every way out, unless it is to be kept.
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      if (std::getenv("PIVEX_BENCH_KEEP") == nullptr) fs::remove_all(dir);
+    }
+  } cleanup{dir};
+  std::vector<std::unique_ptr<Variant>> variants = make_variants(dir, tickets);
+  if (variants.empty()) return 1;
   const auto fail = [&](const char* what) {
     std::fprintf(stderr, "commit_pty_bench: %s\n", what);
-    fs::remove_all(dir);
     return 1;
   };
 
-  // The run data file is made by a first run, so that the measured run
-  // loads it as on race day.
-  {
+  for (auto& v : variants) {
+    make_race(v->dir);
+    // The run data file is made by a first run, so that the measured run
+    // loads it as on race day.
     crash::Session s;
-    crash::Launch launch{{"-S", "-P-"}, {}, RLIM_INFINITY, pivex};
-    if (!s.start(dir, launch) || !s.wait([&] { return crash::main_menu_at(s, 4); }, 60)) return fail("no menu");
+    crash::Launch launch{v->args, v->env, RLIM_INFINITY, pivex};
+    if (!s.start(v->dir, launch) || !s.wait([&] { return crash::main_menu_at(s, 4); }, 60)) return fail("no menu");
     if (!quit(s)) {
       std::fprintf(stderr, "%s\n", s.screen().dump().c_str());
       return fail("first run did not end");
     }
   }
 
-  crash::Session s;
-  crash::Launch launch{{"-S", "-P-"}, {}, RLIM_INFINITY, pivex};
   const fs::path log = dir / "strace.log";
-  if (trace) {
-    launch.binary = "/usr/bin/strace";
-    launch.args = {"-f", "-o", log.string(), "-e", "trace=openat,read,pwrite64,pwritev2,write,fdatasync,fsync,sync_file_range",
-                   pivex, "-S", "-P-"};
+  for (auto& v : variants) {
+    crash::Launch launch{v->args, v->env, RLIM_INFINITY, pivex};
+    if (trace && &v == &variants.front()) {
+      launch.binary = "/usr/bin/strace";
+      launch.args = {"-f", "-o", log.string(), "-e",
+                     "trace=openat,read,pwrite64,pwritev2,write,fdatasync,fsync,sync_file_range", pivex};
+      launch.args.insert(launch.args.end(), v->args.begin(), v->args.end());
+    }
+    crash::Session& s = v->session;
+    if (!s.start(v->dir, launch) || !s.wait([&] { return crash::main_menu_at(s, 4); }, 60)) return fail("no menu");
+    if (!crash::open_entry_screen(s)) return fail("no finish screen");
   }
-  if (!s.start(dir, launch) || !s.wait([&] { return crash::main_menu_at(s, 4); }, 60)) return fail("no menu");
-  if (!crash::open_entry_screen(s)) return fail("no finish screen");
 
   // The floor, on its own terminal, on a file of RUN_DATA's size.
   const fs::path bare = dir / "BARE";
@@ -276,33 +334,36 @@ int run(int argc, char** argv) {
   std::stable_sort(order.begin(), order.end(),
                    [](int a, int b) { return start_of(a) + elapsed_of(a) < start_of(b) + elapsed_of(b); });
 
-  std::vector<double> pivex_shown, pivex_ready, floor_shown, floor_ready;
+  std::vector<double> floor_shown, floor_ready;
   std::size_t floor_bytes = 0;
   for (int i = 0; i < commits; ++i) {
     const int n = order[static_cast<std::size_t>(i)];
-    if (!crash::key_result(s, static_cast<unsigned>(n) * 10u, crash::clock_text(start_of(n) + elapsed_of(n), 9))) {
-      std::fprintf(stderr, "%s\n", s.screen().dump().c_str());
-      return fail("result not keyed");
-    }
-    const int clears = s.clears();
-    const std::size_t before = s.output().size();
-    // The confirmation drops type-ahead: the CR goes a moment after it was
-    // asked (the time is taken from when it is sent).
-    s.key("\r");
-    // The prompt line is cleared as the CR is taken; the new screen begins
-    // with its clear.
-    if (!s.wait([&] { return s.clears() > clears; }, 10)) return fail("no new screen");
-    const Clock::time_point shown = s.read_at();
-    if (!s.wait([&] { return crash::entry_code_ready(s, clears); }, 10)) return fail("no new screen");
-    pivex_shown.push_back(us(shown - s.sent_at()));
-    pivex_ready.push_back(us(s.read_at() - s.sent_at()));
-    const std::string screen = s.output().substr(before);
-    if (!floor) {
-      // The floor writes what pivex wrote for its first commit.
-      write_file(screen_file, screen);
-      floor_bytes = screen.size();
-      floor = start_floor(dir, bare, screen_file);
-      if (!floor) return fail("no floor program");
+    for (auto& v : variants) {
+      crash::Session& s = v->session;
+      if (!crash::key_result(s, static_cast<unsigned>(n) * 10u, crash::clock_text(start_of(n) + elapsed_of(n), 9))) {
+        std::fprintf(stderr, "%s: %s\n", v->name.c_str(), s.screen().dump().c_str());
+        return fail("result not keyed");
+      }
+      const int clears = s.clears();
+      const std::size_t before = s.output().size();
+      // The confirmation drops type-ahead: the CR goes a moment after it was
+      // asked (the time is taken from when it is sent).
+      s.key("\r");
+      // The prompt line is cleared as the CR is taken; the new screen begins
+      // with its clear.
+      if (!s.wait([&] { return s.clears() > clears; }, 10)) return fail("no new screen");
+      const Clock::time_point shown = s.read_at();
+      if (!s.wait([&] { return crash::entry_code_ready(s, clears); }, 10)) return fail("no new screen");
+      v->shown.push_back(us(shown - s.sent_at()));
+      v->ready.push_back(us(s.read_at() - s.sent_at()));
+      if (!floor) {
+        // The floor writes what pivex wrote for its first commit.
+        const std::string screen = s.output().substr(before);
+        write_file(screen_file, screen);
+        floor_bytes = screen.size();
+        floor = start_floor(dir, bare, screen_file);
+        if (!floor) return fail("no floor program");
+      }
     }
 
     const std::size_t floor_before = floor->output().size();
@@ -318,24 +379,36 @@ int run(int argc, char** argv) {
     floor_ready.push_back(us(floor->read_at() - floor->sent_at()));
     if (pause_ms > 0) usleep(static_cast<useconds_t>(pause_ms) * 1000);
   }
-  if (!s.key_until("\033", [&] { return crash::text_is(s, 20, 10, "戻りますか"); }) || !s.key("y") ||
-      !s.key_until("\r", [&] { return crash::main_menu_at(s, 4); }) || !quit(s)) {
-    return fail("pivex did not end");
+  for (auto& v : variants) {
+    crash::Session& s = v->session;
+    if (!s.key_until("\033", [&] { return crash::text_is(s, 20, 10, "戻りますか"); }) || !s.key("y") ||
+        !s.key_until("\r", [&] { return crash::main_menu_at(s, 4); }) || !quit(s)) {
+      return fail("pivex did not end");
+    }
   }
   floor->type("q");
   floor->wait_exit(5);
 
-  const auto row = [](const char* what, const std::vector<double>& a, const std::vector<double>& b) {
-    std::printf("%-30s %9.0f %9.0f %9.0f   %9.0f %9.0f %9.0f   %5.2f\n", what, median(a), quantile(a, 0.1),
+  const auto row = [](const std::string& what, const std::vector<double>& a, const std::vector<double>& b,
+                      const std::vector<double>* off) {
+    std::printf("%-30s %9.0f %9.0f %9.0f   %9.0f %9.0f %9.0f   %5.2f", what.c_str(), median(a), quantile(a, 0.1),
                 quantile(a, 0.9), median(b), quantile(b, 0.1), quantile(b, 0.9), median(a) / median(b));
+    if (off != nullptr) std::printf("   %5.2f", median(a) / median(*off));
+    std::printf("\n");
   };
+  const Variant* off = nullptr;
+  for (const auto& v : variants) {
+    if (v->name == "off") off = v.get();
+  }
   std::printf("%d commits, pause %d ms, pivex %s\n", commits, pause_ms, pivex.c_str());
-  std::printf("%-30s %29s   %29s   %5s\n", "us from the confirming CR", "pivex: median p10 p90",
-              "floor: median p10 p90", "ratio");
-  row("new screen begins", pivex_shown, floor_shown);
-  row("whole screen, ready", pivex_ready, floor_ready);
+  std::printf("%-30s %29s   %29s   %5s%s\n", "us from the confirming CR", "pivex: median p10 p90",
+              "floor: median p10 p90", "ratio", off != nullptr ? "   x off" : "");
+  for (const auto& v : variants) {
+    const bool with_off = off != nullptr && v.get() != off;
+    row("tickets " + v->name + ": new screen begins", v->shown, floor_shown, with_off ? &off->shown : nullptr);
+    row("tickets " + v->name + ": whole screen", v->ready, floor_ready, with_off ? &off->ready : nullptr);
+  }
   if (trace) print_syscalls(log, commits);
-  if (std::getenv("PIVEX_BENCH_KEEP") == nullptr) fs::remove_all(dir);
   return 0;
 }
 

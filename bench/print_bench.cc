@@ -64,11 +64,14 @@ struct Streams {
     a4_sheets = job(a4_sheet_job);
   }
 
+  // The bytes printed since the last take (the port keeps every byte: its
+  // jobs are cut from them).
   std::string take() {
-    std::string bytes;
-    bytes.swap(port.bytes);
+    std::string bytes = port.bytes.substr(taken);
+    taken = port.bytes.size();
     return bytes;
   }
+  std::size_t taken = 0;
   std::string job(CardJob card_job) {
     card_job(ctx, CARD_JOB_SETUP);
     for (int c = 1; c <= MAX_CLASSES; ++c) card_job(ctx, static_cast<std::uint16_t>(c));

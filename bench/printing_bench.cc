@@ -3,6 +3,10 @@
 // the bytes, without the printer's own speed.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -54,6 +58,12 @@ FullEvent& full_event() {
   return *fe;
 }
 
+// Lets the port finish what it was handed (for the next iteration).
+void settle_port(platform::PrinterPort& port) {
+  (void)port;
+  usleep(300000);
+}
+
 void run_job(benchmark::State& state, CardJob job) {
   FullEvent& fe = full_event();
   for (auto _ : state) {
@@ -83,8 +93,39 @@ void BM_FlashTicket(benchmark::State& state) {
   }
 }
 
+// The card job of 1198 entries through the real printer port, as Pivex
+// hands it over: into a file (0) or to pivex-print as the print command (1,
+// PDF to /dev/null). The time is Pivex's own, from the set-up until the job
+// is handed over and the operator has the menu again; the printer's (or
+// pivex-print's) work goes on after it.
+void BM_CardFormJobThroughPort(benchmark::State& state) {
+  FullEvent& fe = full_event();
+  const char* base = std::getenv("PIVEX_BENCH_DIR");
+  const std::string file = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/pivex-card-job-" +
+                           std::to_string(getpid()) + ".prn";
+  const std::string value = state.range(0) == 0
+                                ? file
+                                : "|'" + std::string(PIVEX_BINARY_DIR) + "/pivex-print' > /dev/null";
+  auto port = platform::open_printer_port(value.c_str());
+  Printer printer(fe.settings, *port, [] { return std::uint16_t{0x1FE}; });
+  Context ctx = fe.ctx;
+  ctx.printer = &printer;
+  for (auto _ : state) {
+    card_form_job(ctx, CARD_JOB_SETUP);
+    for (int c = 1; c <= MAX_CLASSES; ++c) card_form_job(ctx, static_cast<std::uint16_t>(c));
+    card_form_job(ctx, CARD_JOB_FINISH);
+    state.PauseTiming();
+    settle_port(*port);
+    std::remove(file.c_str());
+    state.ResumeTiming();
+  }
+  port.reset();
+  std::remove(file.c_str());
+}
+
 }  // namespace
 
+BENCHMARK(BM_CardFormJobThroughPort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CardFormJob)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_A4SheetJob)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlankTicketJob)->Unit(benchmark::kMillisecond);

@@ -11,7 +11,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
-benches=(store_bench results_bench finish_bench station_bench reports_bench console_bench printing_bench iof_bench html_bench print_bench)
+benches=(store_bench results_bench finish_bench punch_finish_bench reports_bench console_bench printing_bench iof_bench html_bench print_bench)
 commits="${RACE_COMMITS:-1198}"
 
 bash "$root/scripts/deps.sh"
@@ -203,9 +203,9 @@ bare_n="$(value finish_bench $fb/runners:1198/last_place:0/pauses:0 bare_us)"
 shown_r="$(value finish_bench $fb/runners:1198/last_place:0/pauses:1 commit_us)"
 rank_only="$(value finish_bench $fb/runners:1198/last_place:0/pauses:1 rank_only_us)"
 sb=BM_PunchAtTheFinish
-punch_prompt="$(value station_bench $sb/0 prompt_us)"
-punch_auto="$(value station_bench $sb/1 auto_us)"
-punch_commit="$(value station_bench $sb/1 commit_us)"
+punch_prompt="$(value punch_finish_bench $sb/0 prompt_us)"
+punch_auto="$(value punch_finish_bench $sb/1 auto_us)"
+punch_commit="$(value punch_finish_bench $sb/1 commit_us)"
 rank_same="$(value results_bench BM_RankClassUnchanged/1198 real_time us)"
 rank_new="$(value results_bench BM_RankClassAllPlacesNew/1198 real_time us)"
 rank_disk="$(value results_bench BM_RankClassAllPlacesNewOnDisk/1198 real_time us)"

@@ -59,9 +59,13 @@ int main(int argc, char** argv) {
   pivex::platform::PosixFileSystem files;
   std::string bytes;
   int error = 0;
-  if (!files.read_whole(journal_file, bytes, error)) {
+  // A race day's journal grows with the day: read whatever its length (as
+  // far as memory takes it), never held to the import files' limit.
+  constexpr long long kAnyLength = 1LL << 62;
+  if (!files.read_whole_up_to(journal_file, kAnyLength, bytes, error)) {
     const std::string name = pivex::platform::to_utf8(journal_file);
-    std::fprintf(stderr, "pivex-journal: 記録ファイル %s を読めません: %s\n", name.c_str(), std::strerror(error));
+    std::fprintf(stderr, "pivex-journal: 記録ファイル %s を読めません: %s\n", name.c_str(),
+                 pivex::platform::file_error_text(error).c_str());
     return 1;
   }
   const pivex::JournalReading reading = pivex::read_journal(bytes, filter);

@@ -1,11 +1,19 @@
 // pivex-print: a printer stream of Pivex on standard input, PDF out.
 //
-//   pivex-print [--out FILE] [--width MM] [--length MM]
+//   pivex-print [--out FILE] [--width MM] [--length MM] [--paper a4]
 //
 // Meant to sit in front of a print queue:
 //   PIVEX_PRINTER='|pivex-print | lp -d QUEUE'
 // Each print job of Pivex starts the command once, so each job becomes one
 // PDF document and one job of the queue.
+//
+// The stream is read piece by piece and every page drawn as it is finished,
+// into a temporary file: the PDF goes out only once the whole stream has
+// been read and found to be a printer stream. A stream of which more than
+// half the bytes are neither characters nor commands (another program's
+// output, random bytes) is refused: a message, exit status 1, nothing
+// written; it is judged from its first 64 KiB on, so that a long one is
+// refused early.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,33 +22,46 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/event_files.h"
 #include "platform/safe_publish.h"
 #include "printout/pdf_writer.h"
 #include "printout/printer_stream.h"
+#include "printout/sheet_stack.h"
 
 namespace {
 
 using pivex::printout::Paper;
+using pivex::printout::PrintedPage;
+
+// The stream is judged once this much of it has been read, and after each
+// piece from then on.
+constexpr std::size_t kJudgeFrom = 1 << 16;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: pivex-print [--out FILE] [--width MM] [--length MM]\n"
+    "usage: pivex-print [--out FILE] [--width MM] [--length MM] [--paper a4]\n"
     "Reads a printer stream (ESC/P or PR201) on standard input and writes it as PDF\n"
     "on standard output, or into FILE.\n"
     "  --out FILE   write the PDF into FILE instead of standard output\n"
     "  --width MM   width of the paper (default 210, A4)\n"
-    "  --length MM  page length while the stream sets none (default 297, A4)\n";
+    "  --length MM  page length while the stream sets none (default 297, A4)\n"
+    "  --paper a4   every page on an upright A4 sheet: tickets and cards one below\n"
+    "               the other while they fit, for an A4 print queue\n";
 
 struct Options {
   const char* out = nullptr;
   Paper paper;
+  bool a4_sheets = false;
+  bool paper_size_given = false;
 };
 
 // A length in millimetres: a whole number from 50 to 1000.
@@ -69,7 +90,11 @@ int parse_options(int argc, char** argv, Options& options) {
     if (arg == "--out" && value != nullptr && *value != '\0') {
       options.out = value;
     } else if (arg == "--width" && parse_mm(value, options.paper.width)) {
+      options.paper_size_given = true;
     } else if (arg == "--length" && parse_mm(value, options.paper.length)) {
+      options.paper_size_given = true;
+    } else if (arg == "--paper" && value != nullptr && (std::string_view(value) == "a4" || std::string_view(value) == "A4")) {
+      options.a4_sheets = true;
     } else {
       std::fprintf(stderr, "pivex-print: wrong argument: %s\n", argv[i]);
       std::fputs(kUsage, stderr);
@@ -77,21 +102,17 @@ int parse_options(int argc, char** argv, Options& options) {
     }
     ++i;
   }
-  return 0;
-}
-
-bool read_all(int fd, std::string& out) {
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      out.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      return true;
-    } else if (errno != EINTR) {
-      return false;
-    }
+  if (options.a4_sheets && options.paper_size_given) {
+    std::fputs("pivex-print: --paper a4 takes no --width or --length\n", stderr);
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
   }
+  if (options.a4_sheets) {
+    options.paper.width = pivex::printout::A4_WIDTH;
+    options.paper.length = pivex::printout::A4_LENGTH;
+    options.paper.longest = pivex::printout::A4_LENGTH;
+  }
+  return 0;
 }
 
 // The file standard output was opened on, when it is a plain file: its
@@ -116,6 +137,54 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+
+// More than half the bytes read are no character and no command.
+bool mostly_unknown(const pivex::printout::StreamCounts& counts) {
+  return counts.unknown_bytes * 2 > counts.bytes;
+}
+
+void refuse(const pivex::printout::StreamCounts& counts) {
+  std::fprintf(stderr,
+               "pivex-print: not a printer stream: %zu of the first %zu bytes are no character and no "
+               "command; nothing printed\n",
+               counts.unknown_bytes, counts.bytes);
+}
+
+// The PDF made in a temporary file goes to `fd`.
+bool copy_out(std::FILE* from, int fd) {
+  if (std::fflush(from) != 0 || std::fseek(from, 0, SEEK_SET) != 0) return false;
+  char buffer[65536];
+  for (;;) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, from);
+    if (n > 0 && !write_all(fd, std::string_view(buffer, n))) return false;
+    if (n < sizeof buffer) return std::ferror(from) == 0;
+  }
+}
+
+// The PDF of `from` published at `destination` (platform/safe_publish.h),
+// copied piece by piece. False with errno set, nothing left behind.
+bool publish_out(std::FILE* from, const char* destination) {
+  if (!pivex::platform::may_replace(destination)) return false;
+  std::string temporary;
+  const int fd = pivex::platform::create_beside(destination, temporary);
+  if (fd < 0) return false;
+  bool ok = copy_out(from, fd) && fsync(fd) == 0;
+  int saved = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && pivex::platform::rename_into_place(temporary, destination)) return true;
+  if (ok) saved = errno;
+  unlink(temporary.c_str());
+  errno = saved;
+  return false;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,24 +195,73 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  std::string stream;
-  if (!read_all(STDIN_FILENO, stream)) {
-    std::fprintf(stderr, "pivex-print: cannot read standard input: %s\n", std::strerror(errno));
+  const std::unique_ptr<std::FILE, FileCloser> pdf_file(std::tmpfile());
+  if (!pdf_file) {
+    std::fprintf(stderr, "pivex-print: cannot make a temporary file: %s\n", std::strerror(errno));
     return kExitFailed;
   }
-  const pivex::printout::PrintedJob job = pivex::printout::interpret_stream(stream, options.paper);
-  if (job.unknown_bytes > 0) {
-    std::fprintf(stderr, "pivex-print: %zu unknown byte(s) skipped, the first at offset %zu\n",
-                 job.unknown_bytes, job.first_unknown);
+  std::FILE* pdf_out = pdf_file.get();
+  pivex::printout::PdfDocument document([pdf_out](std::string_view bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), pdf_out) == bytes.size();
+  });
+  bool drawn = true;
+  auto draw = [&document, &drawn](PrintedPage&& page) {
+    if (drawn) drawn = document.add_page(page);
+  };
+  std::optional<pivex::printout::SheetStack> sheets;
+  if (options.a4_sheets) sheets.emplace(pivex::printout::A4_WIDTH, pivex::printout::A4_LENGTH, draw);
+  pivex::printout::StreamInterpreter interpreter(options.paper, [&sheets, &draw](PrintedPage&& page) {
+    if (sheets) {
+      sheets->add(std::move(page));
+    } else {
+      draw(std::move(page));
+    }
+  });
+
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::fprintf(stderr, "pivex-print: cannot read standard input: %s\n", std::strerror(errno));
+      return kExitFailed;
+    }
+    if (n == 0) break;
+    interpreter.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    const pivex::printout::StreamCounts& counts = interpreter.counts();
+    if (counts.bytes >= kJudgeFrom && mostly_unknown(counts)) {
+      refuse(counts);
+      return kExitFailed;
+    }
   }
-  if (job.pages_dropped > 0) {
-    std::fprintf(stderr, "pivex-print: %zu page(s) past the first %zu not printed\n", job.pages_dropped,
+  interpreter.finish();
+  if (sheets) sheets->finish();
+  const pivex::printout::StreamCounts& counts = interpreter.counts();
+  if (mostly_unknown(counts)) {
+    refuse(counts);
+    return kExitFailed;
+  }
+  if (counts.unknown_bytes > 0) {
+    std::fprintf(stderr, "pivex-print: %zu unknown byte(s) skipped, the first at offset %zu\n",
+                 counts.unknown_bytes, counts.first_unknown);
+  }
+  if (counts.pages_dropped > 0) {
+    std::fprintf(stderr, "pivex-print: %zu page(s) past the first %zu not printed\n", counts.pages_dropped,
                  pivex::printout::MAX_PAGES);
   }
-  if (job.pages.empty()) {
+  if (counts.texts_dropped > 0) {
+    std::fprintf(stderr, "pivex-print: %zu character(s) past the %zu a page or the %zu a job holds not printed\n",
+                 counts.texts_dropped, pivex::printout::MAX_TEXTS_PER_PAGE, pivex::printout::MAX_TEXTS_PER_JOB);
+  }
+  if (counts.pages == 0) {
     // A set-up alone puts nothing on paper: no document, no sheet ejected.
     std::fputs("pivex-print: nothing to print\n", stderr);
     return kExitOk;
+  }
+  std::string error;
+  if (!document.finish(error) || !drawn) {
+    std::fprintf(stderr, "pivex-print: %s\n", error.empty() ? "the PDF could not be made" : error.c_str());
+    return kExitFailed;
   }
 
   // Never into a file of an event, whatever name leads there: --out by its
@@ -154,26 +272,15 @@ int main(int argc, char** argv) {
                  options.out != nullptr ? options.out : "standard output");
     return kExitFailed;
   }
-  std::string pdf;
-  std::string error;
-  const bool written = pivex::printout::write_pdf(
-      job,
-      [&](std::string_view bytes) {
-        if (options.out != nullptr) {
-          pdf.append(bytes);
-          return true;
-        }
-        return write_all(STDOUT_FILENO, bytes);
-      },
-      error);
+  // Into --out by a new file under a name nobody has, renamed over the
+  // name given: never written through a link planted there.
+  const bool written = options.out == nullptr ? copy_out(pdf_out, STDOUT_FILENO) : publish_out(pdf_out, options.out);
   if (!written) {
-    std::fprintf(stderr, "pivex-print: %s\n", error.c_str());
-    return kExitFailed;
-  }
-  // A new file under a name nobody has, then renamed over the name given:
-  // never written through a link planted there.
-  if (options.out != nullptr && !pivex::platform::publish_file(options.out, pdf)) {
-    std::fprintf(stderr, "pivex-print: cannot write %s: %s\n", options.out, std::strerror(errno));
+    if (options.out != nullptr) {
+      std::fprintf(stderr, "pivex-print: cannot write %s: %s\n", options.out, std::strerror(errno));
+    } else {
+      std::fputs("pivex-print: the output could not be written\n", stderr);
+    }
     return kExitFailed;
   }
   return kExitOk;

@@ -18,6 +18,7 @@
 #include "platform/sjis_text.h"
 #include "platform/visible_text.h"
 #include "platform/terminal.h"
+#include "console/printout_watch.h"
 #include "printing/printer.h"
 #include "reports/report_prompts.h"
 #include "results/class_ranking.h"
@@ -32,6 +33,9 @@
 
 namespace pivex {
 namespace {
+
+// How long the end of the program waits for printouts still under way.
+constexpr int kPrintoutsAtEndMillis = 10000;
 
 // Told before the screen starts, and waited for: every printout of the run
 // would otherwise wait for a printer that never becomes ready.
@@ -156,11 +160,19 @@ int run_program(int argc, char** argv) {
   // held stale ones (a power cut after a commit's own flush).
   if (places_rewritten > 0) note_places_rederived(&journal, places_rewritten);
   journal.settle();
+  // Printouts go on while a key is awaited, on every screen; one that
+  // failed is told on the message line at once.
+  printer.set_journal(&journal);
+  console.set_watch_task(printout_watch(console, printer));
 
   stations.attach(console);
   ctx.station = stations.desk();
   console.console_start();
   main_menu(ctx);
+  // The printouts still under way are waited for (a print command at most
+  // its time limit); what fails now is journalled.
+  console.set_watch_task(nullptr);
+  printer.finish_jobs(kPrintoutsAtEndMillis);
   note_program_end(&journal);
   journal.settle();
   console.console_finish();

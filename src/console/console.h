@@ -35,6 +35,9 @@ struct Event;
 /// between the bytes of one key or of keys that come in a burst.
 inline constexpr int QUIET_TIME_MS = 30;
 
+/// How often the watch task runs while a key is awaited.
+inline constexpr int WATCH_INTERVAL_MS = 50;
+
 /// Something besides the keyboard that a key wait watches: a punching
 /// station. Its records are taken as they come, whatever screen is open.
 class KeyWaitSource {
@@ -83,9 +86,10 @@ class Console {
   void cursor_left(int columns);        // "\033[%dD"
   void bell();                          // 0x07
   void flush();
-  /// Until the next key is read, `flush` and `blank_field` leave the output
-  /// in the stream, so that a screen drawn in one go reaches the terminal in
-  /// one write when the key is awaited; the picture is the same.
+  /// Until the next key is awaited, `flush`, `blank_field` and a `poll_key`
+  /// leave the output in the stream, so that a screen drawn in one go
+  /// reaches the terminal in one write when the key is awaited; the picture
+  /// is the same.
   void hold_flushes_until_key() { flushes_held_ = true; }
 
   // ---- Screen output --------------------------------------------------------
@@ -148,6 +152,11 @@ class Console {
   /// Work done at a wait for a key once no key has come for QUIET_TIME_MS
   /// (before the idle task); none when empty.
   void set_quiet_task(std::function<void()> task) { quiet_task_ = std::move(task); }
+  /// Work that goes on while a key is awaited: once the output is flushed
+  /// (before the quiet task), then every WATCH_INTERVAL_MS until the key
+  /// comes, for as long as it returns true (something is still under way:
+  /// the printouts). None when empty.
+  void set_watch_task(std::function<bool()> task) { watch_task_ = std::move(task); }
   /// A source watched with the keyboard at every wait for a key (null:
   /// the keyboard alone, as always).
   void set_wait_source(KeyWaitSource* source) { wait_source_ = source; }
@@ -233,6 +242,7 @@ class Console {
   std::array<std::uint8_t, platform::KEY_TABLE_SIZE> saved_keys_{};
   std::function<void()> idle_task_;
   std::function<void()> quiet_task_;
+  std::function<bool()> watch_task_;
   KeyWaitSource* wait_source_ = nullptr;
   std::uint64_t keys_read_ = 0;
   bool flushes_held_ = false;

@@ -1,6 +1,7 @@
 // The key reader and the PC-98 key programming.
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "console/console.h"
 #include "platform/sjis_text.h"
@@ -33,21 +34,48 @@ KeyCode Console::get_key(bool wait, bool flush) {
 }
 
 KeyCode Console::read_one_key(bool wait, bool flush) {
-  flushes_held_ = false;
-  io_.flush();
+  // A poll that does not wait (the printer's look for ESC) leaves a screen
+  // held back as it is: it goes out when the key is awaited.
+  if (wait || !flushes_held_) {
+    flushes_held_ = false;
+    io_.flush();
+  }
   unsigned char b;
   if (wait) {
     if (flush) io_.discard_typeahead();
-    // The screen is out and the key awaited: a quiet moment first, then the
-    // idle work, before the key is taken.
+    // The screen is out and the key awaited: what goes on by itself first
+    // (the printouts), a quiet moment, then the idle work, before the key
+    // is taken.
+    bool watching = watch_task_ && watch_task_();
     if (quiet_task_ && !io_.byte_within(QUIET_TIME_MS)) quiet_task_();
     if (idle_task_) idle_task_();
     if (wait_source_ != nullptr) {
+      // The station and the printouts: while printouts are under way the
+      // wait wakes at least every WATCH_INTERVAL_MS for them; the station
+      // is served when its descriptor is readable or its own limit passed.
+      auto station_due = std::chrono::steady_clock::time_point::max();
       for (;;) {
-        const auto w = io_.wait_key_or(wait_source_->wait_descriptors(), wait_source_->wait_limit_ms());
+        const int limit = wait_source_->wait_limit_ms();
+        if (limit >= 0 && station_due == std::chrono::steady_clock::time_point::max()) {
+          station_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+        }
+        int timeout = limit;
+        if (watching && (timeout < 0 || timeout > WATCH_INTERVAL_MS)) timeout = WATCH_INTERVAL_MS;
+        const auto w = io_.wait_key_or(wait_source_->wait_descriptors(), timeout);
         if (w == platform::ConsoleIo::Wait::Key) break;
+        if (watching) watching = watch_task_();
+        if (w == platform::ConsoleIo::Wait::Timeout && std::chrono::steady_clock::now() < station_due) continue;
+        station_due = std::chrono::steady_clock::time_point::max();
         if (wait_source_->serve()) return KEY_STATION;
       }
+    }
+    while (watching) {
+      // A stream that cannot wait (it answers at once) is not watched in a
+      // loop: the key is read.
+      const auto asked = std::chrono::steady_clock::now();
+      if (io_.byte_within(WATCH_INTERVAL_MS)) break;
+      if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(WATCH_INTERVAL_MS / 2)) break;
+      watching = watch_task_();
     }
     b = io_.read_byte();
   } else {

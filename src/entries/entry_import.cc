@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "platform/file_io.h"
 #include "platform/sjis_text.h"
+#include "platform/visible_text.h"
 #include "entries/class_import.h"
 #include "store/event_store.h"
 #include "entries/import_encoding.h"
@@ -49,6 +50,36 @@ int prelim_class_of(const ClassArea& area, std::string selector) {
     x = next_matching_class(area, x, selector, SEL_PRE);
   }
   return is_class_index(x) ? x : 0;
+}
+
+// What `copy_text_field` keeps of `source` with `budget`, and with no
+// budget at all; they differ when the field was cut.
+std::string kept_text(std::string_view source, std::size_t budget) {
+  std::vector<char> field(budget + 2, '\0');
+  copy_text_field(field.data(), field.size(), source, budget);
+  return std::string(field.data());
+}
+
+// One line of the listing for each field of the entry that its record
+// cannot hold whole: the entry, the field, the text and what is kept.
+void show_cut_fields(StartupDialogue& out, long number, const std::vector<std::string>& f) {
+  static const std::string kCut = platform::to_sjis("\t切り詰め: #");
+  static const std::string kKept = platform::to_sjis(" バイトまで: ");
+  static const struct {
+    std::size_t field;
+    std::size_t budget;
+    std::string what;
+  } kFields[] = {{1, NAME_BUDGET, platform::to_sjis(" 名前 ")},
+                 {2, READING_BUDGET, platform::to_sjis(" ふりがな ")},
+                 {6, CLUB_BUDGET, platform::to_sjis(" 所属 ")},
+                 {7, PREFECTURE_BUDGET, platform::to_sjis(" 県名 ")}};
+  for (const auto& k : kFields) {
+    const std::string_view source = f[k.field];
+    const std::string kept = kept_text(source, k.budget);
+    if (kept == kept_text(source, source.size() * 2)) continue;
+    out.print(kCut + std::to_string(number) + k.what + "\"" + platform::visible_text(source) + "\" " +
+              std::to_string(k.budget) + kKept + "\"" + platform::visible_text(kept) + "\"\n");
+  }
 }
 
 }  // namespace
@@ -148,6 +179,7 @@ StatusCode import_entry_line(const ImportTarget& to, std::string_view text) {
   r.age = static_cast<std::uint8_t>(read_integer(f[5]) & 0xFF);
   copy_field(r.club, f[6], CLUB_BUDGET);
   copy_field(r.prefecture, f[7], PREFECTURE_BUDGET);
+  show_cut_fields(out, number, f);
 
   // The slot is filled from the record once the record is in the file; a
   // write that fails leaves slot and counters as they were.

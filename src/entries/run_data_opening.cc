@@ -31,7 +31,7 @@ StatusCode create_run_data(RunDataFile& file, Event& event, const Settings& sett
 
   int error = 0;
   if (!file.create_file(temporary, error)) {
-    show_run_data_open_error(out, files, name, error);
+    show_run_data_open_error(out, files, temporary, error);
     return E_FATAL;
   }
   long written = 0;
@@ -87,8 +87,13 @@ StatusCode open_run_data(RunDataFile& file, Event& event, const Settings& settin
       return status;
     }
     if (told) {
-      // The operator reads what the start-up undid or put back.
+      // The operator reads what the start-up undid or put back; only then
+      // is the intent cleared, so that a cut before never leaves it untold.
       out.wait_key();
+      if (int error = 0; !file.intent().acknowledge_repair(error)) {
+        show_run_data_open_error(out, files, file.event_files().name(platform::EventFile::intent), error);
+        return E_WRITE;
+      }
       if (const StatusCode status = reload_run_data(file, event, settings, out); status != ST_OK) return status;
     }
     const EntryLoad loaded = load_entries(file, event, settings, out);

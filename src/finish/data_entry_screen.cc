@@ -189,17 +189,63 @@ void draw_screen(Context& ctx) {
 
 // The end of a commit's wait for the disk (finish/result_commit.h, step 4):
 // before anything of the next screen is shown, or a ticket printed. Its
-// error shows with the new screen.
-void make_durable(DataEntryState& state) {
+// error shows with the new screen. The ticket made at the confirmation may
+// leave from now on: it goes out as the screen waits for the next key.
+void make_durable(Context& ctx, DataEntryState& state) {
   state.commit->make_durable();
+  if (ctx.printer != nullptr) ctx.printer->release_jobs();
   if (const StatusCode e = state.commit->take_error(); e != 0 && state.pending_error == 0) state.pending_error = e;
 }
 
-// The confirmed commit: steps 1 to 3 of the commit, the flush follows in
-// `make_durable`: at once when a printer is set, else once the new screen
-// is drawn but not yet shown, so that the disk works while the screen is
-// built. Returns E_WRITE when the record itself could not be written
-// (nothing has changed then).
+// What the flash ticket of the committed stage is, for the journal and the
+// message line when it cannot be printed.
+PrintJobLabel ticket_label(const Event& event, int stage) {
+  static const std::string kTicket = platform::to_sjis("速報");
+  const EntryRecord& record = event.current_record;
+  const StageResult& part = record.stage[static_cast<std::size_t>(stage)];
+  PrintJobLabel label;
+  label.what = kTicket;
+  label.facts.entry_number = record.entry_number;
+  if (is_class_index(part.class_index)) label.facts.class_name = std::string(class_name(event.cls(part.class_index)));
+  label.facts.stage = stage;
+  label.facts.name = std::string(field_text(record.name));
+  return label;
+}
+
+// F2 at the entry code: every printout that failed is printed again.
+void reprint_kept(Context& ctx) {
+  static const std::string kNothing = platform::to_sjis("再印刷するものはありません");
+  static const std::string kSent = platform::to_sjis("件を再印刷します");
+  static const std::string kStopped = platform::to_sjis("再印刷を中止しました");
+  Console& con = *ctx.console;
+  if (ctx.printer == nullptr || ctx.printer->kept_jobs().empty()) {
+    con.show_notice(kNothing);
+    return;
+  }
+  const std::size_t count = ctx.printer->kept_jobs().size();
+  const StatusCode status = ctx.printer->print_kept_jobs();
+  // The printouts took the set-up of the next ticket with them: it is sent
+  // again.
+  if (!tickets_start_off(ctx)) ctx.printer->printer_setup(SETUP_TICKETS);
+  con.show_notice(status == ST_OK ? std::to_string(count) + kSent : kStopped);
+}
+
+// F2 is labelled while failed printouts are kept.
+void show_reprint_key(Context& ctx, DataEntryState& state) {
+  static const std::string kReprint = platform::to_sjis("再印 ");
+  const bool kept = ctx.printer != nullptr && !ctx.printer->kept_jobs().empty();
+  if (kept == state.reprint_key_shown) return;
+  Console& con = *ctx.console;
+  con.set_function_key(2, kept ? std::string_view(kReprint) : std::string_view());
+  con.show_function_key_line();
+  state.reprint_key_shown = kept;
+}
+
+// The confirmed commit: steps 1 to 3 of the commit; the flush follows in
+// `make_durable`, once the new screen is drawn but not yet shown, so that
+// the disk works while the screen is built. The ticket is made now and held
+// in memory until then. Returns E_WRITE when the record itself could not be
+// written (nothing has changed then).
 StatusCode confirm_result(Context& ctx, DataEntryState& state) {
   Event& event = *ctx.event;
   Console& con = *ctx.console;
@@ -210,12 +256,15 @@ StatusCode confirm_result(Context& ctx, DataEntryState& state) {
   state.committed = true;
   event.counters.last_entry_number = state.entry_number;
 
-  // With a printer the commit's wait ends now: a ticket, or the printer
-  // set-up of the next drawing, can wait on the printer (and show the
-  // screen while it waits); the result cannot.
   const bool printer =
       ctx.printer != nullptr && ctx.printer->printer_settings().printer_type != PrinterType::None;
-  if (printer) make_durable(state);
+  if (printer && state.print_on) {
+    // A printer that would keep the ticket waiting (and show the screen
+    // while it waits) gets it only once the result is on the disk.
+    if (!ctx.printer->ready_now()) make_durable(ctx, state);
+    ctx.printer->hold_jobs();
+    ctx.printer->set_job_label(ticket_label(event, state.stage));
+  }
   if (state.print_on) {
     if (printer) print_flash_ticket(ctx, event.current_record.stage[k]);
   } else {
@@ -246,6 +295,7 @@ StatusCode data_entry_screen(Context& ctx) {
   }
   con.hide_function_key_line();
   con.set_function_key(1, "");
+  if (state.reprint_key_shown) con.set_function_key(2, "");
   return 0;
 }
 
@@ -275,7 +325,7 @@ StatusCode data_entry_pass(Context& ctx, DataEntryState& state) {
     con.clear_message_line();
     // The screen is drawn but not yet shown: the commit that led to it waits
     // for the disk now, and any error of that shows with the screen.
-    make_durable(state);
+    make_durable(ctx, state);
     bool shown_above = true;
     if (state.pending_error != 0) {
       con.show_error(state.pending_error);
@@ -312,10 +362,15 @@ StatusCode data_entry_pass(Context& ctx, DataEntryState& state) {
       if (open_punch(ctx, state, *desk, punch) != 0) continue;
     } else {
       do {
+        show_reprint_key(ctx, state);
         con.draw_clock();
         if (desk != nullptr) desk->arm(con.keys_read());
         r = read_entry(ctx, state);
         if (desk != nullptr) desk->disarm();
+        if (r == KEY_F2) {
+          reprint_kept(ctx);
+          show_reprint_key(ctx, state);
+        }
       } while (r != 0 && r != ST_LEAVE_SCREEN && r != KEY_STATION);
       if (r == ST_LEAVE_SCREEN) return r;
       if (r == KEY_STATION) continue;  // the station's reading or message: the next cycle shows it

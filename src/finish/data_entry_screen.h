@@ -27,6 +27,7 @@ struct DataEntryState {
   StatusCode pending_error = 0;  // a file error to show once the screen is drawn again
   std::string pending_notice;    // a station reading's problem (Shift-JIS), shown likewise
   ResultCommit* commit = nullptr;  // the screen's commit protocol (finish/result_commit.h)
+  bool reprint_key_shown = false;  // F2 is labelled: failed printouts are kept
 };
 
 /// The field table of the runner part of the screen (ids 0x0601..0x0607),

@@ -30,7 +30,7 @@
 //   6. They are synced once no key has come for QUIET_TIME_MS, when the
 //      screen is left, before any report, export or card job reads the file
 //      (`RunDataFile::reopen_run_data`), and at the end of the program.
-//      The journal's line of the commit (store/journal.h) is kept in memory
+//      The journal's line of the commit (journal/journal.h) is kept in memory
 //      at step 3, appended to its file at step 5 and synced at step 6.
 //      Cut between 4 and the end of 6: places and fixed marks of other
 //      runners may be stale on the disk, never a result. The next start

@@ -10,6 +10,11 @@ template <typename Special>
 void append_escaped(std::string& out, std::string_view utf8, std::string_view control, Special special) {
   std::size_t plain = 0;
   for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b >= 0x20 && b != 0x7F && b != 0xC2 && b != '&' && b != '<' && b != '>' && b != '"' && b != '\'') {
+      ++i;  // the common case: nothing to do
+      continue;
+    }
     const std::size_t n = control_character_at(utf8, i);
     const char* with = n == 0 ? special(utf8[i]) : nullptr;
     if (n == 0 && with == nullptr) {

@@ -48,6 +48,10 @@ bool Journal::open(const std::string& name, const platform::File* guarded) {
   if (file_ && guarded != nullptr && file_->is_same_file(*guarded)) file_.reset();
   const long long size = file_ ? files_.file_size(name) : -1;
   end_ = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+  // A line a cut stopped half way (the journal of a run that ended so) is
+  // ended before the first new line, so that it never takes the new one in.
+  std::uint8_t last = '\n';
+  if (file_ && end_ > 0 && file_->read_at(end_ - 1, &last, 1) == 1 && last != '\n') torn_ = true;
   return file_ != nullptr;
 }
 

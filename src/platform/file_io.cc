@@ -244,7 +244,8 @@ std::unique_ptr<File> PosixFileSystem::create(const std::string& name, int& erro
 }
 
 std::unique_ptr<File> PosixFileSystem::open_append(const std::string& name, int& error) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  // Read as well: the journal looks at how its last line ended.
+  const int fd = ::open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = errno;
     return nullptr;
@@ -290,6 +291,11 @@ std::unique_ptr<File> PosixFileSystem::open_read_write(const std::string& name, 
 }
 
 bool PosixFileSystem::read_whole(const std::string& name, std::string& contents, int& error) {
+  return read_whole_up_to(name, IMPORT_FILE_LIMIT, contents, error);
+}
+
+bool PosixFileSystem::read_whole_up_to(const std::string& name, long long limit, std::string& contents,
+                                       int& error) {
   // Non-blocking, so that a FIFO with no writer is refused instead of
   // waiting for one forever.
   const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -306,7 +312,7 @@ bool PosixFileSystem::read_whole(const std::string& name, std::string& contents,
   if (::fstat(fd, &st) != 0) return refuse(errno);
   if (S_ISDIR(st.st_mode)) return refuse(EISDIR);
   if (!S_ISREG(st.st_mode)) return refuse(ERROR_NOT_REGULAR_FILE);
-  if (st.st_size > IMPORT_FILE_LIMIT) return refuse(ERROR_FILE_TOO_LARGE);
+  if (st.st_size > limit) return refuse(ERROR_FILE_TOO_LARGE);
   contents.clear();
   char buffer[8192];
   for (;;) {
@@ -318,7 +324,7 @@ bool PosixFileSystem::read_whole(const std::string& name, std::string& contents,
     if (got == 0) break;
     contents.append(buffer, static_cast<std::size_t>(got));
     // A file that grows while it is read is held to the same limit.
-    if (static_cast<long long>(contents.size()) > IMPORT_FILE_LIMIT) {
+    if (static_cast<long long>(contents.size()) > limit) {
       contents.clear();
       return refuse(ERROR_FILE_TOO_LARGE);
     }

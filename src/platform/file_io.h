@@ -206,6 +206,9 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<File> open_side_file(const std::string& name, SideOpen how,
                                        const std::vector<FileIdentity>& others, int& error) override;
   bool read_whole(const std::string& name, std::string& contents, int& error) override;
+  /// As `read_whole`, with `limit` bytes in place of IMPORT_FILE_LIMIT (a
+  /// race day's journal, which has no bound of its own).
+  bool read_whole_up_to(const std::string& name, long long limit, std::string& contents, int& error);
   bool replace(const std::string& from, const std::string& to, int& error) override;
   bool remove(const std::string& name) override;
   std::unique_ptr<FileLock> try_lock(const std::string& name, int& error) override;

@@ -1,5 +1,8 @@
-// The real printer port: a printer device, a file or a print command.
+// The real printer port: a printer device, a file or a print command, each
+// fed from the spool of printouts in memory.
 #include "platform/printer_port.h"
+
+#include "platform/sjis_text.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,39 +15,41 @@
 
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pivex::platform {
 
 namespace {
 
+using SteadyClock = std::chrono::steady_clock;
+
 // How long a status call may wait for a printer that cannot take a byte,
 // so that the readiness wait does not spin.
 constexpr int kWaitMillis = 20;
-// A print command that has ended is started again after this pause, so that
-// a command that fails at once is not started hundreds of times a second.
-constexpr auto kRestartPause = std::chrono::seconds(1);
+// A printout still being made is handed over block by block from this size
+// on, so that a long list neither waits for its end nor fills the memory.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+// Bytes that may wait in the spool for a destination that does not take
+// them; past this the port is not ready.
+constexpr std::size_t kSpoolLimit = 1024 * 1024;
 
 void pause_briefly() {
   timespec ts{0, kWaitMillis * 1000000L};
   nanosleep(&ts, nullptr);
 }
 
-// Waits up to kWaitMillis for `fd` to take bytes. Returns 1 (writable),
-// 0 (not now) or -1 (the other end is gone or failed).
-int wait_writable(int fd) {
+// Waits up to `millis` for `fd` to take bytes.
+void wait_writable(int fd, int millis) {
   pollfd p{fd, POLLOUT, 0};
-  const int n = poll(&p, 1, kWaitMillis);
-  if (n < 0) return errno == EINTR ? 0 : -1;
-  if (n == 0) return 0;
-  if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return -1;
-  return (p.revents & POLLOUT) ? 1 : 0;
+  if (poll(&p, 1, millis) < 0 && errno != EINTR) pause_briefly();
 }
 
-// write(2) of one byte with SIGPIPE held back: a FIFO whose reader has gone
-// raises SIGPIPE, which would end the program; here it is only EPIPE.
-ssize_t write_without_sigpipe(int fd, const std::uint8_t* byte) {
+// write(2) with SIGPIPE held back: a FIFO whose reader has gone raises
+// SIGPIPE, which would end the program; here it is only EPIPE.
+ssize_t write_without_sigpipe(int fd, const char* data, std::size_t size) {
   sigset_t pipe_set;
   sigset_t old_set;
   sigemptyset(&pipe_set);
@@ -53,7 +58,7 @@ ssize_t write_without_sigpipe(int fd, const std::uint8_t* byte) {
   sigpending(&pending);
   const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
   pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
-  const ssize_t n = write(fd, byte, 1);
+  const ssize_t n = write(fd, data, size);
   const int saved = errno;
   if (n < 0 && saved == EPIPE && !was_pending) {
     const timespec zero{0, 0};
@@ -64,8 +69,8 @@ ssize_t write_without_sigpipe(int fd, const std::uint8_t* byte) {
   return n;
 }
 
-// A printer device (or a FIFO standing in for one), opened without
-// blocking. Missing or failing devices are opened again while waited on.
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
 // A descriptor just opened for printing that leads to a kept file is closed
 // again before a byte is written; -1 then.
 int unless_kept(int fd, const KeptFileCheck& is_kept) {
@@ -76,32 +81,193 @@ int unless_kept(int fd, const KeptFileCheck& is_kept) {
   return fd;
 }
 
-class DevicePort : public PrinterPort {
+// The printouts in memory, in order: the one being made (`current_`), and
+// those handed over (`queue_`), of which the last may still be growing
+// (block by block) while it is being made. Each kind of destination moves
+// the head of the queue on in `advance`.
+class SpoolPort : public PrinterPort {
  public:
-  DevicePort(std::vector<std::string> paths, KeptFileCheck is_kept)
-      : paths_(std::move(paths)), is_kept_(std::move(is_kept)) {}
-  ~DevicePort() override { close_device(); }
-
   bool is_ready() override {
-    if (fd_ < 0 && !open_device()) {
+    if (!reachable()) {
       pause_briefly();
       return false;
     }
-    const int w = wait_writable(fd_);
-    if (w < 0) close_device();
-    return w > 0;
-  }
-
-  bool put_byte(std::uint8_t byte) override {
-    if (fd_ < 0) return false;
-    const ssize_t n = write_without_sigpipe(fd_, &byte);
-    if (n == 1) return true;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
-    close_device();  // unplugged, switched off or reader gone: look for it again
+    if (!backed_up()) return true;
+    advance();
+    if (!backed_up()) return true;
+    wait_briefly();
     return false;
   }
 
+  bool put_byte(std::uint8_t byte) override {
+    if (!opened()) return false;
+    current_.push_back(static_cast<char>(byte));
+    if (current_.size() >= kBlockBytes && held_from_ == 0) hand_over(false);
+    return true;
+  }
+
+  std::uint64_t end_job() override {
+    if (current_.empty() && !(!queue_.empty() && !queue_.back().ended)) return 0;
+    const std::uint64_t id = hand_over(true);
+    if (held_from_ == 0) advance();
+    return id;
+  }
+
+  void hold_jobs() override {
+    if (held_from_ == 0) held_from_ = next_id_;
+  }
+  void release_jobs() override { held_from_ = 0; }
+
+  bool pump() override {
+    if (!queue_.empty()) advance();
+    return !queue_.empty();
+  }
+
+  std::vector<PrintJobOutcome> take_outcomes() override { return std::exchange(outcomes_, {}); }
+
+  void finish(int timeout_ms) override {
+    release_jobs();
+    // What was begun but never ended (the ticket set-up of the finish
+    // screen's last drawing) goes to a printer or file as every byte did;
+    // a print command gets no job of it.
+    if (prints_unended()) {
+      end_job();
+    } else {
+      current_.clear();
+      if (!queue_.empty() && !queue_.back().ended) queue_.back().ended = true;
+    }
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      advance();
+      if (queue_.empty() || SteadyClock::now() >= deadline) break;
+      wait_briefly();
+    }
+    give_up();
+    while (!queue_.empty()) fail_head(to_sjis("終了までに印刷できませんでした"));
+  }
+
+ protected:
+  struct Job {
+    std::uint64_t id = 0;
+    std::string bytes;
+    std::size_t sent = 0;
+    bool ended = false;  // its last byte is in `bytes`
+  };
+
+  // Whether the destination can be reached now (a device or file opened).
+  virtual bool reachable() = 0;
+  // Whether it was opened (by the status call before).
+  virtual bool opened() const = 0;
+  // Moves the head of the queue on without waiting.
+  virtual void advance() = 0;
+  // Waits a few milliseconds for the destination (not longer).
+  virtual void wait_briefly() { pause_briefly(); }
+  // Whether a destination that takes nothing counts as not ready.
+  virtual bool stalls() const { return true; }
+  // Stops what is under way for the head (the end of the program).
+  virtual void give_up() {}
+  // Whether a printout never ended is sent at the end of the program.
+  virtual bool prints_unended() const { return true; }
+
+  // The head of the queue, when it may be written (not held).
+  Job* head() {
+    if (queue_.empty()) return nullptr;
+    Job& job = queue_.front();
+    if (held_from_ != 0 && job.id >= held_from_) return nullptr;
+    return &job;
+  }
+  void progressed() { last_progress_ = SteadyClock::now(); }
+  SteadyClock::time_point last_progress() const { return last_progress_; }
+  void finish_head(bool printed, std::string why) {
+    Job& job = queue_.front();
+    unsent_ -= job.bytes.size() - job.sent;
+    outcomes_.push_back({job.id, printed, std::move(why), printed ? std::string() : std::move(job.bytes)});
+    queue_.pop_front();
+    progressed();
+  }
+  void fail_head(std::string why) { finish_head(false, std::move(why)); }
+  // `n` more bytes of the head were taken.
+  void sent(Job& job, std::size_t n) {
+    job.sent += n;
+    unsent_ -= n;
+    progressed();
+  }
+
  private:
+  // The bytes made so far go to the queue: a new job, or more of the last
+  // one while it is still being made.
+  std::uint64_t hand_over(bool ends) {
+    if (queue_.empty() || queue_.back().ended) {
+      if (unsent_ == 0) progressed();  // the stall is counted from here
+      queue_.push_back(Job{next_id_++, {}, 0, false});
+    }
+    Job& job = queue_.back();
+    unsent_ += current_.size();
+    if (job.bytes.empty()) {
+      job.bytes = std::move(current_);
+    } else {
+      job.bytes += current_;
+    }
+    current_.clear();
+    job.ended = ends;
+    return job.id;
+  }
+
+  // Bytes wait that the destination has not taken for a while, or too many.
+  bool backed_up() const {
+    if (unsent_ > kSpoolLimit) return true;
+    return stalls() && unsent_ > 0 && SteadyClock::now() - last_progress_ > std::chrono::milliseconds(STALL_MILLIS);
+  }
+
+  std::string current_;
+  std::deque<Job> queue_;
+  std::vector<PrintJobOutcome> outcomes_;
+  std::size_t unsent_ = 0;
+  std::uint64_t next_id_ = 1;
+  std::uint64_t held_from_ = 0;  // jobs from this number on are held (0: none)
+  SteadyClock::time_point last_progress_ = SteadyClock::now();
+};
+
+// A printer device (or a FIFO standing in for one), opened without
+// blocking and kept open; one that is missing or fails is opened again.
+class DevicePort : public SpoolPort {
+ public:
+  DevicePort(std::vector<std::string> paths, KeptFileCheck is_kept)
+      : paths_(std::move(paths)), is_kept_(std::move(is_kept)) {}
+  ~DevicePort() override {
+    advance();
+    close_device();
+  }
+
+ private:
+  bool reachable() override { return fd_ >= 0 || open_device(); }
+  bool opened() const override { return fd_ >= 0; }
+
+  void advance() override {
+    while (Job* job = head()) {
+      if (fd_ < 0 && !open_device()) return;
+      if (job->sent < job->bytes.size()) {
+        const ssize_t n = write_without_sigpipe(fd_, job->bytes.data() + job->sent, job->bytes.size() - job->sent);
+        if (n < 0) {
+          if (!would_block(errno)) close_device();  // unplugged, switched off or reader gone
+          return;
+        }
+        sent(*job, static_cast<std::size_t>(n));
+        if (job->sent < job->bytes.size()) return;
+      }
+      if (!job->ended) return;
+      finish_head(true, {});
+    }
+  }
+
+  void wait_briefly() override {
+    if (fd_ < 0) {
+      pause_briefly();
+      return;
+    }
+    wait_writable(fd_, kWaitMillis);
+  }
+
   bool open_device() {
     for (const std::string& path : paths_) {
       const int fd = unless_kept(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), is_kept_);
@@ -122,86 +288,155 @@ class DevicePort : public PrinterPort {
   int fd_ = -1;
 };
 
-// A file: every byte is appended. A file that cannot be opened is a printer
-// that is not ready.
-class FilePort : public PrinterPort {
+// A file: every printout is appended, and the file closed after each, so
+// that a file moved away or deleted between printouts is made again by the
+// next one. A file that cannot be opened or written (a full disk) is a
+// printer that is not ready.
+class FilePort : public SpoolPort {
  public:
   FilePort(std::string path, KeptFileCheck is_kept) : path_(std::move(path)), is_kept_(std::move(is_kept)) {}
   ~FilePort() override {
-    if (fd_ >= 0) close(fd_);
+    advance();
+    close_file();
   }
 
-  bool is_ready() override {
-    if (fd_ < 0) fd_ = unless_kept(open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644), is_kept_);
-    if (fd_ < 0) pause_briefly();
+ private:
+  bool reachable() override { return fd_ >= 0 || open_file(); }
+  bool opened() const override { return fd_ >= 0; }
+
+  void advance() override {
+    while (Job* job = head()) {
+      if (fd_ < 0 && !open_file()) return;
+      while (job->sent < job->bytes.size()) {
+        const ssize_t n = write(fd_, job->bytes.data() + job->sent, job->bytes.size() - job->sent);
+        if (n <= 0) {
+          if (n < 0 && errno == EINTR) continue;
+          return;  // a full disk: the rest waits like bytes for a busy printer
+        }
+        sent(*job, static_cast<std::size_t>(n));
+      }
+      if (!job->ended) return;
+      finish_head(true, {});
+      close_file();
+    }
+  }
+
+  bool open_file() {
+    fd_ = unless_kept(open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644), is_kept_);
     return fd_ >= 0;
   }
-
-  bool put_byte(std::uint8_t byte) override {
-    if (fd_ < 0) return false;
-    if (write(fd_, &byte, 1) == 1) return true;
-    pause_briefly();  // a full disk: the byte waits like one for a busy printer
-    return false;
-  }
-
-  // Closed after each printout, so that a file moved away or deleted
-  // between printouts is made again by the next one.
-  void end_job() override {
+  void close_file() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
   }
 
- private:
   std::string path_;
   KeptFileCheck is_kept_;
   int fd_ = -1;
 };
 
-// The organiser's print command, fed through a socket pair (so that a
-// command that has ended gives EPIPE, never SIGPIPE). The command is started
-// at the first byte of a printout and its input closed at the end of it.
-class PipePort : public PrinterPort {
+// The organiser's print command, one per printout, fed through a socket
+// pair (so that a command that has ended gives EPIPE, never SIGPIPE) and
+// run in a process group of its own, so that a command that hangs can be
+// ended whole. The next printout's command starts when the one before has
+// ended, so the queue receives the printouts in order.
+class PipePort : public SpoolPort {
  public:
-  explicit PipePort(std::string command) : command_(std::move(command)) {}
-  ~PipePort() override {
-    close_command();
-    reap_finished();
-  }
-
-  bool is_ready() override {
-    if (fd_ < 0 && !start_command()) {
-      pause_briefly();
-      return false;
-    }
-    const int w = wait_writable(fd_);
-    if (w < 0) command_ended();
-    return w > 0;
-  }
-
-  bool put_byte(std::uint8_t byte) override {
-    if (fd_ < 0) return false;
-    const ssize_t n = send(fd_, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n == 1) return true;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
-    command_ended();
-    return false;
-  }
-
-  void end_job() override { close_command(); }
+  PipePort(std::string command, int time_limit_ms) : command_(std::move(command)), time_limit_(time_limit_ms) {}
+  // What is still running goes on by itself: its input is closed, so it
+  // sees the end of its printout (or of the part it has).
+  ~PipePort() override { close_input(); }
 
  private:
-  bool start_command() {
-    reap_finished();
-    if (std::chrono::steady_clock::now() < restart_after_) return false;
+  bool reachable() override { return true; }
+  bool opened() const override { return true; }
+  bool stalls() const override { return false; }
+  bool prints_unended() const override { return false; }
+
+  void advance() override {
+    while (Job* job = head()) {
+      if (pid_ < 0 && !start_command(*job)) return;
+      if (fd_ >= 0) {
+        feed(*job);
+        if (fd_ >= 0) {
+          // Bytes wait that it does not take (not the wait for more of a
+          // printout still being made).
+          if (job->sent < job->bytes.size() && SteadyClock::now() - last_progress() > time_limit_) {
+            end_command();
+            fail_head(to_sjis("印刷コマンドが") + seconds_text() + to_sjis("読み取りません"));
+          }
+          return;
+        }
+      }
+      // Its input is closed: wait for its exit status.
+      int status = 0;
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == 0) {
+        if (SteadyClock::now() - input_closed_at_ > time_limit_) {
+          end_command();
+          fail_head(to_sjis("印刷コマンドが") + seconds_text() + to_sjis("たっても終わりません"));
+        }
+        return;
+      }
+      pid_ = -1;
+      const bool whole = job->ended && job->sent == job->bytes.size();
+      if (done < 0) {
+        finish_head(whole, whole ? "" : to_sjis("印刷コマンドが途中で終わりました"));
+      } else if (WIFSIGNALED(status)) {
+        fail_head(to_sjis("印刷コマンドがシグナル") + std::to_string(WTERMSIG(status)) + to_sjis("で終わりました"));
+      } else if (WEXITSTATUS(status) != 0) {
+        fail_head(to_sjis("印刷コマンドの終了コード") + std::to_string(WEXITSTATUS(status)));
+      } else if (!whole) {
+        fail_head(to_sjis("印刷コマンドが途中で終わりました"));
+      } else {
+        finish_head(true, {});
+      }
+    }
+  }
+
+  void wait_briefly() override {
+    if (fd_ >= 0) {
+      wait_writable(fd_, kWaitMillis);
+    } else {
+      pause_briefly();
+    }
+  }
+
+  void give_up() override {
+    if (pid_ > 0) end_command();
+  }
+
+  // Sends what the command takes now; closes its input once it has the
+  // whole printout, or when it has gone.
+  void feed(Job& job) {
+    while (job.sent < job.bytes.size()) {
+      const ssize_t n =
+          send(fd_, job.bytes.data() + job.sent, job.bytes.size() - job.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0) {
+        if (would_block(errno)) return;
+        close_input();  // the command has gone: its exit status tells the rest
+        return;
+      }
+      sent(job, static_cast<std::size_t>(n));
+    }
+    if (job.ended) close_input();
+  }
+
+  bool start_command(Job& job) {
     int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+      fail_head(to_sjis("印刷コマンドを起動できません"));
+      return false;
+    }
     const pid_t pid = fork();
     if (pid < 0) {
       close(sv[0]);
       close(sv[1]);
+      fail_head(to_sjis("印刷コマンドを起動できません"));
       return false;
     }
     if (pid == 0) {
+      setpgid(0, 0);
       // The command reads the printer bytes on its standard input; what it
       // writes would land on the operator's screen, so it goes to /dev/null.
       dup2(sv[1], STDIN_FILENO);
@@ -224,41 +459,45 @@ class PipePort : public PrinterPort {
       execl("/bin/sh", "sh", "-c", command_.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    setpgid(pid, pid);
     close(sv[1]);
     shutdown(sv[0], SHUT_RD);
     fd_ = sv[0];
     pid_ = pid;
+    (void)job;
+    progressed();
     return true;
   }
 
-  void command_ended() {
-    close_command();
-    restart_after_ = std::chrono::steady_clock::now() + kRestartPause;
-  }
-
-  void close_command() {
+  void close_input() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    if (pid_ > 0) children_.push_back(pid_);
-    pid_ = -1;
-    reap_finished();
+    input_closed_at_ = SteadyClock::now();
   }
 
-  // Collects commands that have ended; one still running is left alone.
-  void reap_finished() {
-    std::vector<pid_t> running;
-    for (pid_t pid : children_) {
+  // The command and whatever it started are ended and collected.
+  void end_command() {
+    close_input();
+    if (pid_ > 0) {
+      kill(-pid_, SIGKILL);
+      kill(pid_, SIGKILL);
       int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == 0) running.push_back(pid);
+      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
     }
-    children_.swap(running);
+    pid_ = -1;
+  }
+
+  std::string seconds_text() const {
+    const auto ms = time_limit_.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + to_sjis("秒") : std::to_string(ms) + to_sjis("ミリ秒");
   }
 
   std::string command_;
+  std::chrono::milliseconds time_limit_;
   int fd_ = -1;
   pid_t pid_ = -1;
-  std::vector<pid_t> children_;
-  std::chrono::steady_clock::time_point restart_after_{};
+  SteadyClock::time_point input_closed_at_{};
 };
 
 }  // namespace
@@ -303,7 +542,7 @@ bool printer_target_is_kept(const char* value, const KeptFileCheck& is_kept) {
   return is_kept(identity_of_path(target.name));
 }
 
-std::unique_ptr<PrinterPort> open_printer_port(const char* value, KeptFileCheck is_kept) {
+std::unique_ptr<PrinterPort> open_printer_port(const char* value, KeptFileCheck is_kept, int command_time_limit_ms) {
   PrinterTarget target = parse_printer_target(value);
   switch (target.kind) {
     case PrinterTarget::Kind::Defaults:
@@ -313,7 +552,7 @@ std::unique_ptr<PrinterPort> open_printer_port(const char* value, KeptFileCheck 
     case PrinterTarget::Kind::File:
       return std::make_unique<FilePort>(target.name, std::move(is_kept));
     case PrinterTarget::Kind::Pipe:
-      return std::make_unique<PipePort>(target.name);
+      return std::make_unique<PipePort>(target.name, command_time_limit_ms);
   }
   return nullptr;
 }

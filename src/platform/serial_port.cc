@@ -25,9 +25,21 @@ speed_t speed_of(int baud) {
   }
 }
 
+// Whether `fd` is the same terminal device as any of `others`.
+bool same_terminal(int fd, const std::vector<int>& others) {
+  struct stat mine{};
+  if (fstat(fd, &mine) != 0) return false;
+  for (int other : others) {
+    struct stat st{};
+    if (fstat(other, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == mine.st_rdev) return true;
+  }
+  return false;
+}
+
 class SerialPort final : public SerialLine {
  public:
-  SerialPort(std::string path, int baud) : path_(std::move(path)), baud_(baud) {}
+  SerialPort(std::string path, int baud, std::vector<int> own_terminal)
+      : path_(std::move(path)), baud_(baud), own_terminal_(std::move(own_terminal)) {}
   ~SerialPort() override { close(); }
 
   int fd() const override { return fd_; }
@@ -37,7 +49,7 @@ class SerialPort final : public SerialLine {
     int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     termios tio{};
-    if (!isatty(fd) || tcgetattr(fd, &tio) != 0) {
+    if (!isatty(fd) || same_terminal(fd, own_terminal_) || tcgetattr(fd, &tio) != 0) {
       ::close(fd);
       return false;
     }
@@ -55,8 +67,8 @@ class SerialPort final : public SerialLine {
       ::close(fd);
       return false;
     }
-    // What the device sent while nobody listened belongs to no dialogue.
-    tcflush(fd, TCIFLUSH);
+    // What the device sent before the line was opened is kept: it may be a
+    // punch.
     fd_ = fd;
     return true;
   }
@@ -120,6 +132,7 @@ class SerialPort final : public SerialLine {
  private:
   std::string path_;
   int baud_;
+  std::vector<int> own_terminal_;
   int fd_ = -1;
 };
 
@@ -169,8 +182,8 @@ void usb_ids(const std::string& sys_root, const std::string& tty, std::uint16_t&
 
 bool is_serial_speed(int baud) { return baud == 4800 || baud == 9600 || baud == 38400; }
 
-std::unique_ptr<SerialLine> make_serial_port(std::string path, int baud) {
-  return std::make_unique<SerialPort>(std::move(path), baud);
+std::unique_ptr<SerialLine> make_serial_port(std::string path, int baud, std::vector<int> own_terminal) {
+  return std::make_unique<SerialPort>(std::move(path), baud, std::move(own_terminal));
 }
 
 std::vector<UsbSerialDevice> list_usb_serial_devices(const std::string& dev_root,

@@ -47,8 +47,13 @@ class SerialLine {
 /// Line speeds the stations use (SPORTident 38400 or 4800, EMIT 9600).
 bool is_serial_speed(int baud);
 
-/// The real line: the tty at `path` at `baud` (one of is_serial_speed).
-std::unique_ptr<SerialLine> make_serial_port(std::string path, int baud);
+/// The real line: the tty at `path` at `baud` (one of is_serial_speed). A
+/// tty that is the program's own terminal (the device of any descriptor in
+/// `own_terminal`: standard input, output and error) is refused, so that a
+/// wrong station name never puts the operator's screen and keyboard into a
+/// station's line mode.
+std::unique_ptr<SerialLine> make_serial_port(std::string path, int baud,
+                                             std::vector<int> own_terminal = {0, 1, 2});
 
 /// A USB serial device present now: its stable name and what it is.
 struct UsbSerialDevice {

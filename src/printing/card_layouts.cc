@@ -79,6 +79,81 @@ void append_ticket_head(std::string& out, const CardText& card, std::string_view
   append_ticket_name(out, card.name, settings);
 }
 
+// An ESC/P ticket line as the printer with the ticket set-up (10
+// characters per inch, kanji spacing 1/180 inch left and right, quadruple
+// size) advances over it, in 1/180 inch: a one-byte character 18, a
+// quadruple kanji 50 (its doubled body and the spacing as set), the two
+// characters after FS D one kanji cell, a condensed quadruple kanji 26. Only
+// the commands the ticket builders write occur; the line is 8 inches.
+constexpr int kTicketLine = 8 * 180;
+
+int escp_ticket_width(std::string_view bytes) {
+  int width = 0;
+  bool kanji = false;
+  bool condensed = false;
+  bool pair = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x1B || b == 0x1C) {
+      const platform::PrinterCommand* c = platform::find_printer_command(bytes.substr(i));
+      if (c == nullptr) {
+        i += 2;
+        continue;
+      }
+      switch (c->id) {
+        case PrinterCommandId::KanjiOn:
+        case PrinterCommandId::Pr201Kanji:
+        case PrinterCommandId::Pr201KanjiVertical:
+          kanji = true;
+          break;
+        case PrinterCommandId::KanjiOff:
+        case PrinterCommandId::Pr201OneByte:
+          kanji = false;
+          break;
+        case PrinterCommandId::KanjiCondensed:
+          condensed = true;
+          break;
+        case PrinterCommandId::KanjiCondensedOff:
+          condensed = false;
+          break;
+        case PrinterCommandId::KanjiPair:
+          pair = true;
+          break;
+        default:
+          break;
+      }
+      i += c->code.size() + (c->parameter == platform::PrinterParameter::Byte ? 1 : 0);
+      continue;
+    }
+    if (kanji && b != ' ') {
+      width += condensed ? 26 : 50;
+      i += pair ? 4 : 2;
+      pair = false;
+    } else {
+      width += 18;
+      ++i;
+    }
+  }
+  return width;
+}
+
+// The club of an ESC/P ticket (kanji mode at both ends): in condensed kanji
+// when at full width it would pass the end of the line, where the printer
+// would carry its last characters over to the next line.
+void append_ticket_club(std::string& out, std::size_t ticket_start, std::string_view club,
+                        const PrinterSettings& settings) {
+  std::string bytes;
+  sjis_to_printer_text(bytes, club, KANJI_ON, settings);
+  const int before = escp_ticket_width(std::string_view(out).substr(ticket_start));
+  if (before + escp_ticket_width(std::string(code(PrinterCommandId::KanjiOn)) + bytes) <= kTicketLine) {
+    out += bytes;
+    return;
+  }
+  out += code(PrinterCommandId::KanjiCondensed);
+  out += bytes;
+  out += code(PrinterCommandId::KanjiCondensedOff);
+}
+
 void append_ticket_tail(std::string& out, const StageResult& result, int base_hour, bool show_times) {
   if (show_times) {
     out += "\tS"sv;
@@ -231,9 +306,10 @@ void append_sheet_start_part(std::string& out, TimeValue start, int base_hour) {
 }
 
 void build_blank_ticket(std::string& out, const CardText& card, const PrinterSettings& settings) {
+  const std::size_t start = out.size();
   append_ticket_head(out, card, escp_ticket_modes(), settings);
   out += jis_text(kBlankTime);  // room for a hand-written time
-  sjis_to_printer_text(out, card.club, KANJI_ON, settings);
+  append_ticket_club(out, start, card.club, settings);
   out += "\r\n\n"sv;
   out += escp_ticket_modes_off();
   out += "----\t\t----\r\n\n"sv;
@@ -242,6 +318,7 @@ void build_blank_ticket(std::string& out, const CardText& card, const PrinterSet
 void build_escp_flash_ticket(std::string& out, const CardText& card, const StageResult& result,
                              int base_hour, bool show_times, const PrinterSettings& settings) {
   const bool a4 = settings.a4_layout;
+  const std::size_t start = out.size();
   append_ticket_head(out, card, escp_ticket_modes(), settings);
   if (!append_outcome(out, result, true)) {
     ClockTime t;
@@ -265,7 +342,7 @@ void build_escp_flash_ticket(std::string& out, const CardText& card, const Stage
     if (!a4) out += jis_text(kSeconds);
   }
   out += "\x21\x21\x21\x21"sv;
-  sjis_to_printer_text(out, card.club, KANJI_ON, settings);
+  append_ticket_club(out, start, card.club, settings);
   out += escp_ticket_modes_off();
   out += "\r\n"sv;
   append_ticket_tail(out, result, base_hour, show_times);
@@ -279,7 +356,13 @@ void build_pr201_flash_ticket(std::string& out, const CardText& card, const Stag
   modes += code(PrinterCommandId::Pr201Kanji);
   modes += printer_sequence(PrinterCommandId::Pr201Enlarge, {'2', '2'});
   modes += code(PrinterCommandId::Pr201KanjiVertical);
-  append_ticket_head(out, card, modes, settings);
+  // On a PR201 kanji writing across the line (ESC K), vertical writing and
+  // one-byte characters are one mode each: after a one-byte character of
+  // the name or the club (a space between family and given name) kanji
+  // mode is taken up again with vertical writing, as the ticket began.
+  PrinterSettings vertical = settings;
+  vertical.kanji_on_code = code(PrinterCommandId::Pr201KanjiVertical);
+  append_ticket_head(out, card, modes, vertical);
   if (!append_outcome(out, result, false)) {
     ClockTime t;
     const bool has_time = split_elapsed(result.elapsed, t);
@@ -308,7 +391,7 @@ void build_pr201_flash_ticket(std::string& out, const CardText& card, const Stag
     out += printer_sequence(PrinterCommandId::Pr201HalfWidthForm, {'0'});
   }
   out += kJisSpace;
-  sjis_to_printer_text(out, card.club, KANJI_ON, settings);
+  sjis_to_printer_text(out, card.club, KANJI_ON, vertical);
   out += code(PrinterCommandId::Pr201OneByte);
   out += printer_sequence(PrinterCommandId::Pr201Enlarge, {'1', '1'});
   out += "\r\n"sv;

@@ -6,12 +6,19 @@
 #include "core/settings.h"
 #include "platform/printer_commands.h"
 #include "printing/card_layouts.h"
+#include "platform/sjis_text.h"
 #include "printing/printer.h"
 #include "store/run_data_file.h"
 
 namespace pivex {
 
 namespace {
+
+// A control-card job, for the journal when it cannot be printed.
+PrintJobLabel card_job_label() {
+  static const std::string kCards = platform::to_sjis("ＣＣ");
+  return PrintJobLabel{kCards, {}};
+}
 
 using namespace std::string_view_literals;
 using platform::PrinterCommandId;
@@ -151,6 +158,7 @@ StatusCode sheet_job(Context& ctx, std::uint16_t argument, const SheetLayout& la
     }
     printer.printer_send(layout.finish_tail);
     row.count = 0;
+    printer.set_job_label(card_job_label());
     printer.end_job();
     return ST_OK;
   }
@@ -194,6 +202,7 @@ StatusCode card_form_job(Context& ctx, std::uint16_t argument) {
     return ST_OK;
   }
   if (argument == CARD_JOB_FINISH) {
+    printer.set_job_label(card_job_label());
     printer.end_job();
     return ST_OK;
   }
@@ -288,6 +297,8 @@ StatusCode blank_ticket_job(Context& ctx, std::uint16_t argument) {
     return ST_OK;
   }
   if (argument == CARD_JOB_FINISH) {
+    static const std::string kBlankTickets = platform::to_sjis("速報用紙");
+    printer.set_job_label(PrintJobLabel{kBlankTickets, {}});
     printer.end_job();
     return ST_OK;
   }

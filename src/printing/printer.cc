@@ -7,6 +7,7 @@
 #include "core/key_codes.h"
 #include "platform/printer_commands.h"
 #include "platform/printer_port.h"
+#include "platform/sjis_text.h"
 
 namespace pivex {
 
@@ -132,6 +133,107 @@ StatusCode Printer::printer_setup(int flavour) {
   return ST_OK;
 }
 
-void Printer::end_job() { port_.end_job(); }
+void Printer::end_job() {
+  const std::uint64_t job = port_.end_job();
+  if (job != 0) under_way_[job] = std::move(label_);
+  label_ = PrintJobLabel{};
+}
+
+void Printer::hold_jobs() { port_.hold_jobs(); }
+void Printer::release_jobs() { port_.release_jobs(); }
+bool Printer::ready_now() { return port_.is_ready(); }
+
+void Printer::note_job(std::string_view action, const PrintJobLabel& label, std::string_view detail) {
+  if (journal_ == nullptr) return;
+  JournalFacts facts = label.facts;
+  facts.detail = label.what;
+  if (!detail.empty()) {
+    if (!facts.detail.empty()) facts.detail += ' ';
+    facts.detail += detail;
+  }
+  journal_->record(action, facts);
+}
+
+void Printer::take_outcomes() {
+  static const std::string kNotKept = platform::to_sjis("（保存できません）");
+  static const std::string kPrintout = platform::to_sjis("印刷物");
+  for (platform::PrintJobOutcome& outcome : port_.take_outcomes()) {
+    PrintJobLabel label;
+    if (const auto it = under_way_.find(outcome.job); it != under_way_.end()) {
+      label = std::move(it->second);
+      under_way_.erase(it);
+    }
+    if (outcome.printed) continue;
+    if (label.what.empty()) label.what = kPrintout;
+    ++failures_untold_;
+    if (kept_bytes_ + outcome.bytes.size() > KEPT_PRINT_BYTES) {
+      ++failures_not_kept_;
+      note_job("PRINT_FAILED", label, outcome.why + kNotKept);
+      continue;
+    }
+    note_job("PRINT_FAILED", label, outcome.why);
+    kept_bytes_ += outcome.bytes.size();
+    kept_.push_back(KeptPrintJob{std::move(label), std::move(outcome.bytes)});
+  }
+}
+
+bool Printer::pump() {
+  const bool busy = port_.pump();
+  take_outcomes();
+  return busy;
+}
+
+std::string Printer::take_failure_notice() {
+  if (failures_untold_ == 0) return {};
+  static const std::string kFailed = platform::to_sjis("印刷できませんでした　未印刷");
+  static const std::string kCount = platform::to_sjis("件はデータ入力のF2で再印刷");
+  static const std::string kLost = platform::to_sjis("件（保存できない");
+  static const std::string kLostEnd = platform::to_sjis("件は記録ファイルに）");
+  std::string text = kFailed + std::to_string(kept_.size());
+  if (failures_not_kept_ > 0) {
+    text += kLost + std::to_string(failures_not_kept_) + kLostEnd;
+  } else {
+    text += kCount;
+  }
+  failures_untold_ = 0;
+  failures_not_kept_ = 0;
+  return text;
+}
+
+StatusCode Printer::print_kept_jobs() {
+  std::vector<KeptPrintJob> jobs = std::exchange(kept_, {});
+  kept_bytes_ = 0;
+  StatusCode status = ST_OK;
+  std::size_t i = 0;
+  for (; i < jobs.size(); ++i) {
+    KeptPrintJob& job = jobs[i];
+    status = printer_send_bytes(job.bytes);
+    if (status != ST_OK) {
+      end_job();  // what was sent before the ESC goes as any cancelled printout
+      break;
+    }
+    note_job("REPRINT", job.label, {});
+    set_job_label(std::move(job.label));
+    end_job();
+  }
+  // What ESC stopped stays kept, in its order, before anything that failed
+  // meanwhile.
+  std::vector<KeptPrintJob> left;
+  for (; i < jobs.size(); ++i) {
+    kept_bytes_ += jobs[i].bytes.size();
+    left.push_back(std::move(jobs[i]));
+  }
+  for (KeptPrintJob& job : kept_) {
+    kept_bytes_ += job.bytes.size();
+    left.push_back(std::move(job));
+  }
+  kept_ = std::move(left);
+  return status;
+}
+
+void Printer::finish_jobs(int timeout_ms) {
+  port_.finish(timeout_ms);
+  take_outcomes();
+}
 
 }  // namespace pivex

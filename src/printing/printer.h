@@ -3,22 +3,33 @@
 // its wait for readiness and the ESC cancel.
 //
 // The printer is driven byte by byte through the printer port
-// (platform/printer_port.h). Every byte waits until the printer takes it;
-// the keyboard is polled inside the wait, and ESC ends it with
-// ST_PRINT_CANCELLED. There is no time limit: a switched-off printer is
+// (platform/printer_port.h), which keeps each printout in memory and writes
+// it in whole blocks while the operator goes on. Every byte waits until the
+// port takes it; the keyboard is polled inside the wait, and ESC ends it
+// with ST_PRINT_CANCELLED. There is no time limit: a switched-off printer is
 // waited for until it comes back or the operator presses ESC; a wait that
 // lasts is shown through the wait notice.
+//
+// PRINTOUTS THAT FAIL
+//   A printout the print command did not print is never lost in silence:
+//   it is kept (its bytes and what it was), journalled (PRINT_FAILED), and
+//   the message line says so once (`take_failure_notice`); the finish
+//   screen's F2 prints every kept printout again (`print_kept_jobs`,
+//   journalled as REPRINT).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/settings.h"
 #include "core/status_codes.h"
+#include "journal/journal.h"
 
 namespace pivex {
 
@@ -84,6 +95,23 @@ struct SheetRow {
   int rows_on_page = 0;  // card rows printed on the current page
 };
 
+/// What a printout is, for the journal and the operator: `what` names it
+/// (Shift-JIS, e.g. "速報"), `facts` the runner of a ticket.
+struct PrintJobLabel {
+  std::string what;
+  JournalFacts facts;
+};
+
+/// A printout that failed, kept to be printed again.
+struct KeptPrintJob {
+  PrintJobLabel label;
+  std::string bytes;
+};
+
+/// At most this many bytes of failed printouts are kept (some thousands of
+/// tickets and lists); a failure past it is journalled and told, not kept.
+inline constexpr std::size_t KEPT_PRINT_BYTES = 4 * 1024 * 1024;
+
 class Printer {
  public:
   /// `settings` gives the printer settings and the machine type (read at
@@ -131,9 +159,45 @@ class Printer {
     return missing_reason_;
   }
 
-  /// Ends one printout: a print command behind a pipe gets its job.
-  /// Called at the end of each card job, flash ticket and printed report.
+  /// Ends one printout: it goes to the printer (or its print command) as
+  /// one job. Called at the end of each card job, flash ticket and printed
+  /// report.
   void end_job();
+
+  /// Names the printout being made (until its `end_job`).
+  void set_job_label(PrintJobLabel label) { label_ = std::move(label); }
+
+  /// Printouts ended from now on wait in memory until `release_jobs`: a
+  /// flash ticket leaves only once its result is on the disk.
+  void hold_jobs();
+  void release_jobs();
+
+  /// Whether the printer would take a byte now without a wait.
+  bool ready_now();
+
+  /// Moves the printouts on without waiting and takes in their outcomes
+  /// (a failure is kept, journalled and told). True while any printout has
+  /// no outcome yet. Called at every wait for a key.
+  bool pump();
+
+  /// The message line's text once after printouts failed (Shift-JIS), else
+  /// empty.
+  std::string take_failure_notice();
+
+  /// The failed printouts kept.
+  const std::vector<KeptPrintJob>& kept_jobs() const { return kept_; }
+
+  /// Prints every kept printout again, each as its own job, in the order
+  /// they failed. ST_OK, or ST_PRINT_CANCELLED when ESC stopped a wait
+  /// (that printout and those after it stay kept).
+  StatusCode print_kept_jobs();
+
+  /// The end of the program: waits up to `timeout_ms` for the printouts
+  /// still under way; those that fail are journalled.
+  void finish_jobs(int timeout_ms);
+
+  /// The journal of failed and reprinted printouts (none when null).
+  void set_journal(Journal* journal) { journal_ = journal; }
 
   /// The line buffer in which cards and tickets are built before sending.
   std::string& buffer() { return buffer_; }
@@ -144,6 +208,8 @@ class Printer {
  private:
   bool escape_pressed();
   void note_wait_turn(int& turns);
+  void take_outcomes();
+  void note_job(std::string_view action, const PrintJobLabel& label, std::string_view detail);
 
   const Settings& settings_;
   platform::PrinterPort& port_;
@@ -153,6 +219,13 @@ class Printer {
   bool missing_notice_due_ = false;
   std::string buffer_;
   SheetRow sheet_row_;
+  Journal* journal_ = nullptr;
+  PrintJobLabel label_;                           // of the printout being made
+  std::map<std::uint64_t, PrintJobLabel> under_way_;  // printouts handed over, by job number
+  std::vector<KeptPrintJob> kept_;
+  std::size_t kept_bytes_ = 0;
+  int failures_untold_ = 0;
+  int failures_not_kept_ = 0;
 };
 
 }  // namespace pivex

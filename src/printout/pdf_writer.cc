@@ -18,6 +18,8 @@ namespace {
 constexpr double kPoints = 72.0 / DOTS_PER_INCH;
 // The character body of the printers, 24/180 inch, as the font size.
 constexpr double kBodyPoints = 48 * kPoints;
+// Shaped texts kept for reuse.
+constexpr std::size_t kMostShaped = 4096;
 
 template <typename T, void (*Free)(T*)>
 struct Deleter {
@@ -119,6 +121,9 @@ class Painter {
     auto key = std::make_pair(text, vertical);
     auto found = cache_.find(key);
     if (found != cache_.end()) return found->second;
+    // The texts of a job are a few hundred characters and pairs; a stream
+    // of ever new pairs does not make the cache grow without bound.
+    if (cache_.size() >= kMostShaped) cache_.clear();
     Shaped s;
     s.layout.reset(G_OBJECT(pango_layout_new(PANGO_CONTEXT(context_.get()))));
     PangoLayout* layout = PANGO_LAYOUT(s.layout.get());
@@ -150,35 +155,61 @@ class Painter {
 
 }  // namespace
 
-bool write_pdf(const PrintedJob& job, const PdfSink& sink, std::string& error) {
-  if (job.pages.empty()) {
-    error = "no page";
-    return false;
-  }
-  SinkState state{&sink};
-  const PrintedPage& first = job.pages.front();
-  SurfacePtr surface(cairo_pdf_surface_create_for_stream(write_to_sink, &state, first.width * kPoints,
-                                                         first.height * kPoints));
-  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "pivex-print");
-  ContextPtr cr(cairo_create(surface.get()));
-  {
-    Painter painter(cr.get());
-    for (const PrintedPage& page : job.pages) {
-      cairo_pdf_surface_set_size(surface.get(), page.width * kPoints, page.height * kPoints);
-      cairo_set_source_rgb(cr.get(), 0, 0, 0);
-      for (const PlacedText& t : page.texts) painter.draw(t);
-      cairo_show_page(cr.get());
-      if (state.refused) break;
+class PdfDocument::Impl {
+ public:
+  explicit Impl(PdfSink sink) : sink_(std::move(sink)) { state_.sink = &sink_; }
+
+  bool add_page(const PrintedPage& page) {
+    if (!surface_) {
+      surface_.reset(cairo_pdf_surface_create_for_stream(write_to_sink, &state_, page.width * kPoints,
+                                                         page.height * kPoints));
+      cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_CREATOR, "pivex-print");
+      cr_.reset(cairo_create(surface_.get()));
+      painter_ = std::make_unique<Painter>(cr_.get());
     }
+    if (state_.refused) return false;
+    cairo_pdf_surface_set_size(surface_.get(), page.width * kPoints, page.height * kPoints);
+    cairo_set_source_rgb(cr_.get(), 0, 0, 0);
+    for (const PlacedText& t : page.texts) painter_->draw(t);
+    cairo_show_page(cr_.get());
+    return !state_.refused;
   }
-  cr.reset();
-  cairo_surface_finish(surface.get());
-  const cairo_status_t status = cairo_surface_status(surface.get());
-  if (state.refused || status != CAIRO_STATUS_SUCCESS) {
-    error = state.refused ? "the output could not be written" : cairo_status_to_string(status);
-    return false;
+
+  bool finish(std::string& error) {
+    if (!surface_) {
+      error = "no page";
+      return false;
+    }
+    painter_.reset();
+    cr_.reset();
+    cairo_surface_finish(surface_.get());
+    const cairo_status_t status = cairo_surface_status(surface_.get());
+    if (state_.refused || status != CAIRO_STATUS_SUCCESS) {
+      error = state_.refused ? "the output could not be written" : cairo_status_to_string(status);
+      return false;
+    }
+    return true;
   }
-  return true;
+
+ private:
+  PdfSink sink_;
+  SinkState state_{nullptr};
+  SurfacePtr surface_;
+  ContextPtr cr_;
+  std::unique_ptr<Painter> painter_;
+};
+
+PdfDocument::PdfDocument(PdfSink sink) : impl_(std::make_unique<Impl>(std::move(sink))) {}
+PdfDocument::~PdfDocument() = default;
+bool PdfDocument::add_page(const PrintedPage& page) { return impl_->add_page(page); }
+bool PdfDocument::finish(std::string& error) { return impl_->finish(error); }
+
+bool write_pdf(const PrintedJob& job, const PdfSink& sink, std::string& error) {
+  PdfDocument document(sink);
+  for (const PrintedPage& page : job.pages) {
+    if (!document.add_page(page)) break;
+  }
+  return document.finish(error);
 }
 
 }  // namespace pivex::printout

@@ -37,10 +37,12 @@ struct PrintedPage {
 };
 
 /// The paper in the printer: its width and the page length it has while the
-/// stream sets none.
+/// stream sets none; with `longest` (not 0) no page is longer than that,
+/// whatever page length the stream sets (cut sheets of one size).
 struct Paper {
   int width = dots_from_mm(210);
   int length = dots_from_mm(297);
+  int longest = 0;
 };
 
 /// What one print job made.
@@ -49,6 +51,7 @@ struct PrintedJob {
   std::size_t unknown_bytes = 0;   // bytes that were no character and no known command
   std::size_t first_unknown = 0;   // offset of the first of them in the stream
   std::size_t pages_dropped = 0;   // pages past MAX_PAGES, not kept
+  std::size_t texts_dropped = 0;   // characters past the most one page keeps
 };
 
 /// The most pages one job keeps (a card job of a full event has 1198).

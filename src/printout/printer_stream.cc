@@ -2,6 +2,7 @@
 #include "printout/printer_stream.h"
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -23,8 +24,18 @@ constexpr int kPitch15 = DOTS_PER_INCH / 15;
 constexpr int kLine6 = DOTS_PER_INCH / 6;
 constexpr int kLine8 = DOTS_PER_INCH / 8;
 constexpr int kBody = 24 * kDot180;         // a kanji body, and the height of every character
+// The PR201's kanji: 24 dots of 1/160 inch (3/20 inch) wide; across the
+// line in a cell of two columns (1/5 inch), the spacing shared left and
+// right; written for vertical reading with no spacing.
+constexpr int kPr201Body = 3 * DOTS_PER_INCH / 20;
+constexpr int kPr201Spacing = (DOTS_PER_INCH / 5 - kPr201Body) / 2;
 constexpr int kDefaultTabEvery = 8;         // columns between the power-on tab stops
 constexpr std::size_t kMaxTabs = 32;
+// Bytes kept unread behind the end of what was fed, so that every command
+// (the longest, a PR201 tab list, has 131 bytes) is read whole.
+constexpr std::size_t kLookahead = 256;
+// Bytes read before the read ones are let go.
+constexpr std::size_t kCompactAt = 1 << 16;
 // No form is shorter than one inch; a shorter page length set by a damaged
 // stream would turn each feed into a run of empty pages.
 constexpr int kShortestPage = DOTS_PER_INCH;
@@ -34,6 +45,7 @@ constexpr std::uint8_t FS = 0x1C;
 
 using platform::PrinterCommand;
 using platform::PrinterCommandId;
+using platform::PrinterLanguage;
 using platform::PrinterParameter;
 
 struct Modes {
@@ -47,7 +59,8 @@ struct Modes {
   int right_margin = PRINTABLE_WIDTH;  // ESC Q
   std::vector<int> tabs;          // from the left margin, ascending
   int page_length = 0;            // ESC C; 0: the paper's
-  bool kanji = false;             // two-byte mode (FS & / ESC K)
+  bool kanji = false;             // two-byte mode (FS & / ESC K / ESC t)
+  bool pr201_kanji = false;       // entered by the PR201's ESC K or ESC t
   bool line_double = false;       // SO, for the rest of the line
   bool ank_double_width = false;  // ESC W
   bool ank_double_height = false; // ESC w
@@ -57,7 +70,8 @@ struct Modes {
   bool kanji_underline = false;      // FS ! bit 7
   bool quadruple = false;         // FS W
   bool kanji_condensed = false;   // FS SI
-  bool vertical = false;          // FS J / ESC t
+  bool escp_vertical = false;     // FS J, ended by FS K
+  bool pr201_vertical = false;    // ESC t, ended by ESC K and ESC H
   int enlarge_width = 1;          // ESC e
   int enlarge_height = 1;
   int pair_left = 0;              // FS D / ESC q: characters still to join in one cell
@@ -81,30 +95,45 @@ Modes power_on() {
   return m;
 }
 
-class Interpreter {
+}  // namespace
+
+class StreamInterpreter::Impl {
  public:
-  Interpreter(std::string_view bytes, const Paper& paper)
-      : in_(bytes),
-        paper_(paper),
+  Impl(const Paper& paper, PageSink sink)
+      : paper_(paper),
+        sink_(std::move(sink)),
         left_edge_(std::max(0, (paper.width - PRINTABLE_WIDTH) / 2)),
         modes_(power_on()) {
     start_page(TOP_OF_FORM);
   }
 
-  PrintedJob run() {
+  void feed(std::string_view bytes) {
+    counts_.bytes += bytes.size();
+    in_.append(bytes.data(), bytes.size());
+    while (in_.size() - pos_ > kLookahead) step();
+    if (pos_ >= kCompactAt) {
+      in_.erase(0, pos_);
+      base_ += pos_;
+      pos_ = 0;
+    }
+  }
+
+  void finish() {
     while (pos_ < in_.size()) step();
+    in_.clear();
+    base_ += pos_;
+    pos_ = 0;
     flush_line();
-    // The last page leaves the printer where the paper stopped; pages
-    // without anything on them at the end of the job are not printed.
+    // The last page leaves the printer below its last line; pages without
+    // anything on them at the end of the job are not printed.
     if (!page_.texts.empty()) {
       int cut = y_;
-      for (const PlacedText& t : page_.texts) cut = std::max(cut, t.bottom + kLine8);
-      page_.height = std::min(cut, page_length());
-      end_page_at(page_.height);
+      for (const PlacedText& t : page_.texts) cut = std::max(cut, t.bottom + PRINT_MARGIN);
+      end_page_at(std::min(cut, page_length()));
     }
-    while (!job_.pages.empty() && job_.pages.back().texts.empty()) job_.pages.pop_back();
-    return std::move(job_);
   }
+
+  const StreamCounts& counts() const { return counts_; }
 
  private:
   // ---- input -----------------------------------------------------------------
@@ -113,8 +142,8 @@ class Interpreter {
   bool have(std::size_t n) const { return in_.size() - pos_ >= n; }
 
   void unknown(std::size_t n) {
-    if (job_.unknown_bytes == 0) job_.first_unknown = pos_;
-    job_.unknown_bytes += n;
+    if (counts_.unknown_bytes == 0) counts_.first_unknown = base_ + pos_;
+    counts_.unknown_bytes += n;
     pos_ += n;
   }
 
@@ -140,8 +169,9 @@ class Interpreter {
     const std::uint8_t b = at(pos_);
     const bool prefixed = b == ESC || b == FS;
     if (prefixed && !have(2)) return unknown(1);
-    const PrinterCommand* c = platform::find_printer_command(in_.substr(pos_, 2));
+    const PrinterCommand* c = platform::find_printer_command(std::string_view(in_).substr(pos_, 2));
     if (c == nullptr) return unknown(prefixed ? 2 : 1);
+    if (c->language == PrinterLanguage::EscP) escp_seen_ = true;
     const std::size_t code = c->code.size();
     switch (c->parameter) {
       case PrinterParameter::None:
@@ -165,7 +195,6 @@ class Interpreter {
         return enlarge_command();
     }
   }
-
   // The effect of a command with its parameter bytes `n` and `n2`.
   void apply(PrinterCommandId id, int n, int n2) {
     switch (id) {
@@ -249,19 +278,33 @@ class Interpreter {
         modes_.ank_underline = (n & 1) != 0;
         break;
       case PrinterCommandId::KanjiOn:
-      case PrinterCommandId::Pr201Kanji:
         modes_.kanji = true;
+        modes_.pr201_kanji = false;
         break;
       case PrinterCommandId::KanjiOff:
-      case PrinterCommandId::Pr201OneByte:
         modes_.kanji = false;
         break;
       case PrinterCommandId::KanjiVertical:
-      case PrinterCommandId::Pr201KanjiVertical:
-        modes_.vertical = true;
+        modes_.escp_vertical = true;
         break;
       case PrinterCommandId::KanjiHorizontal:
-        modes_.vertical = false;
+        modes_.escp_vertical = false;
+        break;
+      // The PR201's writing modes exclude one another: kanji across the
+      // line, kanji for vertical reading, one-byte characters.
+      case PrinterCommandId::Pr201Kanji:
+        modes_.kanji = true;
+        modes_.pr201_kanji = true;
+        modes_.pr201_vertical = false;
+        break;
+      case PrinterCommandId::Pr201KanjiVertical:
+        modes_.kanji = true;
+        modes_.pr201_kanji = true;
+        modes_.pr201_vertical = true;
+        break;
+      case PrinterCommandId::Pr201OneByte:
+        modes_.kanji = false;
+        modes_.pr201_vertical = false;
         break;
       case PrinterCommandId::KanjiCondensed:
         modes_.kanji_condensed = true;
@@ -378,7 +421,10 @@ class Interpreter {
 
   // ---- the head and the paper ------------------------------------------------
 
-  int page_length() const { return modes_.page_length > 0 ? modes_.page_length : paper_.length; }
+  int page_length() const {
+    const int length = modes_.page_length > 0 ? modes_.page_length : paper_.length;
+    return paper_.longest > 0 ? std::min(length, paper_.longest) : length;
+  }
 
   void tab() {
     for (int stop : modes_.tabs) {
@@ -397,20 +443,52 @@ class Interpreter {
 
   void end_page() { end_page_at(page_length()); }
 
+  // A finished page goes to the sink; an empty one waits until a page with
+  // something on it follows (empty pages at the end of a job are not
+  // printed).
   void end_page_at(int height) {
     page_.height = height;
-    if (job_.pages.size() < MAX_PAGES) {
-      job_.pages.push_back(std::move(page_));
+    if (page_.texts.empty()) {
+      if (counts_.pages + empty_heights_.size() < MAX_PAGES) {
+        empty_heights_.push_back(height);
+      } else {
+        ++empty_dropped_;
+      }
+      return;
+    }
+    for (int h : empty_heights_) {
+      PrintedPage empty;
+      empty.width = paper_.width;
+      empty.height = h;
+      deliver(std::move(empty));
+    }
+    empty_heights_.clear();
+    counts_.pages_dropped += empty_dropped_;
+    empty_dropped_ = 0;
+    deliver(std::move(page_));
+  }
+
+  void deliver(PrintedPage&& page) {
+    if (counts_.pages < MAX_PAGES) {
+      ++counts_.pages;
+      sink_(std::move(page));
     } else {
-      ++job_.pages_dropped;
+      ++counts_.pages_dropped;
     }
   }
 
   // The line under the head is printed. Every character of it stands on the
   // line's base, one character height below the head's top; taller ones
   // (double height, quadruple, enlarged) reach up into the lines above, which
-  // the streams leave free for them.
+  // the streams leave free for them. The first line of a page whose ink
+  // would reach above the top margin moves down until it does not.
   void flush_line() {
+    if (line_.empty()) return;
+    if (page_.texts.empty()) {
+      int top = y_;
+      for (const PlacedText& t : line_) top = std::min(top, y_ + kBody - t.body_height);
+      if (top < PRINT_MARGIN) y_ += PRINT_MARGIN - top;
+    }
     for (PlacedText& t : line_) {
       t.bottom = y_ + kBody;
       page_.texts.push_back(std::move(t));
@@ -418,23 +496,30 @@ class Interpreter {
     line_.clear();
   }
 
+  // Skip-over-perforation: when the next line would pass the printable
+  // bottom of the page, the paper moves on to the next page's first line.
   void line_feed(int distance) {
     flush_line();
     modes_.line_double = false;
     y_ += distance;
-    const int length = page_length();
-    while (y_ >= length) {  // over the perforation onto the next page
-      const int rest = y_ - length;
+    if (y_ + kBody > page_length() - PRINT_MARGIN) {
       end_page();
-      start_page(rest);
+      start_page(TOP_OF_FORM);
+      skipped_ = true;
     }
   }
 
+  // A form feed right after the paper skipped to a new page, with nothing
+  // printed on it yet, stays on that page.
   void form_feed() {
     flush_line();
     modes_.line_double = false;
-    end_page();
-    start_page(TOP_OF_FORM);
+    if (!(skipped_ && page_.texts.empty())) {
+      end_page();
+      start_page(TOP_OF_FORM);
+    }
+    y_ = TOP_OF_FORM;
+    skipped_ = false;
     x_ = modes_.left_margin;
   }
 
@@ -449,6 +534,12 @@ class Interpreter {
 
   void place(std::string text, int body_x, int body_width, int body_height, int advance, bool vertical,
              bool underline) {
+    if (page_.texts.size() + line_.size() >= MAX_TEXTS_PER_PAGE || counts_.texts >= MAX_TEXTS_PER_JOB) {
+      ++counts_.texts_dropped;
+      return;
+    }
+    ++counts_.texts;
+    skipped_ = false;
     PlacedText t;
     t.text = std::move(text);
     t.x = left_edge_ + body_x;
@@ -476,11 +567,23 @@ class Interpreter {
     last_advance_ = advance;
   }
 
+  // Kanji of the PR201 when its own commands put the printer into kanji
+  // mode and the stream is no ESC/P stream.
+  bool pr201_metrics() const { return modes_.pr201_kanji && !escp_seen_; }
+
   void put_kanji(const KanjiCharacter& c) {
+    // Double width and quadruple widen the character, not its spacing; the
+    // PR201's enlargement widens both.
     const bool two = modes_.quadruple || modes_.kanji_double_width || modes_.line_double;
-    const int wide = (two ? 2 : 1) * modes_.enlarge_width;
+    const int widen = two ? 2 : 1;
+    const int enlarge = modes_.enlarge_width;
     const int tall = (modes_.quadruple || modes_.kanji_double_height ? 2 : 1) * modes_.enlarge_height;
-    int body = modes_.kanji_condensed ? kBody / 2 : kBody;
+    const bool pr201 = pr201_metrics();
+    const bool vertical = modes_.escp_vertical || modes_.pr201_vertical;
+    int body = pr201 ? kPr201Body : kBody;
+    int left = pr201 ? (modes_.pr201_vertical ? 0 : kPr201Spacing) : modes_.kanji_left;
+    int right = pr201 ? left : modes_.kanji_right;
+    if (modes_.kanji_condensed) body /= 2;
     if (modes_.pair_left == 1) {
       modes_.pair_left = 0;
       if (!line_.empty()) {
@@ -493,34 +596,58 @@ class Interpreter {
     if (pair) {
       modes_.pair_left = 1;
     } else if (c.half) {
+      // Half the body in half the cell.
+      const int spacing = left + right;
       body /= 2;
+      left /= 2;
+      right = spacing / 2 - left;
     }
-    const int cell = modes_.kanji_left + body + modes_.kanji_right;
-    const int advance = (c.half && !pair ? cell - (modes_.kanji_left + modes_.kanji_right) / 2 : cell) * wide;
+    const int advance = (left + body * widen + right) * enlarge;
     make_room(advance);
-    place(c.text, x_ + modes_.kanji_left * wide, body * wide, kBody * tall, advance, modes_.vertical,
+    place(c.text, x_ + left * enlarge, body * widen * enlarge, kBody * tall, advance, vertical,
           modes_.kanji_underline);
     x_ += advance;
     last_advance_ = advance;
   }
 
-  std::string_view in_;
-  std::size_t pos_ = 0;
+  std::string in_;          // bytes fed and not yet let go
+  std::size_t pos_ = 0;     // next byte to read in in_
+  std::size_t base_ = 0;    // offset of in_[0] in the stream
   Paper paper_;
+  PageSink sink_;
   int left_edge_;
   Modes modes_;
+  bool escp_seen_ = false;  // the stream used an ESC/P command
+  bool skipped_ = false;    // the page began over the perforation, nothing printed since
   int x_ = 0;  // from the printable area's left edge
   int y_ = 0;  // top of the current line, from the page's top edge
   int last_advance_ = 0;
   std::vector<PlacedText> line_;
   PrintedPage page_;
-  PrintedJob job_;
+  std::vector<int> empty_heights_;  // empty pages waiting for a page with ink
+  std::size_t empty_dropped_ = 0;
+  StreamCounts counts_;
 };
 
-}  // namespace
+StreamInterpreter::StreamInterpreter(const Paper& paper, PageSink sink)
+    : impl_(std::make_unique<Impl>(paper, std::move(sink))) {}
+StreamInterpreter::~StreamInterpreter() = default;
+void StreamInterpreter::feed(std::string_view bytes) { impl_->feed(bytes); }
+void StreamInterpreter::finish() { impl_->finish(); }
+const StreamCounts& StreamInterpreter::counts() const { return impl_->counts(); }
 
 PrintedJob interpret_stream(std::string_view bytes, const Paper& paper) {
-  return Interpreter(bytes, paper).run();
+  PrintedJob job;
+  StreamInterpreter interpreter(paper, [&job](PrintedPage&& page) { job.pages.push_back(std::move(page)); });
+  constexpr std::size_t kPiece = 1 << 16;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) interpreter.feed(bytes.substr(at, kPiece));
+  interpreter.finish();
+  const StreamCounts& counts = interpreter.counts();
+  job.unknown_bytes = counts.unknown_bytes;
+  job.first_unknown = counts.first_unknown;
+  job.pages_dropped = counts.pages_dropped;
+  job.texts_dropped = counts.texts_dropped;
+  return job;
 }
 
 }  // namespace pivex::printout

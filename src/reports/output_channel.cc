@@ -286,6 +286,10 @@ StatusCode OutputChannel::output_close(std::string_view trailer) {
       if (!trailer.empty()) output_line(trailer);
       if (ctx_.printer != nullptr) {
         ctx_.printer->printer_send(platform::code(platform::PrinterCommandId::FormFeed));
+        static const std::string kList = platform::to_sjis("リスト");
+        PrintJobLabel label{kList, {}};
+        if (!title_.empty()) label.what += " " + std::string(cut(title_, 60));
+        ctx_.printer->set_job_label(std::move(label));
         ctx_.printer->end_job();
       }
       return 0;

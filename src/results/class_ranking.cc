@@ -171,7 +171,11 @@ StatusCode rank_every_class(Event& event, RunDataFile& run_data, int* rewritten)
     const ClassRecord& cls = event.cls(c);
     if (cls.is_end()) break;
     if (cls.name[0] == 0xFF) continue;  // a free record
-    rank_class_places(event, batch, c);
+    // A head of 0 is a list never built; an empty list leaves it so (the
+    // walk from either ends at once), as the uninterrupted day holds it.
+    const std::uint16_t head = cls.list_head;
+    rank_class(event, batch, c);
+    if (head == 0 && cls.list_head == TAIL_BASE + c) event.cls(c).list_head = 0;
   }
   const StatusCode status = batch.finish();
   if (rewritten != nullptr) *rewritten = batch.written();

@@ -79,21 +79,25 @@ std::uint16_t rank_class(Event& event, RecordBatch& batch, int class_index);
 
 /// As the overload above (the same places, fixed marks, class flags,
 /// `ranked_count` and records written) without building the ranking list:
-/// for the places derived again at a start, which build no list. The
+/// for places wanted without walking a list. The
 /// class's `list_head` (the first slot of the list last built) and every
 /// link are left as they are; whoever walks a ranking list builds it with
 /// `rank_class`.
 std::uint16_t rank_class_places(Event& event, RecordBatch& batch, int class_index);
 
 
-/// Ranks every class with starters (`rank_class_places`) into one batch:
-/// class flags, `ranked_count`, places and fixed marks as the entries give
-/// them, whatever the file held; no list is built. Only the records whose place
-/// or fixed mark differ are written, then synced once; a file that holds
-/// the rankings already is not written at all. ST_OK or the first file
-/// error. For the start: places left stale by a cut after a commit's own
-/// flush are put right before anything reads them. `rewritten`, when given,
-/// receives how many records had a place or fixed mark put right.
+/// Ranks every class into one batch, as every ranking does (`rank_class`):
+/// the ordered list and its `list_head` (a class without starters keeps its
+/// head), class flags, `ranked_count`, places and fixed marks as the entries
+/// give them, whatever the file held. A never-built head (0) of a class
+/// whose list comes out empty stays 0: both end every walk at once, and the
+/// class area stays what the day without the restart holds. Only the
+/// records whose place or fixed mark differ are written, then synced once;
+/// a file that holds the rankings already is not written at all. ST_OK or
+/// the first file error. For the start: places left stale by a cut after a
+/// commit's own flush are put right before anything reads them (a place
+/// torn from a runner still out is the repair's, store/record_tear.h). `rewritten`, when given, receives how many records had a
+/// place or fixed mark put right.
 StatusCode rank_every_class(Event& event, RunDataFile& run_data, int* rewritten = nullptr);
 
 /// The place and status (its STATUS_PLACE_FIXED bit) that ranking class

@@ -50,6 +50,11 @@ void EmitDecoder::flush_garbage() {
   garbage_ = 0;
 }
 
+void EmitDecoder::skip_garbage() {
+  // A line that never stops sending noise is told about while it lasts.
+  if (++garbage_ >= kGarbageReport) flush_garbage();
+}
+
 void EmitDecoder::fault(NoticeKind kind, std::size_t at, std::size_t span) {
   // A false start inside a message already rejected is no fault of its own.
   if (at >= quiet_) {
@@ -128,10 +133,7 @@ void EmitDecoder::scan(bool stopped, std::int64_t now_ms) {
         keep = pos;
         break;
       }
-      if (taken == 0 && pos >= quiet_) {
-        // A preamble with no message behind it.
-        ++garbage_;
-      }
+      if (taken == 0 && pos >= quiet_) skip_garbage();  // a preamble with no message behind it
       pos += taken == 0 ? 1 : taken;
       continue;
     }
@@ -139,7 +141,7 @@ void EmitDecoder::scan(bool stopped, std::int64_t now_ms) {
       keep = pos;  // perhaps the start of a preamble
       break;
     }
-    if (run == 0 && pos >= quiet_) ++garbage_;
+    if (run == 0 && pos >= quiet_) skip_garbage();
     pos += run == 0 ? 1 : run;
   }
   std::size_t drop = std::min(keep, pending_.size());

@@ -16,6 +16,8 @@ namespace pivex::station::emit {
 enum class EmitUnit : std::uint8_t { Mtr, Reader250 };
 
 inline constexpr std::int64_t kMessageGapMs = 250;
+/// Noise is reported when a message or a silence ends it, or at this many bytes.
+inline constexpr std::size_t kGarbageReport = 512;
 
 class EmitDecoder final : public StationDecoder {
  public:
@@ -31,6 +33,7 @@ class EmitDecoder final : public StationDecoder {
   std::size_t take(std::size_t at, bool stopped, std::int64_t now_ms);
   void fault(NoticeKind kind, std::size_t at, std::size_t span);
   void flush_garbage();
+  void skip_garbage();
 
   EmitUnit unit_;
   std::vector<std::uint8_t> pending_;

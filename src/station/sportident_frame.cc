@@ -87,7 +87,11 @@ bool FrameScanner::next(ScanItem& item) {
   return true;
 }
 
-void FrameScanner::skip_garbage(std::size_t count) { garbage_ += count; }
+void FrameScanner::skip_garbage(std::size_t count) {
+  garbage_ += count;
+  // A line that never stops sending noise is told about while it lasts.
+  if (garbage_ >= kGarbageReport) flush_garbage();
+}
 
 void FrameScanner::flush_garbage() {
   if (garbage_ == 0) return;

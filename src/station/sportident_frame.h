@@ -30,6 +30,8 @@ inline constexpr std::uint8_t kWakeUp = 0xFF;
 
 /// Frames longer than this in the base protocol are taken for noise.
 inline constexpr std::size_t kMaxBaseFrame = 300;
+/// Noise is reported when a frame or a silence ends it, or at this many bytes.
+inline constexpr std::size_t kGarbageReport = 512;
 /// A frame whose next byte does not come within this time is a half frame.
 inline constexpr std::int64_t kFrameGapMs = 250;
 

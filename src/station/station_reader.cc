@@ -37,6 +37,10 @@ void StationReader::try_open(std::int64_t now_ms, bool at_start) {
     n.station = index_;
     if (at_start || unplugged_) notices_.push_back(n);
     unplugged_ = false;
+    // The station's clock at once, so the difference to the computer's can
+    // be shown when the station comes (the 250 reader has none).
+    decoder_->ask_clock(now_ms);
+    flush_decoder_output(now_ms);
     return;
   }
   reopen_at_ms_ = now_ms + kReopenMs;

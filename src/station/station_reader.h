@@ -15,6 +15,10 @@
 //     if (fds[1].revents) reader.on_readable(steady_ms());
 //     reader.on_timer(steady_ms());   // does nothing before it is due
 //     while (auto notice = reader.next()) ...
+//
+// Whenever the device is opened (at the start and after a re-plug) the reader
+// asks the station for its clock: a Clock notice follows from a SPORTident
+// station or an EMIT MTR (the 250 reader has no clock).
 #pragma once
 
 #include <cstddef>

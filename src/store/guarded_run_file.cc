@@ -68,6 +68,12 @@ long GuardedRunFile::write_synced_at(std::uint64_t offset, const std::uint8_t* d
 
 bool GuardedRunFile::pass(std::uint64_t offset, const std::uint8_t* data, std::size_t n) {
   error_ = 0;
+  // A repair told at start-up and not yet acknowledged is cleared before the
+  // file changes again: never put back over a later write.
+  if (log_.owes_acknowledgement() && !log_.acknowledge()) {
+    error_ = log_.error_number() != 0 ? log_.error_number() : EIO;
+    return false;
+  }
   if (log_.in_operation()) {
     std::vector<std::uint8_t> before(n);
     // Bytes written as they are need no copy: putting them back changes nothing.

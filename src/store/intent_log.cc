@@ -16,8 +16,11 @@ namespace pivex {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kMagic = {'P', 'V', 'X', 'I', 'N', 'T', 'N', 'T'};
-constexpr std::size_t kHeaderSize = 16;
+constexpr std::array<std::uint8_t, 8> kMagic = {'P', 'V', 'X', 'I', 'N', 'T', 'N', '2'};
+constexpr std::array<std::uint8_t, 8> kOldMagic = {'P', 'V', 'X', 'I', 'N', 'T', 'N', 'T'};
+constexpr std::size_t kHeaderSize = 48;
+constexpr std::size_t kOldHeaderSize = 16;
+constexpr std::uint32_t kFlagUndoBegun = 1;
 constexpr std::size_t kCopyHead = 12;
 constexpr std::uint16_t kKindNone = 0;
 constexpr std::uint16_t kKindOperation = 1;
@@ -36,6 +39,18 @@ std::uint32_t get32(const std::uint8_t* in) {
   for (int i = 3; i >= 0; --i) v = v << 8 | in[i];
   return v;
 }
+void put64(std::uint8_t* out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
+}
+std::uint64_t get64(const std::uint8_t* in) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | in[i];
+  return v;
+}
+std::uint32_t crc_of(const std::uint8_t* bytes, std::size_t n) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  return static_cast<std::uint32_t>(crc32(crc, bytes, static_cast<uInt>(n)));
+}
 
 // The check of one copy: its generation, offset, length and bytes.
 std::uint32_t copy_check(std::uint32_t generation, std::uint32_t offset, const std::uint8_t* bytes, std::size_t n) {
@@ -50,9 +65,10 @@ std::uint32_t copy_check(std::uint32_t generation, std::uint32_t offset, const s
 }
 
 // The whole file of `size` bytes in one read (it is small: at most a copy of
-// RUN_DATA). False on a read error.
+// RUN_DATA, and never more than INTENT_FILE_LIMIT is read). False on a read
+// error.
 bool read_all(platform::File& file, long long size, std::vector<std::uint8_t>& out) {
-  out.assign(static_cast<std::size_t>(std::max(size, 0LL)), 0);
+  out.assign(static_cast<std::size_t>(std::clamp(size, 0LL, INTENT_FILE_LIMIT)), 0);
   if (out.empty()) return true;
   const long got = file.read_at(0, out.data(), out.size());
   if (got < 0) return false;
@@ -76,6 +92,7 @@ std::string IntentLog::error_text() const { return files_.error_text(error_); }
 bool IntentLog::open(const std::string& run_data_name) {
   const platform::EventFiles event(run_data_name, files_.lock_name(run_data_name));
   const std::string name = event.name(platform::EventFile::intent);
+  failed_name_.clear();
   file_.reset();
   header_written_ = false;
   operating_ = false;
@@ -91,6 +108,7 @@ bool IntentLog::open(const std::string& run_data_name) {
                                       event.others(files_, platform::EventFile::intent_new), error);
     if (!made) {
       error_ = error;
+      failed_name_ = temporary;
       return false;
     }
     file_ = std::move(made);
@@ -106,49 +124,90 @@ bool IntentLog::open(const std::string& run_data_name) {
                                 error);
   if (!file_) {
     error_ = error;
+    failed_name_ = name;
     return false;
   }
-  if (!read_all(*file_, files_.file_size(name), found_)) {
+  found_size_ = file_->size();
+  if (!read_all(*file_, found_size_, found_)) {
     error_ = file_->error_number();
     return false;
   }
-  generation_ = found_.size() >= kHeaderSize && std::equal(kMagic.begin(), kMagic.end(), found_.begin())
-                    ? get32(found_.data() + 12)
-                    : 0;
+  const bool ours = found_.size() >= kOldHeaderSize && (std::equal(kMagic.begin(), kMagic.end(), found_.begin()) ||
+                                                        std::equal(kOldMagic.begin(), kOldMagic.end(), found_.begin()));
+  generation_ = ours ? get32(found_.data() + 12) : 0;
   return true;
 }
 
 namespace {
 
-void encode_header(std::uint8_t* out, std::uint16_t kind, std::uint16_t label, std::uint32_t generation) {
+struct Header {
+  std::uint16_t kind = 0;
+  std::uint16_t label = 0;
+  std::uint32_t generation = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t copies = 0;
+  platform::FileIdentity run_data;
+};
+
+void encode_header(std::uint8_t* out, const Header& h) {
+  std::fill_n(out, kHeaderSize, 0);
   std::copy(kMagic.begin(), kMagic.end(), out);
-  put16(out + 8, kind);
-  put16(out + 10, label);
-  put32(out + 12, generation);
+  put16(out + 8, h.kind);
+  put16(out + 10, h.label);
+  put32(out + 12, h.generation);
+  put32(out + 16, h.flags);
+  put32(out + 20, h.copies);
+  put64(out + 24, h.run_data.known ? h.run_data.device : 0);
+  put64(out + 32, h.run_data.known ? h.run_data.inode : 0);
+  put32(out + 40, crc_of(out, 40));
+}
+
+// False when the header fails its check.
+bool decode_header(const std::uint8_t* in, Header& h) {
+  if (crc_of(in, 40) != get32(in + 40)) return false;
+  h.kind = get16(in + 8);
+  h.label = get16(in + 10);
+  h.generation = get32(in + 12);
+  h.flags = get32(in + 16);
+  h.copies = get32(in + 20);
+  h.run_data.device = get64(in + 24);
+  h.run_data.inode = get64(in + 32);
+  h.run_data.known = h.run_data.device != 0 || h.run_data.inode != 0;
+  return true;
 }
 
 }  // namespace
 
-bool IntentLog::write_header(std::uint16_t kind, std::uint16_t label) {
+bool IntentLog::write_header(std::uint16_t kind, std::uint16_t label, std::uint32_t flags) {
   std::uint8_t header[kHeaderSize] = {};
-  encode_header(header, kind, label, generation_);
+  encode_header(header, Header{kind, label, generation_, flags, 0, tied_});
   if (!file_ || file_->write_at(0, header, sizeof header) != static_cast<long>(kHeaderSize)) {
     error_ = file_ ? file_->error_number() : EBADF;
     return false;
   }
   end_ = kHeaderSize;
+  copies_ = 0;
   return true;
 }
 
 // Appends one copy; with `kind` set, the intent starts anew with it: the
 // header and the first copy go out in one write.
+// Every copy counts in the header: the header goes out with the first copy
+// in one write, and again after each later one, before the same sync.
 bool IntentLog::append(std::uint32_t offset, const std::uint8_t* bytes, std::size_t n, int kind) {
   const std::size_t head = kind >= 0 ? kHeaderSize : 0;
-  std::vector<std::uint8_t> out(head + kCopyHead + n);
   if (kind >= 0) {
-    encode_header(out.data(), static_cast<std::uint16_t>(kind), static_cast<std::uint16_t>(label_), generation_);
     end_ = 0;
+    copies_ = 0;
+    kind_ = static_cast<std::uint16_t>(kind);
   }
+  if (end_ + head + kCopyHead + n > static_cast<std::uint64_t>(INTENT_FILE_LIMIT)) {
+    error_ = EFBIG;
+    return false;
+  }
+  std::vector<std::uint8_t> out(head + kCopyHead + n);
+  const Header header{kind_, static_cast<std::uint16_t>(label_), generation_, 0, copies_ + 1, tied_};
+  if (kind >= 0) encode_header(out.data(), header);
   std::uint8_t* copy = out.data() + head;
   put32(copy, offset);
   put32(copy + 4, static_cast<std::uint32_t>(n));
@@ -159,6 +218,15 @@ bool IntentLog::append(std::uint32_t offset, const std::uint8_t* bytes, std::siz
     return false;
   }
   end_ += out.size();
+  if (kind < 0) {
+    std::uint8_t counted[kHeaderSize];
+    encode_header(counted, header);
+    if (file_->write_at(0, counted, sizeof counted) != static_cast<long>(sizeof counted)) {
+      error_ = file_->error_number();
+      return false;
+    }
+  }
+  copies_ = header.copies;
   return true;
 }
 
@@ -178,24 +246,56 @@ bool IntentLog::clear() {
     error_ = EBADF;
     return false;
   }
-  return write_header(kKindNone, 0) && sync();
+  // An intent larger than any this program writes is cut back first.
+  if (file_->size() > INTENT_FILE_LIMIT && !file_->truncate(kHeaderSize)) {
+    error_ = file_->error_number();
+    return false;
+  }
+  if (!write_header(kKindNone, 0) || !sync()) return false;
+  unacknowledged_ = false;
+  return true;
 }
+
+bool IntentLog::acknowledge() { return !unacknowledged_ || clear(); }
 
 bool IntentLog::recover(platform::File& run_data, IntentRepair& repair) {
   repair = IntentRepair{};
   if (!file_) return true;
   const std::vector<std::uint8_t> all = std::move(found_);
   found_.clear();
+  // Nothing put back, and the operator told why; the intent stays until read.
+  const auto refuse = [&](IntentRefusal why, std::uint16_t label) {
+    repair.refused = why;
+    repair.label = static_cast<IntentLabel>(label);
+    unacknowledged_ = true;
+    return true;
+  };
+  if (found_size_ > INTENT_FILE_LIMIT) return refuse(IntentRefusal::too_large, 0);
+  if (all.size() >= kOldHeaderSize && std::equal(kOldMagic.begin(), kOldMagic.end(), all.begin())) {
+    // The earlier layout: cleared it owes nothing; with copies it cannot
+    // tell which file it was written for.
+    if (get16(all.data() + 8) == kKindNone) return clear();
+    return refuse(IntentRefusal::old_layout, get16(all.data() + 10));
+  }
   if (all.size() < kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), all.begin())) return clear();
-  const std::uint16_t kind = get16(all.data() + 8);
-  const auto label = static_cast<IntentLabel>(get16(all.data() + 10));
-  const std::uint32_t generation = get32(all.data() + 12);
+  Header header;
+  if (!decode_header(all.data(), header)) return refuse(IntentRefusal::damaged, 0);
+  const std::uint16_t kind = header.kind;
+  const auto label = static_cast<IntentLabel>(header.label);
+  const std::uint32_t generation = header.generation;
   generation_ = generation;
   if (kind == kKindNone) return true;
+  const platform::FileIdentity here = run_data.identity();
+  if (header.run_data.known && here.known &&
+      (header.run_data.device != here.device || header.run_data.inode != here.inode)) {
+    return refuse(IntentRefusal::other_file, header.label);
+  }
 
-  // The copies that were synced: up to the first that does not check.
+  // The copies written: every one the header counts, but that a cut may
+  // have torn the last (it was synced before its write went out, so what it
+  // kept was never overwritten).
   std::vector<Copy> copies;
-  for (std::size_t at = kHeaderSize; at + kCopyHead <= all.size();) {
+  for (std::size_t at = kHeaderSize; copies.size() < header.copies && at + kCopyHead <= all.size();) {
     const std::uint32_t offset = get32(all.data() + at);
     const std::uint32_t length = get32(all.data() + at + 4);
     const std::uint32_t check = get32(all.data() + at + 8);
@@ -210,40 +310,56 @@ bool IntentLog::recover(platform::File& run_data, IntentRepair& repair) {
     copies.push_back(Copy{offset, bytes, length});
     at += kCopyHead + length;
   }
+  if (copies.size() + 1 < header.copies) return refuse(IntentRefusal::damaged, header.label);
+  const bool begun = (header.flags & kFlagUndoBegun) != 0;
 
-  bool wrote = false;
-  const auto put_back = [&](const Copy& c) {
-    if (run_data.write_at(c.offset, c.bytes, c.length) != static_cast<long>(c.length)) {
-      error_ = run_data.error_number();
-      return false;
-    }
-    wrote = true;
-    return true;
-  };
+  // What goes back: an operation's every copy; of record copies, those over
+  // a torn record (and, once the undo had begun, those already put back).
+  std::vector<const Copy*> put;
   if (kind == kKindOperation) {
-    // The state before the operation: each range as it was, the first copy
-    // of a range (the oldest) written last.
-    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
-      if (!put_back(*it)) return false;
-      ++repair.ranges_restored;
-    }
-    repair.operation_undone = !copies.empty();
-    repair.label = label;
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) put.push_back(&*it);
   } else if (kind == kKindRecords) {
     for (const Copy& c : copies) {
       if (c.length != static_cast<std::size_t>(ENTRY_RECORD_SIZE)) continue;
       std::uint8_t now[ENTRY_RECORD_SIZE] = {};
       if (run_data.read_at(c.offset, now, sizeof now) != ENTRY_RECORD_SIZE) continue;
-      if (std::equal(now, now + ENTRY_RECORD_SIZE, c.bytes) || record_is_whole(c.bytes, now)) continue;
-      if (!put_back(c)) return false;
-      repair.records_restored.push_back(c.offset);
+      const bool same = std::equal(now, now + ENTRY_RECORD_SIZE, c.bytes);
+      if ((same && !begun) || (!same && record_is_whole(c.bytes, now))) continue;
+      put.push_back(&c);
     }
   }
-  if (wrote && !run_data.sync()) {
+  if (put.empty()) return clear();
+
+  // The mark first: whatever is cut from here on, the next start puts the
+  // same bytes back and tells again.
+  if (!begun) {
+    std::uint8_t marked[kHeaderSize];
+    header.flags |= kFlagUndoBegun;
+    encode_header(marked, header);
+    if (file_->write_at(0, marked, sizeof marked) != static_cast<long>(sizeof marked) || !sync()) {
+      if (error_ == 0) error_ = file_->error_number();
+      return false;
+    }
+  }
+  for (const Copy* c : put) {
+    if (run_data.write_at(c->offset, c->bytes, c->length) != static_cast<long>(c->length)) {
+      error_ = run_data.error_number();
+      return false;
+    }
+    if (kind == kKindOperation) {
+      ++repair.ranges_restored;
+    } else {
+      repair.records_restored.push_back(c->offset);
+    }
+  }
+  if (!run_data.sync()) {
     error_ = run_data.error_number();
     return false;
   }
-  return clear();
+  repair.operation_undone = kind == kKindOperation;
+  repair.label = label;
+  unacknowledged_ = true;
+  return true;
 }
 
 void IntentLog::begin_operation(IntentLabel label) {

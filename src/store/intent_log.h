@@ -22,19 +22,39 @@
 //   - cut after a copy is synced, anywhere up to the clearing: RUN_DATA holds
 //     any mix of old and new pages of the operation; every copy that was
 //     synced is written back, last first, and synced, so RUN_DATA holds the
-//     state before the operation; the intent is cleared. The operation never
-//     said done.
+//     state before the operation. The operation never said done.
 //   - a record copy: the record in RUN_DATA is compared with it; a record
 //     that is neither the copy nor a whole result (`record_is_whole`) is a
 //     torn write and the copy goes back.
 //
+// AN INTENT BELONGS TO ONE FILE, WHOLE
+//   The header names the run data file it was written for (device and
+//   inode) and how many copies were written. An intent of another file (one
+//   copied in from another event), a damaged one (a copy missing or failing
+//   its check before the last, a header failing its check), one larger than
+//   any this program writes, or one of the earlier layout puts nothing back:
+//   start-up says so and the operator checks the file. Undo is all or
+//   nothing.
+//
+// THE OPERATOR LEARNS OF EVERY UNDO (`recover`, then `acknowledge`)
+//   Before the first byte goes back, the header is marked "undo begun" and
+//   synced; the intent is cleared only when the operator has read the message
+//   (`acknowledge`). A cut anywhere in between leaves the mark: the next
+//   start puts the same bytes back again (the same state before) and says so
+//   again, a record put back included.
+//
 // FILE LAYOUT (little-endian)
-//   header, 16 bytes: "PVXINTNT" (8), kind (2: 0 none, 1 operation, 2 record
-//   copies), label (2: what the operation was), generation (4)
+//   header, 48 bytes: "PVXINTN2" (8), kind (2: 0 none, 1 operation, 2 record
+//   copies), label (2: what the operation was), generation (4), flags (4: 1
+//   undo begun), copies written (4), device (8) and inode (8) of the run data
+//   file (0 when unknown), CRC-32 (4) of the bytes before it, 0 (4)
 //   then copies: offset (4), length (4), CRC-32 (4) of generation, offset,
-//   length and the bytes, then the bytes. Copies are read up to the first
-//   whose check fails; the generation, new for each intent, keeps copies left
-//   behind by a longer earlier intent from being read as this one's.
+//   length and the bytes, then the bytes. The generation, new for each
+//   intent, keeps copies left behind by a longer earlier intent from being
+//   read as this one's.
+//   The earlier layout ("PVXINTNT", a 16-byte header without the file and
+//   the count) is read: cleared, it is nothing to do; with copies it puts
+//   nothing back (it cannot tell which file it was written for).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +63,7 @@
 #include <vector>
 
 #include "core/status_codes.h"
+#include "platform/file_identity.h"
 
 namespace pivex {
 
@@ -60,13 +81,32 @@ enum class IntentLabel : std::uint16_t {
   class_edit = 4,    // the class editor
 };
 
+/// Why an intent put nothing back.
+enum class IntentRefusal {
+  none,
+  other_file,   // written for another run data file
+  damaged,      // a copy missing or failing its check, or the header
+  too_large,    // larger than any intent this program writes
+  old_layout,   // the earlier layout, with copies: not known to be this file's
+};
+
 /// What `recover` found and did.
 struct IntentRepair {
   bool operation_undone = false;
   IntentLabel label = IntentLabel::none;
   int ranges_restored = 0;
   std::vector<std::uint32_t> records_restored;  // file offsets of torn records put back
+  IntentRefusal refused = IntentRefusal::none;  // nothing put back, and why
+  /// Whether anything is to be told (and `acknowledge`d).
+  bool to_tell() const {
+    return operation_undone || !records_restored.empty() || refused != IntentRefusal::none;
+  }
 };
+
+/// The largest intent file this program writes: a header and a copy of every
+/// byte of the largest run data file in copies of at least a record's bytes
+/// (and the class area), with room to spare. A larger one is never read.
+inline constexpr long long INTENT_FILE_LIMIT = 4LL * 1024 * 1024;
 
 class IntentLog {
  public:
@@ -80,9 +120,18 @@ class IntentLog {
   /// it in one read. False on failure (`error_number` says why).
   bool open(const std::string& run_data_name);
 
-  /// Repairs `run_data` from what the intent file holds, syncs it and clears
-  /// the intent. False when a write or sync failed.
+  /// Repairs `run_data` from what the intent file holds and syncs it; the
+  /// intent stays (marked "undo begun") until `acknowledge`. False when a
+  /// write or sync failed.
   bool recover(platform::File& run_data, IntentRepair& repair);
+  /// The operator has read what `recover` told: the intent is cleared. Also
+  /// done before the next write of the run data file when nobody asked.
+  bool acknowledge();
+  bool owes_acknowledgement() const { return unacknowledged_; }
+
+  /// The run data file the intent is written for (its identity goes into
+  /// every intent).
+  void tie(const platform::FileIdentity& run_data) { tied_ = run_data; }
 
   /// Clears the intent (a new run data file owes nothing to an old one).
   bool clear();
@@ -113,10 +162,12 @@ class IntentLog {
   bool stale_copy(std::uint32_t offset, const std::uint8_t* record) const;
 
   int error_number() const { return error_; }
+  /// The file the last failed open was of (the intent, or the new intent).
+  const std::string& failed_name() const { return failed_name_; }
   std::string error_text() const;
 
  private:
-  bool write_header(std::uint16_t kind, std::uint16_t label);
+  bool write_header(std::uint16_t kind, std::uint16_t label, std::uint32_t flags = 0);
   bool append(std::uint32_t offset, const std::uint8_t* bytes, std::size_t n, int kind);
   bool sync();
 
@@ -124,6 +175,11 @@ class IntentLog {
   std::unique_ptr<platform::File> file_;
   std::uint32_t generation_ = 0;
   std::uint64_t end_ = 0;  // where the next copy goes
+  std::uint32_t copies_ = 0;  // copies written to the intent now
+  std::uint16_t kind_ = 0;    // the kind of the intent written now
+  long long found_size_ = 0;  // the size of the file `open` found
+  platform::FileIdentity tied_;
+  bool unacknowledged_ = false;
   bool operating_ = false;
   bool owed_ = false;
   bool header_written_ = false;
@@ -133,6 +189,7 @@ class IntentLog {
   std::uint32_t record_offset_ = 0;
   std::vector<std::uint8_t> record_copy_;  // the record copy the intent holds, if any
   int error_ = 0;
+  std::string failed_name_;
 };
 
 }  // namespace pivex

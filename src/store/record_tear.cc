@@ -77,7 +77,9 @@ bool same_but_places(const std::uint8_t* a, const std::uint8_t* b) {
 bool stage_change_can_tear(int slot, int stage) {
   const std::uint32_t at = entry_record_offset(slot) + RECORD_STAGE +
                            static_cast<std::uint32_t>(stage * STAGE_RESULT_SIZE);
-  return (at + STAGE_STATUS) / TEAR_UNIT != (at + STAGE_ELAPSED + 1) / TEAR_UNIT;
+  // The commit writes the place with the result: a place that reaches the
+  // disk without its result is a tear too.
+  return (at + STAGE_STATUS) / TEAR_UNIT != (at + STAGE_PLACE + 1) / TEAR_UNIT;
 }
 
 bool record_is_whole(const std::uint8_t* before, const std::uint8_t* now) {
@@ -85,7 +87,17 @@ bool record_is_whole(const std::uint8_t* before, const std::uint8_t* now) {
     const int at = RECORD_STAGE + k * STAGE_RESULT_SIZE;
     const StageResult old_result = decode_stage_result(before + at);
     const StageResult new_result = decode_stage_result(now + at);
-    if (same_result(old_result, new_result)) continue;
+    if (same_result(old_result, new_result)) {
+      // A runner still out gets no place from any write but the one of the
+      // result it lost (a cancel keeps it): a place of its own there is a
+      // commit's place that reached the disk without its result.
+      if ((new_result.status & STATUS_ANY_RESULT) == 0 &&
+          (new_result.place != old_result.place ||
+           (new_result.status & STATUS_PLACE_FIXED) != (old_result.status & STATUS_PLACE_FIXED))) {
+        return false;
+      }
+      continue;
+    }
     if (!whole_result(new_result)) return false;
   }
   return true;

@@ -30,13 +30,16 @@ bool change_can_tear(std::uint32_t offset, const std::uint8_t* before, const std
 bool same_but_places(const std::uint8_t* a, const std::uint8_t* b);
 
 /// True when a change of the result of stage `stage` (its status, start,
-/// finish and elapsed bytes) in the record of `slot` can tear.
+/// finish and elapsed bytes, and the place the commit writes with them) in
+/// the record of `slot` can tear.
 bool stage_change_can_tear(int slot, int stage);
 
 /// True when `now` is a record the program can have written over `before`:
 /// each stage whose result differs (places and fixed marks aside) is a whole
 /// result — still out with no times, a status with its mark, or a time with
-/// its elapsed time measured from the start.
+/// its elapsed time measured from the start — and a stage still out with
+/// the same result has the place and fixed mark it had (no write gives a
+/// runner still out a place of its own).
 bool record_is_whole(const std::uint8_t* before, const std::uint8_t* now);
 
 }  // namespace pivex

@@ -11,6 +11,7 @@ RunDataIntent::RunDataIntent(platform::FileSystem& files) : log_(files) {}
 RunDataIntent::~RunDataIntent() = default;
 
 std::unique_ptr<platform::File> RunDataIntent::guard(std::unique_ptr<platform::File> file) {
+  log_.tie(file->identity());
   auto guarded = std::make_unique<GuardedRunFile>(std::move(file), log_);
   guarded_ = guarded.get();
   return guarded;
@@ -34,6 +35,12 @@ void RunDataIntent::prepare_result_write(int slot, int stage) {
 StatusCode RunDataIntent::repair_after_cut(platform::File& run_data, const std::string& run_data_name,
                                            StartupOutput& out, bool& repaired) {
   return pivex::repair_after_cut(log_, run_data, run_data_name, out, repaired_at_start_, repaired);
+}
+
+bool RunDataIntent::acknowledge_repair(int& error) {
+  if (log_.acknowledge()) return true;
+  error = log_.error_number();
+  return false;
 }
 
 StatusCode RunDataIntent::start(const std::string& run_data_name, StartupOutput& out) {

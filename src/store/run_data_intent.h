@@ -57,6 +57,10 @@ class RunDataIntent {
   /// was printed on `out`).
   StatusCode repair_after_cut(platform::File& run_data, const std::string& run_data_name, StartupOutput& out,
                               bool& repaired);
+  /// The operator has read what the repair told: the intent is cleared
+  /// (until then a cut would have the next start tell it again). False, with
+  /// `error` set, when the clearing failed.
+  bool acknowledge_repair(int& error);
   /// Before a new file gets its name: a clear intent.
   StatusCode start(const std::string& run_data_name, StartupOutput& out);
   /// What the start-up's repair did (nothing on a clean start).

@@ -49,8 +49,10 @@ StatusCode lock_run_data(RunDataFile& file, const Settings& settings, platform::
                          StartupOutput& out) {
   // One program per run data file: refuse before anything is written.
   int error = 0;
-  if (file.locks().take_lock_file(file.event_files().name(platform::EventFile::lock), error)) return ST_OK;
-  show_lock_error(out, files, settings.run_data_name, error);
+  const std::string lock = file.event_files().name(platform::EventFile::lock);
+  if (file.locks().take_lock_file(lock, error)) return ST_OK;
+  // A lock file that is a link is named itself.
+  show_lock_error(out, files, error == platform::ERROR_NOT_OWN_FILE ? lock : settings.run_data_name, error);
   return E_FATAL;
 }
 

@@ -80,8 +80,9 @@ grep -qF '<b>M21</b><span class="counts">結果 5 / 未着 29</span>' "$work/liv
 grep -qF '<tbody>
 <tr data-fin="39127"><td class="fin">10:52:07</td><td class="cn"><a href="M21.html">M21</a></td><td class="pl">?3</td><td class="nm">鈴木　修</td>' "$work/live/index.html" ||
   fail "latest results: $(grep -F 'class="fin"' "$work/live/index.html" | head -3)"
+# The two views are made in the browser of the class pages and the index.
 for view in tv speaker; do
-  grep -qF '<td class="nm">鈴木　修' "$work/live/$view.html" || fail "$view.html does not show the latest result"
+  grep -qF 'data-from="M21.html" data-class="M21"' "$work/live/$view.html" || fail "$view.html is not made of M21.html"
 done
 # Nothing but the pages stays in the folder (a temporary file lives only while
 # its page is written).
@@ -98,6 +99,14 @@ if command -v chromium >/dev/null 2>&1; then
   order=$(grep -o 'id="e[0-9]*"[^>]*><td class="pl">[^<]*</td>' "$work/dom.html" | sed 's/\(id="e[0-9]*"\)[^>]*>/\1>/' | head -3 | tr -d '\n')
   [ "$order" = 'id="e101"><td class="pl">?1</td>id="e103"><td class="pl">?2</td>id="e104"><td class="pl">?3</td>' ] ||
     fail "the browser shows: $order"
+  # The speaker's view shows the three of them, the latest first.
+  timeout 90 chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync --disable-features=IsolateSandboxedIframes \
+    --user-data-dir="$work/profile-speaker" $sandbox --virtual-time-budget=5000 \
+    --dump-dom "file://$work/live/speaker.html" >"$work/speaker.html" 2>"$work/chromium.log" ||
+    fail "chromium: $(tail -3 "$work/chromium.log")"
+  latest=$(grep -o 'id="e10[134]"' "$work/speaker.html" | tr -d '\n')
+  [ "$latest" = 'id="e104"id="e103"id="e101"' ] || fail "the speaker's view shows: $latest"
 else
   echo "SKIP browser check: chromium is not installed"
 fi

@@ -2,7 +2,7 @@
 # The whole race day of race_day.sh, printed through pivex-print the way an
 # organiser prints on an office printer: PIVEX_PRINTER is a print command
 # that keeps each job's bytes and makes its PDF. Every job gives one PDF
-# (a set-up alone gives none), pivex-print knows every byte, a ticket is one
+# (a set-up alone is no job), pivex-print knows every byte, a ticket is one
 # page and a card job one page per card, and the jobs laid end to end are the
 # reviewed printer stream of the race day, byte for byte.
 #   usage: race_day_print.sh <pivex> <source-dir>
@@ -81,6 +81,13 @@ for j in jobs:
             failures.append("%s: %d cards on %d pages" % (j["name"], s.count(b"\x0c"), pages))
 
 # The jobs, in some order, are the race day's stream: lay them end to end.
+# The stream ends with the ticket set-up of the finish screen's last
+# drawing; no ticket followed it, so it is no print job (a print command
+# gets no empty job).
+if golden.endswith(ticket_setup):
+    golden = golden[: -len(ticket_setup)]
+if any(j["stream"].replace(ticket_setup, b"") == b"" for j in jobs):
+    failures.append("a print job of a set-up alone")
 def tile(pos, left):
     if pos == len(golden):
         return not left

@@ -209,5 +209,34 @@ TEST(SampleEvent, ImportsWithoutARefusedLine) {
   EXPECT_EQ(fx->event.cls(3).next_class, NEXT_ALL);
 }
 
+// A field longer than its record holds is cut once, at a character
+// boundary, and each cut entry and field is named in the listing, quiet or
+// not; a field that fits says nothing.
+TEST(EntryImport, EveryCutFieldIsNamed) {
+  for (const bool quiet : {true, false}) {
+    SCOPED_TRACE(quiet);
+    auto fx = import({"101,勅使河原 健太郎左衛門,てしがわら けんたろうざえもん,M21,9:30,30,東京大学オリエンテーリングクラブ,東京",
+                      "102,Ｏ’Ｎｅｉｌ メアリー,,M21,9:31,20,京葉OLC,千葉", "103,山田 太郎,やまだ たろう,M21,9:32"},
+                     quiet);
+    ASSERT_TRUE(fx->read(101));
+    EXPECT_STREQ(fx->event.current_record.name.data(), sjis("勅使河原 健太郎").c_str());
+    EXPECT_STREQ(fx->event.current_record.club.data(), sjis("東京大学オリエンテーリン").c_str());
+    const std::string& text = fx->out.text;
+    EXPECT_NE(text.find(sjis("\t切り詰め: #101 名前 \"勅使河原 健太郎左衛門\" 16 バイトまで: \"勅使河原 健太郎\"\n")),
+              std::string::npos)
+        << platform::to_utf8(text);
+    EXPECT_NE(text.find(sjis("\t切り詰め: #101 ふりがな \"てしがわら けんたろうざえもん\" 24 バイトまで: \"てしがわら けんたろうざ\"\n")),
+              std::string::npos)
+        << platform::to_utf8(text);
+    EXPECT_NE(text.find(sjis("\t切り詰め: #101 所属 \"東京大学オリエンテーリングクラブ\" 24 バイトまで: \"東京大学オリエンテーリン\"\n")),
+              std::string::npos);
+    EXPECT_NE(text.find(sjis("\t切り詰め: #102 名前 \"Ｏ’Ｎｅｉｌ メアリー\" 16 バイトまで: \"Ｏ’Ｎｅｉｌ メ\"\n")),
+              std::string::npos)
+        << platform::to_utf8(text);
+    EXPECT_EQ(text.find(sjis("#103 ")), std::string::npos);
+    EXPECT_EQ(text.find(sjis("県名")), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace pivex

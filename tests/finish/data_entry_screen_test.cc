@@ -10,7 +10,10 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "console/printout_watch.h"
 #include "finish/finish_fixture.h"
 #include "platform/sjis_text.h"
 #include "support/golden_file.h"
@@ -491,6 +494,60 @@ TEST_F(DataEntryScreenTest, AWaitForThePrinterIsShownAndTheClockGoesOn) {
   EXPECT_EQ(slot(12).finish[STAGE_PRE], at(10, 45, 30));
   EXPECT_NE(late.bytes.find("----\t\t----\r\n\n"), std::string::npos);
   EXPECT_EQ(t.screen().text_utf8(22, 27, 41).find("プリンタ"), std::string::npos);
+}
+
+TEST_F(DataEntryScreenTest, ATicketLeavesOnceItsResultIsOnTheDiskAndAFailedOneIsPrintedAgainWithF2) {
+  static const std::string kReprintLabel = platform::to_sjis("再印 ");
+  fx->settings.printer.printer_type = PrinterType::EscP;
+  t.console.set_watch_task(printout_watch(t.console, printer));
+  const std::string ticket_end = "----\t\t----\r\n\n";
+  run_until_script_ends(data_entry_screen);
+  const int syncs = fx->files.syncs();
+  // At every flush from the confirming CR on: whether the ticket may leave
+  // the port yet, and the syncs done by then.
+  std::vector<std::pair<bool, int>> seen;
+  t.io.on_flush = [&] {
+    if (t.io.presses_left() == 0) seen.emplace_back(port.released.find(ticket_end) != std::string::npos, fx->files.syncs());
+  };
+  t.keys("120<cr>10:45:30<cr><cr>");
+  run_until_script_ends(data_entry_screen);
+  t.io.on_flush = nullptr;
+  ASSERT_FALSE(seen.empty());
+  for (const auto& [released, synced] : seen) {
+    if (released) {
+      EXPECT_GE(synced, syncs + 1);
+    }
+  }
+  EXPECT_FALSE(port.held());
+  ASSERT_NE(port.released.find(ticket_end), std::string::npos);
+  const std::size_t ticket_job = port.jobs.size();
+  ASSERT_NE(port.jobs.back().find(ticket_end), std::string::npos);
+
+  // The print command failed it: the message line says so while the next
+  // entry code is awaited, F2 is labelled, and F2 prints it again.
+  port.fail_job(ticket_job, platform::to_sjis("印刷コマンドの終了コード1"));
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.screen().text_utf8(22, 13, 55), "印刷できませんでした　未印刷1件はデータ入力のF2で再印刷");
+  run_until_script_ends(data_entry_screen);  // from the next entry code on
+  EXPECT_EQ(t.key_table.label_of(2), kReprintLabel);
+  t.keys("<f2>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.screen().text_utf8(22, 13, 17), "1件を再印刷します");
+  // The printout again, behind the set-up the screen had begun (harmless:
+  // the printout sets the printer up itself); the next ticket gets its
+  // own set-up again.
+  const std::string& again = port.jobs.back();
+  const std::string& failed = port.jobs[ticket_job - 1];
+  ASSERT_GE(again.size(), failed.size());
+  EXPECT_EQ(again.substr(again.size() - failed.size()), failed);
+  EXPECT_EQ(port.bytes.substr(port.bytes.size() - 16),
+            "\x1B\x40\x1B\x50\x1C\x53\x01\x01\x1B\x20\x00\x1B\x44\x32\x4A\x00"s);
+  EXPECT_TRUE(printer.kept_jobs().empty());
+  t.keys("<f2>");
+  run_until_script_ends(data_entry_screen);
+  EXPECT_EQ(t.screen().text_utf8(22, 13, 26), "再印刷するものはありません");
+  EXPECT_EQ(t.key_table.label_of(2), "     ");
+  t.console.set_watch_task(nullptr);
 }
 
 TEST_F(DataEntryScreenTest, F1IsLabelledAndTheKeyLineShownWhileTheScreenIsOpen) {

@@ -1,6 +1,7 @@
 // Any byte stream: the interpreter ends, counts what it skipped within the
-// stream, keeps no more pages than its limit, and puts every character on a
-// page of the paper's width.
+// stream, keeps no more pages than its limit, puts every character on a
+// page of the paper's width, and reads the stream fed in pieces as it reads
+// it whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,5 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (placed > size) std::abort();  // no byte prints twice
+
+  const std::size_t piece = size > 0 ? 1 + data[0] % 97 : 1;
+  std::size_t pieced_pages = 0;
+  std::size_t pieced_texts = 0;
+  StreamInterpreter reader(paper, [&](PrintedPage&& page) {
+    ++pieced_pages;
+    pieced_texts += page.texts.size();
+  });
+  for (std::size_t at = 0; at < size; at += piece) reader.feed(bytes.substr(at, piece));
+  reader.finish();
+  if (pieced_pages != job.pages.size() || pieced_texts != placed) std::abort();
+  if (reader.counts().unknown_bytes != job.unknown_bytes) std::abort();
+  if (job.unknown_bytes > 0 && reader.counts().first_unknown != job.first_unknown) std::abort();
   return 0;
 }

@@ -84,6 +84,36 @@ TEST_F(JournalFileTest, FailedWritesAreCountedAndToldByTheNextLine) {
             "2026-05-03 10:05:09  RESULT  3  M21  予選  三  z\n");
 }
 
+// A run cut off the power in the middle of a line: the next run's first
+// line starts on a line of its own, so the torn one stays one damaged line
+// and the new one is read.
+TEST_F(JournalFileTest, ALineACutStoppedNeverTakesInTheNextOne) {
+  const std::string whole = "2026-05-03 10:00:00\tSTART\t\t\t\t\tv1\r\n";
+  const std::string torn = "2026-05-03 10:01:00\tRESU";
+  for (const std::string& before : {whole + torn, whole + torn + "\r"}) {
+    SCOPED_TRACE(before.size());
+    files.set("RUN_DATA.log", before);
+    Journal journal(files, clock);
+    ASSERT_TRUE(journal.open("RUN_DATA.log", nullptr));
+    journal.record("START", facts(0, "", "v2"));
+    journal.settle();
+    const std::string after = files.contents("RUN_DATA.log");
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    EXPECT_EQ(after.substr(before.size(), 2), "\r\n");
+    const JournalReading reading = read_journal(after, {});
+    EXPECT_EQ(reading.shown, 2);
+    EXPECT_EQ(reading.damaged, 1);
+    EXPECT_NE(reading.text.find("v2"), std::string::npos);
+  }
+  // A journal whose last line is whole gets nothing between it and the next.
+  files.set("RUN_DATA.log", whole);
+  Journal journal(files, clock);
+  ASSERT_TRUE(journal.open("RUN_DATA.log", nullptr));
+  journal.record("START", facts(0, "", "v2"));
+  journal.settle();
+  EXPECT_EQ(files.contents("RUN_DATA.log").substr(whole.size(), 4), "2026");
+}
+
 TEST(JournalReaderTest, FiltersAndSkipsDamage) {
   const std::string good1 = platform::to_sjis("2026-05-03 10:05:09\tRESULT\t101\tM21\t予選\t山田\t着 10:05:00\r\n");
   const std::string good2 = platform::to_sjis("2026-05-03 11:30:00\tSTATUS\t102\tW21\t予選\t鈴木\t棄権\r\n");

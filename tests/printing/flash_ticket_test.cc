@@ -69,6 +69,21 @@ TEST(FlashTicket, GoldenTicketsOfEachFormAndOption) {
   }
 }
 
+// A PR201 writes kanji across the line (ESC K), for vertical reading (ESC t)
+// or one-byte characters (ESC H), one mode at a time: after the space of a
+// name (or a one-byte character of a club) the ticket goes on in vertical
+// writing, and its head is the only ESC K.
+TEST(FlashTicket, Pr201TicketStaysVerticalAfterAOneByteCharacter) {
+  CardRig rig({"12,山田 太郎,やまだ たろう,M21,10:00,25,京葉OLC,東京"});
+  ASSERT_EQ(set_printer_type(rig.fx->settings.printer, "PR201"), ST_OK);
+  ASSERT_TRUE(rig.fx->read(12));
+  ASSERT_EQ(print_flash_ticket(rig.ctx, timed(5 * 60 + 7)), ST_OK);
+  const std::string& b = rig.port.bytes;
+  EXPECT_NE(b.find(jis("山田") + "\x1BH \x1Bt" + jis("太郎")), std::string::npos);
+  EXPECT_NE(b.find(jis("京葉") + "\x1BHOLC\x1Bt\x1BH"), std::string::npos);
+  EXPECT_EQ(b.find("\x1BK"), b.rfind("\x1BK"));
+}
+
 TEST(FlashTicket, TimeOfFiveMinutesSeven) {
   CardRig rig({"12,山田,やまだ,M21,10:00,25,,東京"});
   ASSERT_TRUE(rig.fx->read(12));

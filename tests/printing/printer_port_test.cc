@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/printer_port.h"
+#include "platform/sjis_text.h"
 #include "printer_rig.h"
 #include "printing/printer.h"
 
@@ -120,16 +124,27 @@ TEST(PrinterPortDevice, ReadyOnlyWhileSomethingTakesTheBytes) {
   auto port = open_printer_port(fifo.c_str());
   EXPECT_FALSE(port->is_ready());
 
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   ASSERT_TRUE(send_all(*port, "AB"));
+  EXPECT_NE(port->end_job(), 0u);  // the printout goes out as it ends
   char got[4] = {};
   EXPECT_EQ(read(reader, got, sizeof got), 2);
   EXPECT_EQ(std::string(got, 2), "AB");
 
   close(reader);  // switched off: writing now fails without ending the program
-  EXPECT_FALSE(port->put_byte('C') && port->put_byte('D'));
+  ASSERT_TRUE(send_all(*port, "CD"));
+  port->end_job();
   EXPECT_FALSE(port->is_ready());
+  // Switched on again: the printout that waited goes out, and nothing is
+  // lost of it.
+  reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(port->is_ready());
+  EXPECT_FALSE(port->pump());
+  EXPECT_EQ(read(reader, got, sizeof got), 2);
+  EXPECT_EQ(std::string(got, 2), "CD");
+  close(reader);
 }
 
 TEST(PrinterPortPipe, CommandReceivesTheBytesOfEachPrintout) {
@@ -153,7 +168,7 @@ TEST(PrinterPortPipe, CommandInheritsNoOtherFileOfTheProgram) {
   const std::string value =
       "|if [ -e /proc/self/fd/100 ]; then echo open >> '" + out + "'; else echo closed >> '" + out + "'; fi";
   auto port = open_printer_port(value.c_str());
-  port->is_ready();
+  ASSERT_TRUE(send_all(*port, "x"));
   port->end_job();
   EXPECT_EQ(wait_for_contents(out, "closed\n"), "closed\n");
   close(kept);
@@ -169,31 +184,151 @@ TEST(PrinterPortPipe, CommandThatDoesNotReadIsNotReady) {
   port->end_job();
 }
 
-TEST(PrinterPortPipe, EndedCommandIsNotReadyThenStartedAgain) {
-  // The command fails the first time (no flag file yet) and works after.
+// Pumps the port until `n` printouts have an outcome (at most 10 s).
+std::vector<PrintJobOutcome> outcomes(PrinterPort& port, std::size_t n) {
+  std::vector<PrintJobOutcome> got;
+  for (int i = 0; i < 1000 && got.size() < n; ++i) {
+    port.pump();
+    for (PrintJobOutcome& o : port.take_outcomes()) got.push_back(std::move(o));
+    if (got.size() < n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return got;
+}
+
+bool process_gone(const std::string& pid_file) {
+  const std::string text = read_file(pid_file);
+  if (text.empty()) return false;
+  const pid_t pid = static_cast<pid_t>(std::atol(text.c_str()));
+  for (int i = 0; i < 200; ++i) {
+    if (kill(pid, 0) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(PrinterPortPipe, EachPrintoutIsOneCommandInOrderAndAnEmptyOneNone) {
+  TempDir dir;
+  const std::string out = dir.file("queue.prn");
+  const std::string runs = dir.file("runs");
+  // The first command is slow to start reading: the second printout waits
+  // for it to end, so the queue gets them in order.
+  const std::string value = "|echo run >> '" + runs + "'; [ -s '" + out + "' ] || sleep 0.3; cat >> '" + out + "'";
+  auto port = open_printer_port(value.c_str());
+  ASSERT_TRUE(send_all(*port, "first "));
+  const std::uint64_t first = port->end_job();
+  EXPECT_EQ(port->end_job(), 0u);  // nothing in it: no command, no job
+  ASSERT_TRUE(send_all(*port, "second"));
+  const std::uint64_t second = port->end_job();
+  const std::vector<PrintJobOutcome> got = outcomes(*port, 2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].job, first);
+  EXPECT_EQ(got[1].job, second);
+  EXPECT_TRUE(got[0].printed && got[1].printed);
+  EXPECT_EQ(read_file(out), "first second");
+  EXPECT_EQ(read_file(runs), "run\nrun\n");
+  EXPECT_FALSE(port->pump());
+}
+
+TEST(PrinterPortPipe, APrintoutThatFailsComesBackWhole) {
+  TempDir dir;
+  const std::string pid_file = dir.file("pid");
+  const std::string big(1200 * 1024, 'x');  // more than a socket takes at once
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string printout;
+    const char* why;         // part of the reason given
+    bool leaves_a_process;   // its process (pid in pid_file) must be ended
+  };
+  const std::string pid = "echo $$ > '" + pid_file + "'; ";
+  const Case cases[] = {
+      {"a queue that refuses the job", "|cat > /dev/null; exit 1", "ticket", "終了コード1", false},
+      {"a print command that is missing", "|pivex-no-such-print-command", "ticket", "終了コード127", false},
+      {"ended by a signal", "|kill -9 $$", "ticket", "シグナル9", false},
+      {"reads part of it and ends", "|head -c 10 > /dev/null", big, "途中で終わりました", false},
+      {"hangs once it has read it", "|" + pid + "cat > /dev/null; exec sleep 30", "ticket", "終わりません", true},
+      {"reads nothing and hangs", "|" + pid + "exec sleep 30", big, "読み取りません", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(pid_file.c_str());
+    auto port = open_printer_port(c.command.c_str(), {}, 300);
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(send_all(*port, c.printout));
+    const std::uint64_t job = port->end_job();
+    // The program does not wait for it: handing it over is quick.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(250));
+    const std::vector<PrintJobOutcome> got = outcomes(*port, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].job, job);
+    EXPECT_FALSE(got[0].printed);
+    EXPECT_NE(got[0].why.find(to_sjis(c.why)), std::string::npos) << to_utf8(got[0].why);
+    EXPECT_TRUE(got[0].bytes == c.printout) << got[0].bytes.size() << " bytes back";
+    if (c.leaves_a_process) {
+      EXPECT_TRUE(process_gone(pid_file));
+    }
+  }
+}
+
+TEST(PrinterPortPipe, TheQueueBackAfterAFailurePrintsTheNextPrintout) {
+  // The command fails until the flag file is there (a queue that rejects
+  // jobs, then accepts them again).
   TempDir dir;
   const std::string flag = dir.file("flag");
   const std::string out = dir.file("out.prn");
-  const std::string value = "|if [ -e '" + flag + "' ]; then cat >> '" + out + "'; else touch '" +
-                            flag + "'; exit 1; fi";
+  const std::string value = "|if [ -e '" + flag + "' ]; then cat >> '" + out + "'; else exit 1; fi";
   auto port = open_printer_port(value.c_str());
-  // While the first command is gone the port is not ready; a Printer waiting
-  // on it is ended by ESC and the program goes on.
-  Settings settings;
-  int polls = 0;
-  Printer printer(settings, *port, [&polls]() -> std::uint16_t {
-    return ++polls > 20 ? KEY_ESC : KEY_NONE;
-  });
-  port->is_ready();  // starts the command
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  for (int i = 0; i < 50 && port->is_ready(); ++i) port->put_byte('-');
-  EXPECT_FALSE(port->is_ready());
-  EXPECT_EQ(printer.printer_put_byte('A'), ST_PRINT_CANCELLED);
-  // A second later the command is started again and takes the bytes.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  ASSERT_TRUE(send_all(*port, "OK"));
+  ASSERT_TRUE(send_all(*port, "lost?"));
   port->end_job();
-  EXPECT_EQ(wait_for_contents(out, "OK"), "OK");
+  std::vector<PrintJobOutcome> got = outcomes(*port, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_FALSE(got[0].printed);
+  EXPECT_EQ(got[0].bytes, "lost?");
+  std::ofstream(flag) << "";
+  // The very next printout is printed, and the failed one printed again.
+  ASSERT_TRUE(send_all(*port, "next "));
+  port->end_job();
+  ASSERT_TRUE(send_all(*port, got[0].bytes));
+  port->end_job();
+  got = outcomes(*port, 2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0].printed && got[1].printed);
+  EXPECT_EQ(read_file(out), "next lost?");
+}
+
+TEST(PrinterPortFile, AHeldPrintoutWaitsUntilReleased) {
+  TempDir dir;
+  const std::string path = dir.file("out.prn");
+  auto port = open_printer_port(path.c_str());
+  ASSERT_TRUE(send_all(*port, "A"));
+  port->end_job();
+  port->hold_jobs();
+  ASSERT_TRUE(send_all(*port, "B"));
+  port->end_job();
+  EXPECT_TRUE(port->pump());  // B waits
+  EXPECT_EQ(read_file(path), "A");
+  port->release_jobs();
+  EXPECT_FALSE(port->pump());
+  EXPECT_EQ(read_file(path), "AB");
+  const std::vector<PrintJobOutcome> got = port->take_outcomes();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0].printed && got[1].printed);
+}
+
+TEST(PrinterPortPipe, TheEndOfTheProgramSendsWhatWasEndedAndDropsWhatWasNot) {
+  TempDir dir;
+  const std::string out = dir.file("out.prn");
+  const std::string value = "|cat >> '" + out + "'; echo >> '" + out + "'";
+  auto port = open_printer_port(value.c_str());
+  port->hold_jobs();
+  ASSERT_TRUE(send_all(*port, "ticket"));
+  port->end_job();
+  ASSERT_TRUE(send_all(*port, "set-up of the next"));  // never ended
+  port->finish(5000);
+  const std::vector<PrintJobOutcome> got = port->take_outcomes();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].printed);
+  EXPECT_EQ(read_file(out), "ticket\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sjis_text.h"
 #include "printing/printer.h"
 #include "printing/printer_rig.h"
 #include "support/golden_file.h"
@@ -61,19 +63,45 @@ std::string pivex_print() { return std::string(PIVEX_BINARY_DIR) + "/pivex-print
 
 // A report list as the printer gets it: the list set-up, each line framed
 // for kanji mode and ended with CR LF, and the form feed at the end.
-std::string list_stream(const char* type) {
+// The lines of the start list fixture (Shift-JIS), `times` over.
+std::vector<std::string> list_lines(int times = 1) {
+  std::vector<std::string> out;
+  for (int i = 0; i < times; ++i) {
+    std::istringstream lines(read_file(kSource + "/tests/fixtures/reports/start_list_pre.txt"));
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+std::string list_stream(const char* type, int times = 1) {
   testing::PrinterRig rig;
   EXPECT_EQ(set_printer_type(rig.settings.printer, type), ST_OK);
   rig.printer.printer_setup(SETUP_LISTS);
-  std::istringstream lines(read_file(kSource + "/tests/fixtures/reports/start_list_pre.txt"));
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : list_lines(times)) {
     rig.printer.printer_send_text(line);
     rig.printer.printer_send("\r\n");
   }
   rig.printer.printer_put_byte(0x0C);
   return rig.port.bytes;
+}
+
+// A text without its spaces (ASCII and full-width), for comparing a line
+// of the stream with the line pdftotext finds on the page.
+std::string without_spaces(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == ' ' || utf8[i] == '\f') continue;
+    if (utf8.compare(i, 3, "\xE3\x80\x80") == 0) {
+      i += 2;
+      continue;
+    }
+    out.push_back(utf8[i]);
+  }
+  return out;
 }
 
 std::string fixtures(const std::vector<const char*>& names) {
@@ -87,6 +115,7 @@ struct Golden {
   std::string stream;
   int pages;
   const char* size;  // of every page, as pdfinfo gives it
+  const char* options = "";
 };
 
 class GoldenPdf : public ::testing::TestWithParam<Golden> {};
@@ -98,7 +127,7 @@ TEST_P(GoldenPdf, PagesAndTextAsPinned) {
   const std::string err = scratch(std::string(g.name) + ".err");
   write_file(in, g.stream);
   int status = 0;
-  run(pivex_print() + " --out " + pdf + " <" + in + " 2>" + err, status);
+  run(pivex_print() + " " + g.options + " --out " + pdf + " <" + in + " 2>" + err, status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(read_file(err), "") << "every byte of the stream is known";
 
@@ -127,7 +156,8 @@ TEST_P(GoldenPdf, PagesAndTextAsPinned) {
 
 // Page sizes in points: the width of A4; a card form of 24 lines of 1/6
 // inch (4 inches); 8x10 paper (10 inches); A4; a strip of tickets as long
-// as the paper fed for it.
+// as the paper fed for it (its first line, of quadruple characters, moved
+// down clear of the top margin).
 const Golden kGolden[] = {
     {"list_escp", list_stream("ESCP"), 1, "595.2 x 841.8"},
     {"list_pr201", list_stream("PR201"), 1, "595.2 x 841.8"},
@@ -137,13 +167,20 @@ const Golden kGolden[] = {
     {"a4_sheet_4_cards", fixtures({"a4_sheet_4_cards"}), 1, "595.2 x 841.8"},
     {"a4_sheet_25_cards", fixtures({"a4_sheet_25_cards"}), 2, "595.2 x 841.8"},
     {"continuous_sheet_12_cards", fixtures({"continuous_sheet_12_cards"}), 1, "595.2 x 720"},
-    {"blank_ticket", fixtures({"blank_ticket"}), 1, "595.2 x 60"},
-    {"flash_escp", fixtures({"setup_escp_tickets", "flash_escp"}), 1, "595.2 x 252"},
-    {"flash_escp_times", fixtures({"setup_escp_tickets", "flash_escp_times"}), 1, "595.2 x 252"},
-    {"flash_escp_a4", fixtures({"setup_escp_tickets", "flash_escp_a4"}), 1, "595.2 x 252"},
-    {"flash_pr201", fixtures({"setup_pr201", "flash_pr201"}), 1, "595.2 x 252"},
-    {"flash_pr201_times", fixtures({"setup_pr201", "flash_pr201_times"}), 1, "595.2 x 252"},
-    {"flash_pr201_a4", fixtures({"setup_pr201", "flash_pr201_a4"}), 1, "595.2 x 252"},
+    {"blank_ticket", fixtures({"blank_ticket"}), 1, "595.2 x 69.6"},
+    {"flash_escp", fixtures({"setup_escp_tickets", "flash_escp"}), 1, "595.2 x 261.6"},
+    {"flash_escp_times", fixtures({"setup_escp_tickets", "flash_escp_times"}), 1, "595.2 x 261.6"},
+    {"flash_escp_a4", fixtures({"setup_escp_tickets", "flash_escp_a4"}), 1, "595.2 x 261.6"},
+    {"flash_pr201", fixtures({"setup_pr201", "flash_pr201"}), 1, "595.2 x 261.6"},
+    {"flash_pr201_times", fixtures({"setup_pr201", "flash_pr201_times"}), 1, "595.2 x 261.6"},
+    {"flash_pr201_a4", fixtures({"setup_pr201", "flash_pr201_a4"}), 1, "595.2 x 261.6"},
+    // --paper a4: every sheet A4 upright; the strip at the top of its
+    // sheet, three cards of a card form two to a sheet.
+    {"flash_escp_on_a4", fixtures({"setup_escp_tickets", "flash_escp"}), 1, "595.2 x 841.8", "--paper a4"},
+    {"flash_pr201_on_a4", fixtures({"setup_pr201", "flash_pr201"}), 1, "595.2 x 841.8", "--paper a4"},
+    {"card_forms_on_a4", fixtures({"card_form_short_name", "card_form_6_byte_name", "card_form_9_byte_name"}), 2,
+     "595.2 x 841.8", "--paper a4"},
+    {"a4_sheet_25_cards_on_a4", fixtures({"a4_sheet_25_cards"}), 2, "595.2 x 841.8", "--paper a4"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Streams, GoldenPdf, ::testing::ValuesIn(kGolden),
@@ -170,7 +207,7 @@ TEST(PivexPrint, SetUpAloneWritesNoDocument) {
 // prints.
 TEST(PivexPrint, UnknownBytesReportedOnce) {
   const std::string in = scratch("unknown.prn");
-  write_file(in, "A\x1Bz\x80" "B\x1Cz\r\n");
+  write_file(in, "A\x1Bz\x80" "B\x1Cz\r\n" "0123456789\r\n");
   int status = 0;
   const std::string out = run(pivex_print() + " <" + in + " 2>&1 >/dev/null", status);
   EXPECT_EQ(status, 0);
@@ -180,6 +217,84 @@ TEST(PivexPrint, UnknownBytesReportedOnce) {
   std::remove(in.c_str());
 }
 
+// A list of many pages with one form feed at its end, as reports send
+// them: every line of the stream is on the pages, whole, once, in order, in
+// both printer languages and on A4 sheets.
+TEST(PivexPrint, EveryLineOfALongListIsOnThePages) {
+  std::vector<std::string> want;
+  for (const std::string& line : list_lines(40)) {
+    const std::string text = without_spaces(platform::to_utf8(line));
+    if (!text.empty()) want.push_back(text);
+  }
+  for (const char* type : {"ESCP", "PR201"}) {
+    for (const char* options : {"", "--paper a4"}) {
+      SCOPED_TRACE(std::string(type) + " " + options);
+      const std::string in = scratch("long_list.prn");
+      const std::string pdf = scratch("long_list.pdf");
+      write_file(in, list_stream(type, 40));
+      int status = 0;
+      run(pivex_print() + " " + options + " --out " + pdf + " <" + in, status);
+      ASSERT_EQ(status, 0);
+      const std::string info = run("pdfinfo " + pdf, status);
+      EXPECT_NE(info.find("Pages:           16\n"), std::string::npos) << info;  // 68 lines a page
+      std::istringstream text(run("pdftotext -layout " + pdf + " -", status));
+      std::vector<std::string> got;
+      std::string line;
+      while (std::getline(text, line)) {
+        const std::string t = without_spaces(line);
+        if (!t.empty()) got.push_back(t);
+      }
+      EXPECT_EQ(got, want);
+      std::remove(in.c_str());
+      std::remove(pdf.c_str());
+    }
+  }
+}
+
+// A stream of which most bytes are neither characters nor commands is
+// refused: a message, exit status 1, nothing written, however long it is.
+TEST(PivexPrint, RefusesAStreamOfMostlyUnknownBytes) {
+  std::string noise;
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 300000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise.push_back(static_cast<char>(seed >> 24));
+  }
+  struct Refused {
+    const char* what;
+    std::string bytes;
+  };
+  const Refused cases[] = {
+      {"random bytes", noise},
+      {"zero bytes", std::string(200000, '\0')},
+      {"a short stream, mostly unknown", "A\x80\x81\x82"},
+  };
+  for (const Refused& c : cases) {
+    const std::string in = scratch("refused.prn");
+    const std::string pdf = scratch("refused.pdf");
+    write_file(in, c.bytes);
+    std::remove(pdf.c_str());
+    int status = 0;
+    const std::string out = run(pivex_print() + " --out " + pdf + " <" + in + " 2>&1", status);
+    EXPECT_EQ(status, 1) << c.what;
+    EXPECT_NE(out.find("not a printer stream"), std::string::npos) << c.what << ": " << out;
+    EXPECT_FALSE(std::ifstream(pdf).good()) << c.what;
+    const std::string piped = run(pivex_print() + " <" + in + " 2>/dev/null | wc -c", status);
+    EXPECT_EQ(piped, "0\n") << c.what;
+    std::remove(in.c_str());
+  }
+}
+
+// Standard input that never ends in a printer stream (/dev/zero) is
+// refused as soon as it is judged.
+TEST(PivexPrint, EndlessInputOfZerosIsRefused) {
+  int status = 0;
+  const std::string out = run(pivex_print() + " </dev/zero 2>&1 >/dev/null", status);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(std::regex_search(out, std::regex("^pivex-print: not a printer stream: [0-9]+ of the first 65536 bytes")))
+      << out;
+}
+
 TEST(PivexPrint, PaperOptionsAndBadArguments) {
   const std::string in = scratch("paper.prn");
   write_file(in, "A\x0C");
@@ -187,7 +302,8 @@ TEST(PivexPrint, PaperOptionsAndBadArguments) {
   const std::string info =
       run(pivex_print() + " --width 216 --length 279 <" + in + " | pdfinfo -", status);
   EXPECT_NE(info.find("Page size:       612.2 x 790.8 pts"), std::string::npos) << info;
-  for (const char* bad : {"--width 10", "--length x", "--out", "--colour"}) {
+  for (const char* bad : {"--width 10", "--length x", "--out", "--colour", "--paper", "--paper a3",
+                          "--paper a4 --width 216"}) {
     run(pivex_print() + " " + bad + " <" + in + " >/dev/null 2>&1", status);
     EXPECT_EQ(status, 2) << bad;
   }

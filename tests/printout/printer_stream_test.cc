@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,7 @@ const Case kCases[] = {
     {"ESC ( : PR201 stops at columns from 1", "\x1B(051,076.\t\tZ", "Z", 75 * 36, kFirstBottom, 36, 48, 36, false},
     {"BS: back one character", "AB\x08Z", "Z", 36, kFirstBottom, 36, 48, 36, false},
     {"ESC W: double-width one-byte", "\x1BW\x01" "AZ", "Z", 72, kFirstBottom, 72, 48, 72, false},
-    {"ESC w: double-height one-byte", "\x1Bw\x01Z", "Z", 0, kFirstBottom, 36, 96, 36, false},
+    {"ESC w: double-height one-byte; the first line moves down clear of the top margin", "\x1Bw\x01Z", "Z", 0, kFirstBottom + 48, 36, 96, 36, false},
     {"SO: double width for the line", "\x0E" "AZ", "Z", 72, kFirstBottom, 72, 48, 72, false},
     {"DC4: double width off", "\x0E" "A\x14Z", "Z", 72, kFirstBottom, 36, 48, 36, false},
     {"LF ends SO", "\x0E" "A\nZ", "Z", 0, kFirstBottom + 60, 36, 48, 36, false},
@@ -93,9 +94,10 @@ const Case kCases[] = {
     {"space in kanji mode is one-byte", "\x1C& " + kA, "あ", 36, kFirstBottom, 48, 48, 48, false},
     {"FS S: kanji spacing left and right", "\x1CS\x04\x04\x1C&" + kA + kA, "あ", 64 + 8, kFirstBottom, 48, 48, 64, false},
     {"FS ! 04: kanji double width", "\x1C!\x04\x1C&" + kA, "あ", 0, kFirstBottom, 96, 48, 96, false},
-    {"FS ! 08: kanji double height", "\x1C!\x08\x1C&" + kA, "あ", 0, kFirstBottom, 48, 96, 48, false},
+    {"FS ! 08: kanji double height", "\x1C!\x08\x1C&" + kA, "あ", 0, kFirstBottom + 48, 48, 96, 48, false},
     {"FS ! 40: no change of size", "\x1C!\x48\x1C!\x40\x1C&" + kA, "あ", 0, kFirstBottom, 48, 48, 48, false},
-    {"FS W 1: quadruple kanji, spacing doubled", "\x1CS\x01\x01\x1C&\x1CW1" + kA + kA, "あ", 104 + 4, kFirstBottom, 96, 96, 104, false},
+    {"FS W 1: quadruple kanji, the spacing as set", "\x1CS\x01\x01\x1C&\x1CW1" + kA + kA, "あ", 100 + 2, kFirstBottom + 48, 96, 96, 100, false},
+    {"FS ! 04: double-width kanji, the spacing as set", "\x1CS\x04\x04\x1C!\x04\x1C&" + kA + kA, "あ", 112 + 8, kFirstBottom, 96, 48, 112, false},
     {"FS W 0: quadruple off", "\x1C&\x1CW1\x1CW0" + kA, "あ", 0, kFirstBottom, 48, 48, 48, false},
     {"FS ! double width leaves one-byte alone", "\x1C!\x04Z", "Z", 0, kFirstBottom, 36, 48, 36, false},
     {"SO doubles kanji too", "\x1C&\x0E" + kA, "あ", 0, kFirstBottom, 96, 48, 96, false},
@@ -107,16 +109,22 @@ const Case kCases[] = {
     {"FS D: two kanji in one cell", "\x1C&\x1C" "D\x23\x30\x23\x35" + kA, "あ", 48, kFirstBottom, 48, 48, 48, false},
     {"FS D: the pair itself", "\x1C&\x1C" "D\x23\x30\x23\x35", "０５", 0, kFirstBottom, 48, 48, 48, false},
     {"a pair cut by a line feed: the next character stands alone", "\x1C&\x1C" "D\x23\x30\n\x23\x35" + kA, "あ", 48, kFirstBottom + 60, 48, 48, 48, false},
-    {"ESC K: PR201 kanji mode", "\x1BK" + kA, "あ", 0, kFirstBottom, 48, 48, 48, false},
-    {"ESC H: PR201 one-byte mode", "\x1BK" + kA + "\x1BHZ", "Z", 48, kFirstBottom, 36, 48, 36, false},
-    {"ESC e 22: PR201 2 x 2 enlargement", "\x1B" "e22\x1BK" + kA, "あ", 0, kFirstBottom, 96, 96, 96, false},
-    {"ESC e enlarges one-byte too", "\x1B" "e22Z", "Z", 0, kFirstBottom, 72, 96, 72, false},
+    {"ESC K: PR201 kanji, 3/20 inch in two columns", "\x1BK" + kA, "あ", 9, kFirstBottom, 54, 48, 72, false},
+    {"ESC K in a stream with ESC/P commands: ESC/P kanji", "\x1B@\x1BK" + kA, "あ", 0, kFirstBottom, 48, 48, 48, false},
+    {"ESC H: PR201 one-byte mode", "\x1BK" + kA + "\x1BHZ", "Z", 72, kFirstBottom, 36, 48, 36, false},
+    {"PR201 columns: a kanji takes two", "\x1B(051,076.\x1BK" + kA + kA + "\x1BH\tZ", "Z", 50 * 36, kFirstBottom, 36, 48, 36, false},
+    {"ESC e 22: PR201 2 x 2 enlargement, spacing enlarged", "\x1B" "e22\x1BK" + kA, "あ", 18, kFirstBottom + 48, 108, 96, 144, false},
+    {"ESC e enlarges one-byte too", "\x1B" "e22Z", "Z", 0, kFirstBottom + 48, 72, 96, 72, false},
     {"ESC e 11: normal size", "\x1B" "e22\x1B" "e11Z", "Z", 0, kFirstBottom, 36, 48, 36, false},
-    {"ESC t: PR201 vertical writing", "\x1BK\x1Bt" + kA, "あ", 0, kFirstBottom, 48, 48, 48, true},
-    {"row 9: half-width digit", "\x1BK\x29\x35", "5", 0, kFirstBottom, 24, 48, 24, false},
-    {"ESC q: two half-width digits in one cell", "\x1BK\x1Bh1\x1Bq\x29\x30\x29\x35", "05", 0, kFirstBottom, 48, 48, 48, false},
-    {"ESC h 0: no change of size", "\x1BK\x1Bh1\x1Bh0" + kA, "あ", 0, kFirstBottom, 48, 48, 48, false},
-    {"characters of every height share the line's bottom", "\x1C&\x1CW1" + kA + "\x1C.Z", "Z", 96, kFirstBottom, 36, 48, 36, false},
+    {"ESC t: PR201 vertical writing, no spacing", "\x1BK\x1Bt" + kA, "あ", 0, kFirstBottom, 54, 48, 54, true},
+    {"ESC t alone is kanji mode", "\x1Bt" + kA, "あ", 0, kFirstBottom, 54, 48, 54, true},
+    {"ESC K ends vertical writing", "\x1Bt\x1BK" + kA, "あ", 9, kFirstBottom, 54, 48, 72, false},
+    {"ESC H ends vertical writing", "\x1Bt" + kA + "\x1BH\x1BK" + kA, "あ", 54 + 9, kFirstBottom, 54, 48, 72, false},
+    {"ESC H leaves the vertical writing of FS J", "\x1CJ\x1C&" + kA + "\x1BH\x1C&" + kA, "あ", 48, kFirstBottom, 48, 48, 48, true},
+    {"row 9: half-width digit, one column", "\x1BK\x29\x35", "5", 4, kFirstBottom, 27, 48, 36, false},
+    {"ESC q: two half-width digits in one cell", "\x1BK\x1Bh1\x1Bq\x29\x30\x29\x35", "05", 9, kFirstBottom, 54, 48, 72, false},
+    {"ESC h 0: no change of size", "\x1BK\x1Bh1\x1Bh0" + kA, "あ", 9, kFirstBottom, 54, 48, 72, false},
+    {"characters of every height share the line's bottom", "\x1C&\x1CW1" + kA + "\x1C.Z", "Z", 96, kFirstBottom + 48, 36, 48, 36, false},
     {"past the right margin: next line", std::string(80, 'A') + "Z", "Z", 0, kFirstBottom + 60, 36, 48, 36, false},
     {"ESC Q: right margin in columns", "\x1BQ\x0A" + std::string(10, 'A') + "Z", "Z", 0, kFirstBottom + 60, 36, 48, 36, false},
     {"CAN: the unprinted line is dropped", "AB\x18Z", "Z", 0, kFirstBottom, 36, 48, 36, false},
@@ -160,15 +168,16 @@ const int kA4 = dots_from_mm(297);
 const PageCase kPageCases[] = {
     {"a set-up alone prints nothing", "\x1B@\x1BP\x1CS\x01\x01\x1B \x00\x1B" "D\x32\x4A\x00"s, {}},
     {"no form feed: cut below the last line fed", "A\r\n\n", {TOP_OF_FORM + 120}},
-    {"cut no higher than the characters' bottom", "\x1B" "0A", {kFirstBottom + 45}},
-    {"FF: a page of the paper's length", "A\x0C" "B", {kA4, kFirstBottom + 45}},
+    {"cut the margin below the characters' bottom", "\x1B" "0A", {kFirstBottom + PRINT_MARGIN}},
+    {"FF: a page of the paper's length", "A\x0C" "B", {kA4, kFirstBottom + PRINT_MARGIN}},
     {"FF at the end: no empty page after it", "A\x0C\x1B" "2", {kA4}},
     {"an empty page between two is kept", "A\x0C\x0C" "B\x0C", {kA4, kA4, kA4}},
     {"ESC C n: n lines", "\x1B@\x1B" "C\x18" "A\x0C" "B\x0C", {1440, 1440}},
     {"ESC C n counts the line spacing set", "\x1B" "0\x1B" "C\x18" "A\x0C", {24 * 45}},
     {"ESC C NUL n: n inches", "\x1B" "C\x00\x0A" "A\x0C"s, {3600}},
     {"ESC @ gives the paper's length back", "\x1B" "C\x18\x1B@A\x0C", {kA4}},
-    {"feeding past the page end starts the next page", "\x1B" "C\x06" "A" + std::string(6, '\n') + "B", {360, 60 + 48 + 45}},
+    {"the line that would pass the printable bottom starts the next page", "\x1B" "C\x06" "A" + std::string(6, '\n') + "B",
+     {360, TOP_OF_FORM + 2 * 60 + 48 + PRINT_MARGIN}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Paper, Pages, ::testing::ValuesIn(kPageCases),
@@ -251,6 +260,140 @@ TEST(PrinterStream, PagesPastTheLimitAreCountedNotKept) {
   const PrintedJob job = run(many);
   EXPECT_EQ(job.pages.size(), MAX_PAGES);
   EXPECT_EQ(job.pages_dropped, 5u);
+}
+
+}  // namespace
+}  // namespace pivex::printout
+
+namespace pivex::printout {
+namespace {
+
+// A report list as the list set-up leaves the printer, `lines` lines long,
+// with the one form feed at its end: the paper runs over many page ends.
+std::string long_list(int lines) {
+  std::string s = "\x1B@\x1BM\x1B \x01\x1CS\x04\x04\x1Bl\x02"s;
+  for (int i = 0; i < lines; ++i) s += "LINE " + std::to_string(1000 + i) + "\r\n";
+  return s + "\x0C";
+}
+
+// Blank tickets as their job sends them: the ticket set-up, then strips of
+// a quadruple-size line and a cut line, with no form feed.
+std::string blank_tickets(int count) {
+  std::string s = "\x1B@\x1BP\x1CS\x01\x01\x1B \x00\x1B" "D\x32\x4A\x00"s;
+  for (int i = 0; i < count; ++i) {
+    s += "     M21   \x1C&\x1CW1\x1CJ\x3B\x33\x45\x44\x21\x21\x21\x21\x21\x21\x21\x21\x21\x21\x21\x21"
+         "\r\n\n\x1C.\x1CW0\x1CK----\t\t----\r\n\n"s;
+  }
+  return s;
+}
+
+// Whatever runs over a page end: every character whole on one page, inside
+// the printable margins, none lost.
+struct BreakCase {
+  const char* what;
+  std::string bytes;
+  std::size_t texts;  // every character of the stream
+  std::size_t pages;
+};
+
+class PageBreaks : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(PageBreaks, NeverCutALine) {
+  const BreakCase& c = GetParam();
+  const PrintedJob job = run(c.bytes);
+  EXPECT_EQ(job.unknown_bytes, 0u);
+  EXPECT_EQ(job.pages.size(), c.pages);
+  std::size_t texts = 0;
+  for (const PrintedPage& p : job.pages) {
+    for (const PlacedText& t : p.texts) {
+      EXPECT_GE(t.bottom - t.body_height, PRINT_MARGIN) << t.text;
+      EXPECT_LE(t.bottom, p.height - PRINT_MARGIN) << t.text;
+      ++texts;
+    }
+  }
+  EXPECT_EQ(texts, c.texts);
+}
+
+const BreakCase kBreakCases[] = {
+    // 68 lines of 1/6 inch a page of A4; 8 characters a line.
+    {"a list of 500 lines and one form feed", long_list(500), 500 * 8, 8},
+    // 3 characters of the class, 2 kanji and 6 full-width spaces of the
+    // name, 8 of the cut line.
+    {"28 blank tickets: each strip whole", blank_tickets(28), 28 * 19, 2},
+    {"a line of tall characters where a page ends goes whole onto the next",
+     "\x1B@" + std::string(68, '\n') + "\x1C&\x1CW1\x24\x22\x24\x22\r\n"s, 2, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paper, PageBreaks, ::testing::ValuesIn(kBreakCases),
+                         [](const ::testing::TestParamInfo<BreakCase>& info) { return "case" + std::to_string(info.index); });
+
+// The stream read in pieces of any size reads as the whole: a command cut
+// by the end of a piece is read whole with the next.
+TEST(PrinterStream, PiecesOfAnySizeReadAsTheWhole) {
+  const std::string bytes = long_list(120) + blank_tickets(5) + "\x1B(051,076.\x1BK\x24\x22\x1BH\t\x1B" "e22Z\x1Bz"s;
+  const PrintedJob whole = run(bytes);
+  for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{255}, std::size_t{257}, std::size_t{4096}}) {
+    std::vector<PrintedPage> pages;
+    StreamInterpreter reader(Paper{}, [&pages](PrintedPage&& p) { pages.push_back(std::move(p)); });
+    for (std::size_t at = 0; at < bytes.size(); at += piece) reader.feed(std::string_view(bytes).substr(at, piece));
+    reader.finish();
+    EXPECT_EQ(reader.counts().bytes, bytes.size());
+    EXPECT_EQ(reader.counts().unknown_bytes, whole.unknown_bytes) << piece;
+    EXPECT_EQ(reader.counts().first_unknown, whole.first_unknown) << piece;
+    ASSERT_EQ(pages.size(), whole.pages.size()) << piece;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      ASSERT_EQ(pages[i].texts.size(), whole.pages[i].texts.size()) << piece;
+      EXPECT_EQ(pages[i].height, whole.pages[i].height);
+      for (std::size_t k = 0; k < pages[i].texts.size(); ++k) {
+        EXPECT_EQ(pages[i].texts[k].text, whole.pages[i].texts[k].text);
+        EXPECT_EQ(pages[i].texts[k].x, whole.pages[i].texts[k].x);
+        EXPECT_EQ(pages[i].texts[k].bottom, whole.pages[i].texts[k].bottom);
+      }
+    }
+  }
+}
+
+// Line spacing 0 and a great many lines: one page keeps no more than its
+// limit, and the rest is counted.
+TEST(PrinterStream, LinesThatNeverAdvanceDoNotPileUpWithoutBound) {
+  std::string bytes = "\x1B" "3\x00"s;
+  for (int i = 0; i < 40000; ++i) bytes += "AB\r\n";
+  const PrintedJob job = run(bytes);
+  ASSERT_EQ(job.pages.size(), 1u);
+  EXPECT_EQ(job.pages[0].texts.size(), MAX_TEXTS_PER_PAGE);
+  EXPECT_EQ(job.texts_dropped, 80000u - MAX_TEXTS_PER_PAGE);
+}
+
+// A runaway stream of plain lines: the pages are handed on one by one and
+// the job stops drawing at its limit of characters.
+TEST(PrinterStream, AJobPrintsNoMoreThanItsLimitOfCharacters) {
+  std::size_t pages = 0;
+  std::size_t largest = 0;
+  StreamInterpreter reader(Paper{}, [&](PrintedPage&& p) {
+    ++pages;
+    largest = std::max(largest, p.texts.size());
+  });
+  const std::string line = "0123456789012345678901234567890123456789\r\n";
+  std::string piece;
+  for (int i = 0; i < 1000; ++i) piece += line;
+  for (int i = 0; i < 110; ++i) reader.feed(piece);  // 4.4 million characters
+  reader.finish();
+  EXPECT_EQ(reader.counts().texts, MAX_TEXTS_PER_JOB);
+  EXPECT_EQ(reader.counts().texts_dropped, 110u * 1000u * 40u - MAX_TEXTS_PER_JOB);
+  EXPECT_EQ(pages, (MAX_TEXTS_PER_JOB / 40 + 67) / 68);  // 68 lines of 1/6 inch a page of A4
+  EXPECT_LE(largest, MAX_TEXTS_PER_PAGE);
+}
+
+// A PR201 list after a flash ticket in one captured stream: the ticket's
+// ESC H ends its vertical writing, so the list is written across.
+TEST(PrinterStream, Pr201ListAfterATicketIsNotTurned) {
+  const std::string kanji = "\x24\x22";
+  const std::string bytes = "\x1B(051,076.  \x1BK\x1B" "e22\x1Bt" + kanji + "\x1BH\x1B" "e11\r\n" +
+                            "\x1B(051,076.\x1BK" + kanji + "\x1BH\r\n\x0C";
+  const std::vector<PlacedText> t = texts(run(bytes));
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_TRUE(t[0].vertical);
+  EXPECT_FALSE(t[1].vertical);
 }
 
 }  // namespace

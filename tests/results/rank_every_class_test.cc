@@ -132,5 +132,54 @@ TEST(RankEveryClass, StalePlacesAreWrittenOnceAndACleanFileIsNotWritten) {
   EXPECT_EQ(fx->files.contents("RUN_DATA"), clean);
 }
 
+// The start ranks as every ranking does, lists included: each class's head is
+// the first slot of its ranking list, and the first class-area write after
+// the start (a class edit) carries it. A class without starters keeps the
+// head the file held; a class whose list is empty keeps a never-built head.
+TEST(RankEveryClass, TheStartBuildsEveryRankingListAndItsHead) {
+  auto fx = std::make_unique<EventFixture>();
+  ASSERT_EQ(fx->create({"&BASE_TIME=9", "@M21,F1,1,2:00", "@W21,*,1,2:00", "@M35,*,1,2:00",
+                        "$F1,10,12:00,60,*,3,6,1:30,101"},
+                       {"101,A,,M21,9:30", "102,B,,M21,9:31", "103,C,,M21,9:32", "201,D,,W21,9:40",
+                        "202,E,,W21,9:41"}),
+            0);
+  // M21: 102 fastest, then 103, then 101; W21: both still out.
+  set_result(*fx, 101, STATUS_RECORDED, 3900);
+  set_result(*fx, 102, STATUS_RECORDED, 3700);
+  set_result(*fx, 103, STATUS_RECORDED, 3800);
+  const int m21 = class_named(fx->event, "M21");
+  const int w21 = class_named(fx->event, "W21");
+  const int m35 = class_named(fx->event, "M35");
+  const int f1 = class_named(fx->event, "F1");
+  // Heads as a file holds them before any ranking, and a stale one for the
+  // class without starters.
+  fx->event.cls(m35).list_head = 77;
+  ASSERT_EQ(fx->run_data->write_class_area(), ST_OK);
+  ASSERT_EQ(fx->run_data->sync(), ST_OK);
+  ASSERT_EQ(fx->reload(), 0);
+  ASSERT_EQ(fx->event.cls(m21).list_head, 0);
+
+  ASSERT_EQ(rank_every_class(fx->event, *fx->run_data), ST_OK);
+  // The ranking list of M21 in memory, by result.
+  EXPECT_EQ(fx->event.cls(m21).list_head, fx->slot_of(102));
+  EXPECT_EQ(fx->event.slot(fx->slot_of(102)).next, fx->slot_of(103));
+  EXPECT_EQ(fx->event.slot(fx->slot_of(103)).next, fx->slot_of(101));
+  EXPECT_EQ(fx->event.slot(fx->slot_of(101)).next, TAIL_BASE + m21);
+  // The class edit's write after the start.
+  ASSERT_EQ(fx->run_data->write_class_area(), ST_OK);
+  ASSERT_EQ(fx->run_data->sync(), ST_OK);
+  ASSERT_EQ(fx->reload(), 0);
+
+  const Event& e = fx->event;
+  const struct {
+    int cls;
+    int head;
+  } heads[] = {{m21, fx->slot_of(102)}, {w21, 0}, {m35, 77}, {f1, 0}};
+  for (const auto& h : heads) {
+    SCOPED_TRACE(h.cls);
+    EXPECT_EQ(e.cls(h.cls).list_head, h.head);
+  }
+}
+
 }  // namespace
 }  // namespace pivex

@@ -103,6 +103,7 @@ TEST(SportIdentFrame, ScannerFaultsAndResyncs) {
       {"wake-up bytes are no garbage", {0xFF, 0xFF, 0xFF}, true, {}},
       {"base-protocol frame skipped whole", join({base, punch}), false, {"frame 53/2b", "frame D3/13"}},
       {"frame waits for its end", half, false, {}},
+      {"endless noise is told while it lasts", Bytes(kGarbageReport + 10, 0x41), false, {"garbage 512"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,99 +1,38 @@
-// The station reader through a pseudo-terminal pair: readings arrive, each
-// fault gives its notice and nothing else, unplug and re-plug resume.
+// The station reader through a pseudo-terminal pair with the station
+// simulator on the other side: readings arrive whole, each fault gives its
+// notice and nothing else, the readout dialogue runs as at a real station,
+// and unplug and re-plug resume. No test sleeps: each waits for the notices
+// it expects (SimRig::run_until).
 #include <gtest/gtest.h>
-#include <poll.h>
 
-#include <functional>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "platform/serial_port.h"
-#include "platform/steady_time.h"
-#include "station/pty_pair.h"
-#include "station/sportident_cards.h"
+#include "station/sim_rig.h"
 #include "station/sportident_decoder.h"
-#include "station/sportident_frame.h"
-#include "station/station_reader.h"
 
 namespace pivex::station {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using testing::PtyPair;
+using testing::count_of;
+using testing::has;
+using testing::SimRig;
+using K = NoticeKind;
 
-// Runs the reader as the finish screen would (poll on its descriptor and its
-// timer) until `done` holds for the notices so far or 5 seconds passed.
-std::vector<StationNotice> pump(StationReader& reader,
-                                const std::function<bool(const std::vector<StationNotice>&)>& done,
-                                std::vector<StationNotice> seen = {}) {
-  std::int64_t give_up = platform::steady_ms() + 5000;
-  while (!done(seen)) {
-    std::int64_t now = platform::steady_ms();
-    if (now >= give_up) break;
-    int wait = reader.timeout_ms(now);
-    int left = static_cast<int>(give_up - now);
-    if (wait < 0 || wait > left) wait = left;
-    pollfd p{reader.fd(), POLLIN, 0};
-    int ready = poll(&p, reader.fd() >= 0 ? 1 : 0, wait);
-    if (ready > 0) reader.on_readable(platform::steady_ms());
-    reader.on_timer(platform::steady_ms());
-    while (auto notice = reader.next()) seen.push_back(std::move(*notice));
-  }
-  return seen;
+const StationNotice* first_reading(const testing::Notices& seen) {
+  for (const StationNotice& n : seen)
+    if (n.kind == K::Reading) return &n;
+  return nullptr;
 }
 
-auto has(NoticeKind kind, std::size_t times = 1) {
-  return [kind, times](const std::vector<StationNotice>& seen) {
-    std::size_t n = 0;
-    for (const StationNotice& s : seen) n += s.kind == kind ? 1 : 0;
-    return n >= times;
-  };
-}
-
-Bytes punch_frame(std::uint32_t card, std::uint16_t code, std::uint32_t seconds, std::uint8_t tss) {
-  std::uint8_t id[4];
-  si::card_id_bytes(card, id);
-  std::uint8_t td = static_cast<std::uint8_t>((seconds >= 43200 ? 1 : 0) | 3 << 1);  // Wednesday
-  std::uint16_t half = static_cast<std::uint16_t>(seconds % 43200);
-  return si::encode_frame(si::kCmdTransmitRecord,
-                          {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code),
-                           id[0], id[1], id[2], id[3], td, static_cast<std::uint8_t>(half >> 8),
-                           static_cast<std::uint8_t>(half), tss, 0, 0, 0x10},
-                          true);
-}
-
-class StationReaderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = testing::scratch_folder("reader");
-    pty_ = std::make_unique<PtyPair>(folder_ + "/station");
-    ASSERT_TRUE(pty_->ok());
-    StationDevice device{StationKind::SportIdent, pty_->link(), 38400};
-    reader_ = std::make_unique<StationReader>(
-        device, platform::make_serial_port(device.path, device.baud), 0, platform::steady_ms());
-    auto first = reader_->next();
-    ASSERT_TRUE(first.has_value());
-    ASSERT_EQ(first->kind, NoticeKind::Opened);
-  }
-  void TearDown() override {
-    reader_.reset();
-    pty_.reset();
-    std::string link = folder_ + "/station";
-    unlink(link.c_str());
-    rmdir(folder_.c_str());
-  }
-
-  std::string folder_;
-  std::unique_ptr<PtyPair> pty_;
-  std::unique_ptr<StationReader> reader_;
-};
-
-TEST_F(StationReaderTest, AutosendPunchArrivesWithItsTimeAndRawBytes) {
-  Bytes frame = punch_frame(8123456, 200, 13 * 3600 + 25 * 60 + 7, 128);
-  pty_->send(frame);
-  std::vector<StationNotice> seen = pump(*reader_, has(NoticeKind::Reading));
-  ASSERT_EQ(seen.size(), 1u);
-  const StationReading& r = seen[0].reading;
+TEST(SportIdentReader, AutosendPunchArrivesWithItsTimeAndRawBytes) {
+  SimRig rig(StationKind::SportIdent, 200);
+  ASSERT_TRUE(rig.ok());
+  rig.play("punch 8123456 13:25:07.500");
+  ASSERT_TRUE(rig.run_until(has(K::Reading)));
+  EXPECT_EQ(rig.kinds(), (std::vector<K>{K::Opened, K::Reading}));
+  const StationReading r = rig.notices()[1].reading;
   EXPECT_EQ(r.kind, ReadingKind::Punch);
   EXPECT_EQ(r.maker, StationMaker::SportIdent);
   EXPECT_EQ(r.card, 8123456u);
@@ -102,23 +41,282 @@ TEST_F(StationReaderTest, AutosendPunchArrivesWithItsTimeAndRawBytes) {
   EXPECT_TRUE(r.time.present);
   EXPECT_EQ(r.time.seconds, 13u * 3600 + 25 * 60 + 7);
   EXPECT_EQ(r.time.millis, 500);
-  EXPECT_EQ(r.time.weekday, 3);
-  EXPECT_EQ(r.raw, Bytes(frame.begin() + 1, frame.end()));  // STX to ETX
+  ASSERT_EQ(r.raw.size(), 19u);  // STX to ETX of the 13-byte record
+  EXPECT_EQ(r.raw.front(), si::kStx);
+  EXPECT_EQ(r.raw[1], si::kCmdTransmitRecord);
+  EXPECT_EQ(r.raw.back(), si::kEtx);
 }
 
-TEST_F(StationReaderTest, UnplugAndReplugResume) {
-  pty_->unplug();
-  std::vector<StationNotice> seen = pump(*reader_, has(NoticeKind::Unplugged));
-  ASSERT_TRUE(has(NoticeKind::Unplugged)(seen));
-  EXPECT_EQ(reader_->fd(), -1);
-  pty_->plug();
-  seen = pump(*reader_, has(NoticeKind::Replugged), seen);
-  ASSERT_TRUE(has(NoticeKind::Replugged)(seen));
-  pty_->send(punch_frame(500123, 31, 36000, 0));
-  seen = pump(*reader_, has(NoticeKind::Reading), seen);
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[2].reading.card, 500123u);
-  EXPECT_EQ(seen[2].reading.card_type, CardType::Si6);
+// Each card type: inserted, read block by block, acknowledged (the station
+// beeps), taken out; the finish, start and check punches as the card holds
+// them.
+TEST(SportIdentReader, ReadoutDialogueOfEveryCardType) {
+  struct Case {
+    const char* script;
+    std::uint32_t card;
+    CardType type;
+    std::size_t punches;
+    bool half_day;  // SI-Card 5 keeps a 12-hour clock
+  };
+  const Case cases[] = {
+      {"card si5 12345 finish=11:02:03 start=10:00:00 punches=31/10:10:00,32/10:20:00", 12345,
+       CardType::Si5, 2, false},
+      {"card si6 500123 finish=13:02:03 start=12:00:00 check=11:58:00 punches=31/12:10:00", 500123,
+       CardType::Si6, 1, true},
+      {"card si8 2000123 finish=13:02:03 start=12:00:00", 2000123, CardType::Si8, 0, true},
+      {"card si9 1000123 finish=13:02:03 start=12:00:00 punches=31/12:10:00,32/12:20:00,33/12:30:00",
+       1000123, CardType::Si9, 3, true},
+      {"card si10 7000123 finish=13:02:03 start=12:00:00 punches=31/12:10:00", 7000123, CardType::Si10,
+       1, true},
+      {"card si11 9000123 finish=13:02:03 start=12:00:00 punches=31/12:10:00", 9000123, CardType::Si11,
+       1, true},
+      {"card siac 8000123 finish=13:02:03 start=12:00:00 punches=31/12:10:00", 8000123, CardType::Siac,
+       1, true},
+      {"card pcard 4000123 finish=13:02:03 start=12:00:00 punches=31/12:10:00", 4000123,
+       CardType::PCard, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    SimRig rig(StationKind::SportIdent, 10);
+    ASSERT_TRUE(rig.ok());
+    rig.play(c.script);
+    ASSERT_TRUE(rig.run_until(has(K::CardRemoved)));
+    EXPECT_EQ(rig.kinds(), (std::vector<K>{K::Opened, K::CardInserted, K::Reading, K::CardRemoved}));
+    const StationReading r = rig.notices()[2].reading;
+    EXPECT_EQ(r.kind, ReadingKind::Readout);
+    EXPECT_EQ(r.card, c.card);
+    EXPECT_EQ(r.card_type, c.type);
+    EXPECT_TRUE(r.time.present);
+    EXPECT_EQ(r.time.half_day_known, c.half_day);
+    EXPECT_EQ(r.time.seconds, c.half_day ? 13u * 3600 + 2 * 60 + 3 : 11u * 3600 + 2 * 60 + 3);
+    EXPECT_TRUE(r.start.present);
+    EXPECT_EQ(r.punches.size(), c.punches);
+    EXPECT_FALSE(r.raw.empty());
+    EXPECT_EQ(rig.notices()[1].card, c.card);
+    EXPECT_EQ(rig.notices()[3].card, c.card);
+    // The beep: the reader acknowledged the card before it was taken out.
+    const auto& log = rig.sim_log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "acknowledged " + std::to_string(c.card)), log.end());
+  }
+}
+
+// Line faults: one notice each, then the next punch reads as if nothing
+// had happened.
+TEST(SportIdentReader, EachLineFaultGivesOneNoticeAndTheReaderResyncs) {
+  struct Case {
+    const char* fault;
+    K notice;
+  };
+  const Case cases[] = {{"badcrc", K::BadCrc}, {"half", K::HalfFrame}, {"garbage 40", K::Garbage}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    SimRig rig(StationKind::SportIdent);
+    ASSERT_TRUE(rig.ok());
+    rig.play(c.fault);
+    ASSERT_TRUE(rig.run_until(has(c.notice)));
+    rig.play("punch 500123 10:00:00");
+    ASSERT_TRUE(rig.run_until(has(K::Reading)));
+    EXPECT_EQ(rig.kinds(), (std::vector<K>{K::Opened, c.notice, K::Reading}));
+    EXPECT_EQ(rig.notices().back().reading.card, 500123u);
+    if (c.notice == K::Garbage) {
+      EXPECT_EQ(rig.notices()[1].count, 40u);
+    }
+  }
+}
+
+// A fault straight before a frame, with no pause: the frame still reads.
+TEST(SportIdentReader, FrameRightAfterAFaultIsFound) {
+  for (const char* fault : {"badcrc", "half", "garbage 7"}) {
+    SCOPED_TRACE(fault);
+    SimRig rig(StationKind::SportIdent);
+    ASSERT_TRUE(rig.ok());
+    rig.play(fault);
+    rig.play("punch 500124 10:00:01");
+    ASSERT_TRUE(rig.run_until(has(K::Reading)));
+    ASSERT_EQ(rig.notices().size(), 3u);
+    EXPECT_NE(rig.notices()[1].kind, K::Reading);
+    EXPECT_EQ(rig.notices()[2].reading.card, 500124u);
+  }
+}
+
+TEST(SportIdentReader, NaksAreRetriedAndTheCardIsRead) {
+  SimRig rig(StationKind::SportIdent);
+  ASSERT_TRUE(rig.ok());
+  rig.play("nak 2");
+  rig.play("card si8 2000200 finish=13:00:00");
+  ASSERT_TRUE(rig.run_until(has(K::CardRemoved)));
+  EXPECT_EQ(rig.kinds(),
+            (std::vector<K>{K::Opened, K::CardInserted, K::Nak, K::Nak, K::Reading, K::CardRemoved}));
+  EXPECT_EQ(rig.notices()[3].count, 2u);  // the second NAK in a row
+}
+
+// A NAK storm: the reader gives the card up after its retries, says so once,
+// and reads the next card normally.
+TEST(SportIdentReader, NakStormGivesTheCardUpAndTheNextCardReads) {
+  SimRig rig(StationKind::SportIdent);
+  ASSERT_TRUE(rig.ok());
+  rig.play("nak 100");
+  rig.play("card si10 7000300 finish=13:00:00");
+  ASSERT_TRUE(rig.run_until(has(K::ReadFailed)));
+  EXPECT_EQ(count_of(rig.seen(), K::Nak), static_cast<std::size_t>(si::kRetries + 1));
+  EXPECT_EQ(count_of(rig.seen(), K::Reading), 0u);
+  // The runner takes the card out; the storm is over.
+  rig.play("nak 0");
+  rig.pull_card();
+  ASSERT_TRUE(rig.run_until(has(K::CardRemoved)));
+  rig.play("card si10 7000301 finish=13:00:01");
+  ASSERT_TRUE(rig.run_until(has(K::CardRemoved, 2)));
+  EXPECT_EQ(first_reading(rig.seen())->reading.card, 7000301u);
+  EXPECT_EQ(count_of(rig.seen(), K::ReadFailed), 1u);
+}
+
+TEST(SportIdentReader, DamagedAnswerIsAskedForAgain) {
+  SimRig rig(StationKind::SportIdent);
+  ASSERT_TRUE(rig.ok());
+  rig.play("badanswer");
+  rig.play("card si6 500400 finish=13:00:00 punches=31/12:30:00");
+  ASSERT_TRUE(rig.run_until(has(K::CardRemoved)));
+  EXPECT_EQ(rig.kinds(),
+            (std::vector<K>{K::Opened, K::CardInserted, K::BadCrc, K::Reading, K::CardRemoved}));
+  EXPECT_EQ(first_reading(rig.seen())->reading.card, 500400u);
+}
+
+// The station's clock comes by itself whenever the line is opened: at the
+// start and again after a re-plug.
+TEST(SportIdentReader, ClockIsAskedWheneverTheLineOpens) {
+  SimRig rig(StationKind::SportIdent);
+  ASSERT_TRUE(rig.ok());
+  EXPECT_EQ(count_of(rig.seen(), K::Clock), 1u);
+  EXPECT_EQ(rig.seen()[0].kind, K::Opened);
+  rig.play("unplug");
+  ASSERT_TRUE(rig.run_until(has(K::Unplugged)));
+  rig.play("replug");
+  ASSERT_TRUE(rig.run_until(has(K::Clock, 2)));
+  EXPECT_EQ(rig.seen().back().clock.seconds, 36000u);
+}
+
+TEST(SportIdentReader, UnplugAndReplugResume) {
+  SimRig rig(StationKind::SportIdent);
+  ASSERT_TRUE(rig.ok());
+  rig.play("unplug");
+  ASSERT_TRUE(rig.run_until(has(K::Unplugged)));
+  EXPECT_EQ(rig.reader().fd(), -1);
+  rig.play("replug");
+  ASSERT_TRUE(rig.run_until(has(K::Replugged)));
+  rig.play("punch 500123 10:00:00");
+  ASSERT_TRUE(rig.run_until(has(K::Reading)));
+  EXPECT_EQ(rig.kinds(), (std::vector<K>{K::Opened, K::Unplugged, K::Replugged, K::Reading}));
+  EXPECT_EQ(rig.notices().back().reading.card, 500123u);
+}
+
+// Unplugged in the middle of a readout: the card is not half read into a
+// result, and the station works again when it is back.
+TEST(SportIdentReader, UnplugDuringAReadoutLosesNothingElse) {
+  SimRig rig(StationKind::SportIdent);
+  ASSERT_TRUE(rig.ok());
+  rig.play("nak 100");
+  rig.play("card si9 1000500 finish=13:00:00");
+  ASSERT_TRUE(rig.run_until(has(K::Nak)));
+  rig.play("unplug");
+  ASSERT_TRUE(rig.run_until(has(K::Unplugged)));
+  rig.play("nak 0");
+  rig.play("replug");
+  ASSERT_TRUE(rig.run_until(has(K::Replugged)));
+  rig.play("card si9 1000501 finish=13:00:05");
+  ASSERT_TRUE(rig.run_until(has(K::CardRemoved)));
+  EXPECT_EQ(count_of(rig.seen(), K::Reading), 1u);
+  EXPECT_EQ(first_reading(rig.seen())->reading.card, 1000501u);
+  EXPECT_EQ(count_of(rig.seen(), K::ReadFailed), 0u);
+}
+
+TEST(SportIdentReader, StationClockOnRequest) {
+  SimRig rig(StationKind::SportIdent);
+  ASSERT_TRUE(rig.ok());
+  rig.set_clock(15 * 3600 + 1);
+  rig.reader().ask_clock(platform::steady_ms());
+  ASSERT_TRUE(rig.run_until(has(K::Clock, 2)));  // the first came on opening
+  const StationNotice& n = rig.seen().back();
+  EXPECT_TRUE(n.clock.present);
+  EXPECT_EQ(n.clock.seconds, 15u * 3600 + 1);
+  EXPECT_GT(n.clock_taken_ms, 0);
+}
+
+TEST(EmitReader, MtrCardWithTheUnitsClock) {
+  SimRig rig(StationKind::EmitMtr, 77);
+  ASSERT_TRUE(rig.ok());
+  rig.play("card emit 123456 at=11:22:33.456 punches=31/100,32/200,100/345");
+  ASSERT_TRUE(rig.run_until(has(K::Reading)));
+  EXPECT_EQ(rig.kinds(), (std::vector<K>{K::Opened, K::Reading}));
+  const StationReading r = rig.notices()[1].reading;
+  EXPECT_EQ(r.maker, StationMaker::Emit);
+  EXPECT_EQ(r.kind, ReadingKind::Readout);
+  EXPECT_EQ(r.card_type, CardType::Emit);
+  EXPECT_EQ(r.card, 123456u);
+  EXPECT_EQ(r.station_code, 77);
+  EXPECT_TRUE(r.time.present);
+  EXPECT_EQ(r.time.seconds, 11u * 3600 + 22 * 60 + 33);
+  EXPECT_EQ(r.time.millis, 456);
+  ASSERT_EQ(r.punches.size(), 3u);
+  EXPECT_EQ(r.punches[2].code, 100);
+  EXPECT_EQ(r.punches[2].elapsed, 345);
+  EXPECT_EQ(r.raw.size(), 234u);
+}
+
+TEST(EmitReader, Reader250CardHasNoClockTime) {
+  SimRig rig(StationKind::Emit250);
+  ASSERT_TRUE(rig.ok());
+  rig.play("card emit 654321 punches=31/60,32/120");
+  ASSERT_TRUE(rig.run_until(has(K::Reading)));
+  const StationReading r = rig.notices()[1].reading;
+  EXPECT_EQ(r.card, 654321u);
+  EXPECT_FALSE(r.time.present);
+  EXPECT_EQ(r.punches.size(), 2u);
+  EXPECT_EQ(r.raw.size(), 217u);
+}
+
+TEST(EmitReader, EachLineFaultGivesOneNoticeAndTheReaderResyncs) {
+  struct Case {
+    StationKind kind;
+    const char* fault;
+    K notice;
+  };
+  const Case cases[] = {
+      {StationKind::EmitMtr, "badcrc", K::BadCrc},    {StationKind::EmitMtr, "half", K::HalfFrame},
+      {StationKind::EmitMtr, "garbage 30", K::Garbage}, {StationKind::Emit250, "badcrc", K::BadCrc},
+      {StationKind::Emit250, "half", K::HalfFrame},   {StationKind::Emit250, "garbage 30", K::Garbage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(kind_name(c.kind)) + " " + c.fault);
+    SimRig rig(c.kind);
+    ASSERT_TRUE(rig.ok());
+    rig.play(c.fault);
+    ASSERT_TRUE(rig.run_until(has(c.notice)));
+    rig.play("card emit 222333 at=12:00:00");
+    ASSERT_TRUE(rig.run_until(has(K::Reading)));
+    EXPECT_EQ(rig.kinds(), (std::vector<K>{K::Opened, c.notice, K::Reading}));
+    EXPECT_EQ(rig.notices().back().reading.card, 222333u);
+  }
+}
+
+TEST(EmitReader, UnplugAndReplugResume) {
+  SimRig rig(StationKind::EmitMtr);
+  ASSERT_TRUE(rig.ok());
+  rig.play("unplug");
+  ASSERT_TRUE(rig.run_until(has(K::Unplugged)));
+  rig.play("replug");
+  ASSERT_TRUE(rig.run_until(has(K::Replugged)));
+  rig.play("card emit 222334 at=12:00:01");
+  ASSERT_TRUE(rig.run_until(has(K::Reading)));
+  EXPECT_EQ(rig.kinds(), (std::vector<K>{K::Opened, K::Unplugged, K::Replugged, K::Reading}));
+}
+
+TEST(EmitReader, MtrClockFromItsStatusMessage) {
+  SimRig rig(StationKind::EmitMtr);
+  ASSERT_TRUE(rig.ok());
+  rig.set_clock(9 * 3600 + 30 * 60);
+  rig.reader().ask_clock(platform::steady_ms());
+  ASSERT_TRUE(rig.run_until(has(K::Clock, 2)));
+  EXPECT_EQ(rig.seen().back().clock.seconds, 9u * 3600 + 30 * 60);
 }
 
 }  // namespace

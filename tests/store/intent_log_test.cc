@@ -41,14 +41,18 @@ struct Disk {
       ASSERT_EQ(run_data->write_at(offset, reinterpret_cast<const std::uint8_t*>(bytes.data()), n), static_cast<long>(n));
     }
   }
-  // The start after a cut: the intent read again and the file repaired.
-  IntentRepair start() {
+  // The start after a cut: the intent read again, the file repaired, and
+  // (unless `read` is false: a cut first) the operator reads the message.
+  IntentRepair start(bool read = true) {
     run_data.reset();
     open();
     IntentLog log(files);
     EXPECT_TRUE(log.open(kName));
     IntentRepair repair;
     EXPECT_TRUE(log.recover(*run_data, repair));
+    if (read) {
+      EXPECT_TRUE(log.acknowledge());
+    }
     return repair;
   }
 };
@@ -151,6 +155,174 @@ TEST(IntentLog, RepairsAreNotedForTheJournal) {
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(platform::to_utf8(notes[0]), "決勝時刻計算 が途中で止まっていたため、行う前の状態に戻した");
   EXPECT_EQ(platform::to_utf8(notes[1]), "書込み途中で止まった記録を前の内容に戻した Rec 37");
+}
+
+// Two writes of one operation whose ranges overlap: the second copy holds the
+// first write's bytes where they overlap, so the copies go back newest first
+// and the oldest, the bytes before the operation, is written last.
+TEST(IntentLog, OverlappingCopiesArePutBackNewestFirst) {
+  const std::string pristine(4000, 'a');
+  Disk disk(pristine);
+  {
+    IntentLog log(disk.files);
+    ASSERT_TRUE(log.open(kName));
+    disk.operate(log, {{100, 'b'}, {150, 'c'}}, 100);
+  }
+  disk.files.power_loss(3);
+  const IntentRepair repair = disk.start();
+  EXPECT_TRUE(repair.operation_undone);
+  EXPECT_EQ(repair.ranges_restored, 2);
+  EXPECT_EQ(disk.files.contents(kName), pristine);
+}
+
+// An operation of three ranges cut before its end, on a file of 4000 'a'.
+struct CutOperation {
+  std::string pristine = std::string(4000, 'a');
+  Disk disk{pristine};
+  CutOperation() {
+    IntentLog log(disk.files);
+    EXPECT_TRUE(log.open(kName));
+    log.tie(disk.run_data->identity());
+    disk.operate(log, {{100, 'b'}, {1000, 'b'}, {2000, 'b'}}, 50);
+    EXPECT_TRUE(disk.run_data->sync());
+  }
+  std::string intent() const { return disk.files.contents(kName + ".intent"); }
+};
+
+// An intent applies only to the file it was written for, whole: copied into
+// another event, damaged anywhere but its torn last copy, larger than any
+// intent, or of the earlier layout, it puts nothing back and says why.
+TEST(IntentLog, AnIntentPutsBackOnlyIntoItsOwnFileAndOnlyWhole) {
+  const struct {
+    const char* what;
+    void (*spoil)(CutOperation& cut);
+    IntentRefusal refused;
+  } rows[] = {
+      {"copied into another event's folder",
+       [](CutOperation& c) {
+         const std::string intent = c.intent();
+         const std::string now = c.disk.files.contents(kName);
+         c.disk.files.remove(kName);
+         c.disk.files.set(kName, now);  // another file with the same bytes
+         c.disk.files.set(kName + ".intent", intent);
+       },
+       IntentRefusal::other_file},
+      {"its second copy cut away",
+       [](CutOperation& c) {
+         std::string intent = c.intent();
+         c.disk.files.set(kName + ".intent", intent.substr(0, 48 + 12 + 50 + 20));
+       },
+       IntentRefusal::damaged},
+      {"a byte of its first copy changed",
+       [](CutOperation& c) {
+         std::string intent = c.intent();
+         intent[48 + 12 + 3] ^= 1;
+         c.disk.files.set(kName + ".intent", intent);
+       },
+       IntentRefusal::damaged},
+      {"its header changed",
+       [](CutOperation& c) {
+         std::string intent = c.intent();
+         intent[20] = 9;  // the count of copies
+         c.disk.files.set(kName + ".intent", intent);
+       },
+       IntentRefusal::damaged},
+      {"larger than any intent",
+       [](CutOperation& c) {
+         c.disk.files.set(kName + ".intent", c.intent() + std::string(INTENT_FILE_LIMIT, '\0'));
+       },
+       IntentRefusal::too_large},
+      {"of the earlier layout",
+       [](CutOperation& c) {
+         std::string old = std::string("PVXINTNT\1\0\2\0\1\0\0\0", 16) + c.intent().substr(48);
+         c.disk.files.set(kName + ".intent", old);
+       },
+       IntentRefusal::old_layout},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    CutOperation cut;
+    const std::string after = cut.disk.files.contents(kName);
+    ASSERT_NE(after, cut.pristine);
+    r.spoil(cut);
+    const IntentRepair repair = cut.disk.start(false);
+    EXPECT_EQ(repair.refused, r.refused);
+    EXPECT_FALSE(repair.operation_undone);
+    EXPECT_EQ(repair.ranges_restored, 0);
+    EXPECT_TRUE(repair.to_tell());
+    EXPECT_EQ(cut.disk.files.contents(kName), after);
+    // Told again until read; then the intent is cleared, and cut short.
+    EXPECT_EQ(cut.disk.start().refused, r.refused);
+    EXPECT_FALSE(cut.disk.start().to_tell());
+    EXPECT_LE(cut.disk.files.contents(kName + ".intent").size(), static_cast<std::size_t>(INTENT_FILE_LIMIT));
+    EXPECT_EQ(cut.disk.files.contents(kName), after);
+  }
+  // Whole and its own, it puts the state before back; a cleared intent of
+  // the earlier layout is nothing to do and nothing to tell.
+  CutOperation own;
+  EXPECT_TRUE(own.disk.start().operation_undone);
+  EXPECT_EQ(own.disk.files.contents(kName), own.pristine);
+  own.disk.files.set(kName + ".intent", std::string("PVXINTNT\0\0\0\0\1\0\0\0", 16));
+  EXPECT_FALSE(own.disk.start().to_tell());
+}
+
+// The operator learns of every undo, whatever is cut when: a cut at any
+// write or sync of the start-up's repair (before the operator has read its
+// message) leaves the file as before the operation or as it was, and the
+// next start undoes and tells.
+TEST(IntentLog, ACutDuringTheUndoNeverLeavesItUntold) {
+  int cuts = 0;
+  for (int stop = 0; stop < 12; ++stop) {
+    SCOPED_TRACE(stop);
+    CutOperation cut;
+    const std::string after = cut.disk.files.contents(kName);
+    cut.disk.files.stop_after(stop);
+    {
+      cut.disk.run_data.reset();
+      cut.disk.open();
+      IntentLog log(cut.disk.files);
+      IntentRepair repair;
+      if (log.open(kName)) log.recover(*cut.disk.run_data, repair);
+    }
+    cut.disk.files.power_loss(static_cast<std::uint32_t>(stop));
+    const std::string cut_state = cut.disk.files.contents(kName);
+    if (cut_state != after) ++cuts;  // the cut came inside the undo
+    const IntentRepair repair = cut.disk.start();
+    EXPECT_TRUE(repair.operation_undone);
+    EXPECT_EQ(repair.ranges_restored, 3);
+    EXPECT_EQ(cut.disk.files.contents(kName), cut.pristine);
+    EXPECT_FALSE(cut.disk.start().to_tell());
+  }
+  EXPECT_GT(cuts, 0) << "no cut fell inside the undo";
+}
+
+// A torn record put back is told again after a cut before the message was
+// read, though the record then already holds its copy.
+TEST(IntentLog, ARecordPutBackIsToldUntilRead) {
+  EntryRecord old_record;
+  old_record.slot_index = 5;
+  old_record.entry_number = 105;
+  old_record.stage[0] = StageResult{1, 0, 3600, 0, 0, 0};
+  EntryRecord torn = old_record;
+  torn.stage[0].status = STATUS_RECORDED;
+  const std::uint32_t offset = entry_record_offset(5);
+  const EntryRecordBytes old_bytes = encode_entry_record(old_record);
+  std::string image(entry_record_offset(8), '\0');
+  std::memcpy(image.data() + offset, old_bytes.data(), old_bytes.size());
+  Disk disk(image);
+  {
+    IntentLog log(disk.files);
+    ASSERT_TRUE(log.open(kName));
+    ASSERT_TRUE(log.save_record(offset, old_bytes.data()));
+    const EntryRecordBytes now = encode_entry_record(torn);
+    ASSERT_EQ(disk.run_data->write_at(offset, now.data(), now.size()), ENTRY_RECORD_SIZE);
+    ASSERT_TRUE(disk.run_data->sync());
+  }
+  EXPECT_EQ(disk.start(false).records_restored.size(), 1u);
+  disk.files.power_loss();
+  EXPECT_EQ(disk.start().records_restored.size(), 1u);
+  EXPECT_EQ(disk.files.contents(kName), image);
+  EXPECT_FALSE(disk.start().to_tell());
 }
 
 }  // namespace

@@ -172,6 +172,119 @@ TEST_F(RealFolder, TheFilesItKeepsAreKnownUnderEveryName) {
   }
 }
 
+// A side file planted as a link (symbolic or hard) or a second name is never
+// written through: the start is refused with the file's name and why, and
+// every file of the event keeps its bytes; the next start without the plant
+// goes on with the event whole.
+TEST_F(RealFolder, SideFilesPlantedAsLinksAreRefusedNeverWrittenThrough) {
+  const fs::path data = dir_ / "RUN_DATA";
+  {
+    Program first;
+    first.settings = settings_for(data);
+    ASSERT_EQ(first.open(), 0);
+  }
+  const std::string event = bytes_of(data);
+  fs::create_directories(dir_ / "ev2");
+  const struct {
+    const char* what;
+    fs::path run_data;  // the event started
+    fs::path side;      // where the link is planted
+    fs::path target;    // what it leads to
+    bool hard;
+    bool intent_missing;  // as after a backup put back the guide's way
+  } rows[] = {
+      {"intent a symbolic link to RUN_DATA", data, dir_ / "RUN_DATA.intent", data, false, false},
+      {"intent a hard link to RUN_DATA", data, dir_ / "RUN_DATA.intent", data, true, false},
+      {"new intent a symbolic link to RUN_DATA", data, dir_ / "RUN_DATA.intent.new", data, false, true},
+      {"new intent a hard link to RUN_DATA", data, dir_ / "RUN_DATA.intent.new", data, true, true},
+      {"new run data file in a new folder a link to another event", dir_ / "ev2" / "RUN_DATA",
+       dir_ / "ev2" / "RUN_DATA.new", data, false, false},
+      {"new run data file a hard link to another event", dir_ / "ev2" / "RUN_DATA", dir_ / "ev2" / "RUN_DATA.new",
+       data, true, false},
+      {"lock file a symbolic link to RUN_DATA", data, dir_ / "RUN_DATA.lock", data, false, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string intent = bytes_of(dir_ / "RUN_DATA.intent");
+    if (r.intent_missing) fs::remove(dir_ / "RUN_DATA.intent");
+    fs::remove(r.side);
+    if (r.hard) {
+      fs::create_hard_link(r.target, r.side);
+    } else {
+      fs::create_symlink(r.target, r.side);
+    }
+    Program p;
+    p.settings = settings_for(r.run_data);
+    EXPECT_NE(p.open(), 0);
+    EXPECT_NE(p.out.text.find(r.side.filename().string()), std::string::npos) << p.out.text;
+    EXPECT_NE(p.out.text.find("a link, or not a plain file of its own"), std::string::npos) << p.out.text;
+    p.run_data.reset();
+    EXPECT_EQ(bytes_of(data), event);
+    EXPECT_FALSE(fs::exists(dir_ / "ev2" / "RUN_DATA"));
+    fs::remove(r.side);
+    if (r.intent_missing) std::ofstream(dir_ / "RUN_DATA.intent", std::ios::binary) << intent;
+  }
+  Program again;
+  again.settings = settings_for(data);
+  EXPECT_EQ(again.open(), 0) << again.out.text;
+  EXPECT_EQ(again.out.waits, 0);
+}
+
+// An intent that is not this file's, or is larger than any intent, puts
+// nothing back, says so, waits for the operator and is cleared after; a
+// 64 GB one is never read.
+TEST_F(RealFolder, AnIntentNotOfThisFileIsToldAndPutsNothingBack) {
+  const fs::path data = dir_ / "RUN_DATA";
+  fs::create_directories(dir_ / "ev2");
+  const fs::path other = dir_ / "ev2" / "RUN_DATA";
+  for (const fs::path& name : {data, other}) {
+    Program p;
+    p.settings = settings_for(name);
+    ASSERT_EQ(p.open(), 0);
+  }
+  // A cut inside an operation of the second event leaves its intent.
+  {
+    Program p;
+    p.settings = settings_for(other);
+    ASSERT_EQ(p.open(), 0);
+    p.run_data->intent().begin_operation(IntentLabel::class_edit);
+    EntryRecordBytes bytes{};
+    bytes[0] = 0x11;
+    ASSERT_EQ(p.run_data->write_record_bytes(3, bytes), ST_OK);
+  }
+  const std::string cut_intent = bytes_of(dir_ / "ev2" / "RUN_DATA.intent");
+  ASSERT_GT(cut_intent.size(), 48u);
+  const std::string event = bytes_of(data);
+  const struct {
+    const char* what;
+    void (*plant)(const fs::path& intent, const std::string& cut);
+    const char* reason;
+  } rows[] = {
+      {"the other event's intent copied in",
+       [](const fs::path& intent, const std::string& cut) { std::ofstream(intent, std::ios::binary) << cut; },
+       "は別のデータファイルのものです"},
+      {"an intent of 64 GB",
+       [](const fs::path& intent, const std::string& cut) {
+         std::ofstream(intent, std::ios::binary) << cut;
+         fs::resize_file(intent, 64ULL << 30);
+       },
+       "が大きすぎます"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.plant(dir_ / "RUN_DATA.intent", cut_intent);
+    Program p;
+    p.settings = settings_for(data);
+    EXPECT_EQ(p.open(), 0) << p.out.text;
+    EXPECT_NE(platform::to_utf8(p.out.text).find(r.reason), std::string::npos) << platform::to_utf8(p.out.text);
+    EXPECT_NE(platform::to_utf8(p.out.text).find("何も戻しませんでした"), std::string::npos);
+    EXPECT_EQ(p.out.waits, 1);
+    EXPECT_FALSE(p.run_data->intent().repaired_at_start().operation_undone);
+    EXPECT_EQ(bytes_of(data), event);
+    EXPECT_LE(fs::file_size(dir_ / "RUN_DATA.intent"), 4u << 20);
+  }
+}
+
 // Class and entry files that are no plain files: refused with the file's
 // name and the reason, and no run data file is made from nothing. A missing
 // file is the ordinary start of an event entered by hand.

@@ -156,5 +156,35 @@ TEST(TornRecord, TheCommitKeepsOneFlushWhenTheLookupKeptTheCopy) {
   EXPECT_GT(whole, 0);
 }
 
+// Slot 28's first stage has its elapsed time at the end of one sector and its
+// place at the start of the next: a cut during the commit's flush can keep
+// the place the commit gave and lose the result. The runner is still out and
+// must hold no place after the restart; the lookup's copy puts the record
+// back, and start-up says so.
+TEST(TornRecord, APlaceThatReachedTheDiskWithoutItsResultIsPutBack) {
+  Fixture f;
+  const int slot = 28;
+  const std::uint32_t stage_at = entry_record_offset(slot) + RECORD_STAGE;
+  ASSERT_EQ((stage_at + STAGE_STATUS) / TEAR_UNIT, (stage_at + STAGE_ELAPSED + 1) / TEAR_UNIT);
+  ASSERT_NE((stage_at + STAGE_ELAPSED + 1) / TEAR_UNIT, (stage_at + STAGE_PLACE) / TEAR_UNIT);
+  ASSERT_TRUE(stage_change_can_tear(slot, STAGE_PRE));
+  const std::string before = f.fx->files.contents(f.name);
+  ASSERT_EQ(find_entry(f.fx->event, *f.fx->run_data, static_cast<std::uint16_t>(slot)), ST_FOUND);
+  f.fx->run_data->intent().prepare_result_write(slot, STAGE_PRE);
+  // What the cut left: the record as before but for the sector holding the
+  // place (place 1) that the commit wrote.
+  std::string torn = before;
+  torn[stage_at + STAGE_PLACE] = 1;
+  torn[stage_at + STAGE_PLACE + 1] = 0;
+  f.fx->run_data.reset();
+  f.fx->files.set(f.name, torn);
+  f.fx->out.text.clear();
+  ASSERT_EQ(f.fx->reload(), 0);
+  EXPECT_NE(f.fx->out.text.find("Rec 28"), std::string::npos) << f.fx->out.text;
+  EXPECT_EQ(f.fx->event.slot(slot).place[STAGE_PRE], 0);
+  EXPECT_EQ(f.fx->files.contents(f.name).substr(entry_record_offset(slot), ENTRY_RECORD_SIZE),
+            before.substr(entry_record_offset(slot), ENTRY_RECORD_SIZE));
+}
+
 }  // namespace
 }  // namespace pivex

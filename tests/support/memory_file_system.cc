@@ -294,6 +294,12 @@ std::string MemoryFileSystem::contents(const std::string& name) const {
 }
 
 void MemoryFileSystem::set(const std::string& name, std::string data) {
+  if (const auto it = files_.find(name); it != files_.end()) {
+    it->second->synced = data;
+    it->second->data = std::move(data);
+    it->second->unsynced.clear();
+    return;
+  }
   auto node = std::make_shared<Node>();
   node->synced = data;
   node->data = std::move(data);

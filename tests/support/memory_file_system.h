@@ -46,8 +46,9 @@ class MemoryFileSystem final : public FileSystem {
   /// A second name for the file `existing` (a hard link).
   bool link(const std::string& existing, const std::string& name);
 
-  /// Contents of a file (empty when missing); `set` creates or replaces one
-  /// (as synced).
+  /// Contents of a file (empty when missing); `set` creates one or writes
+  /// an existing one anew in place (as synced): the same file, as a copy
+  /// over it would leave it (`remove` first for a file of its own).
   std::string contents(const std::string& name) const;
   void set(const std::string& name, std::string data);
   bool exists(const std::string& name) const;

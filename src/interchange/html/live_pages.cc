@@ -1,6 +1,7 @@
 #include "interchange/html/live_pages.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace pivex::live {
@@ -73,72 +74,77 @@ main.tv{flex:1;min-height:0;display:flex;gap:0 1.2em;padding:.3em .8em 0}
 main.tv section.latest{flex:0 0 24em;overflow:hidden}
 main.tv section.latest h2{margin-top:0}
 main.tv table{table-layout:fixed}
-main.tv td{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;padding:.12em .2em}
-main.tv th{padding:.12em .2em}
+main.tv td,main.tv th{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;padding:.12em .2em}
 main.tv col.fin{width:4.4em}
-main.tv col.cn{width:2.8em}
-main.tv col.pl{width:2.3em}
-main.tv col.tm{width:4.4em}
-main.tv col.df{width:3.9em}
+main.tv col.cn,#cols .cn{width:2.8em}
+main.tv col.pl,#cols .pl{width:2.3em}
+#cols .bib{width:2.6em}
+main.tv col.tm,#cols .tm{width:4.4em}
+#cols .df{width:3.9em}
+#cols .run{width:8.3em;text-align:left;padding-left:.7em}
+#cols .st,#cols span.cl,main.tv td.tm small{display:none}
+#cols th{font-size:inherit}
+#cols thead tr{visibility:collapse}
 main.tv td.cn{color:#678;font-size:.75em}
-main.tv td.tm small{display:none}
-main.tv td.df{width:3.9em}
-main.tv td.run{text-align:left;padding-left:.7em}
 .frame{flex:1;min-width:0;overflow:hidden}
 #cols{height:100%;column-width:17em;column-gap:1.2em;column-fill:auto}
 #cols h2{font-size:1em;margin:0;padding:.1em .4em;background:#14365d;color:#fff;break-after:avoid}
 #cols h2 small{color:#dde}
-#cols thead{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0)}
 #cols tr{break-inside:avoid}
-#cols tr.o{color:#555}
-#cols tr.o td.pl{font-weight:normal;font-size:.8em}
+#cols table.out{color:#555}
+#cols h3{display:none}
 )css";
 
 // The one script of every page, at its end: it runs only once everything
 // before it has arrived. Opened by another copy of itself in a hidden frame
 // (?bg=...), it hands its contents to that copy and ends: that is the
 // background fetch, and it works from a web server and from the disk alike.
-// Otherwise it fetches its own page every RELOAD_SECONDS in such a frame,
-// swaps the new contents in keeping the runner at the top of the screen
-// where he was (at the top of the page it stays at the top),
-// ticks the running times (data-start, against the class's data-limit) and
-// marks the results of the last RECENT_SECONDS (data-fin) every second, by
-// the page's clock set to the finish computer's offset from UTC (data-tz),
-// says when the contents were last confirmed and, after STALE_SECONDS
-// without an answer, how old they are; the TV view moves on a screenful of
-// columns every CYCLE_SECONDS. index.html?cycle=1 opens the TV view.
+// Otherwise it fetches its own page every RELOAD_SECONDS in such a frame and
+// swaps the new contents in, keeping the runner at the top of the screen
+// where he was (at the top of the page it stays at the top). The two views
+// (tv.html, speaker.html) are made of other pages instead: every element
+// with data-from is filled, one page after the other, from the page it
+// names: the index gives the time of the data and the latest results, a
+// class page its tables (on the TV every row with its class's name in
+// front, in the speaker's view its latest SPEAKER_COUNT finishers, the
+// class with the latest finish first: a finish counts back from the page's
+// clock, within a day). Every second the script ticks the
+// running times (data-start, against the class's data-limit) and marks the
+// results of the last RECENT_SECONDS (data-fin), by the page's clock set to
+// the finish computer's offset from UTC (data-tz), and says when the
+// contents were last confirmed and, after STALE_SECONDS without an answer,
+// how old they are; the TV view moves on a screenful of columns every
+// CYCLE_SECONDS. index.html?cycle=1 opens the TV view.
 constexpr std::string_view kScript = R"js(
 (function () {
-  var d = document, w = window, P = d.getElementById("page"), q = location.search;
+  var d = document, w = window, P = d.getElementById("page"), q = location.search, view = d.body.id;
   if (w.parent !== w && /[?&]bg=/.test(q)) { w.parent.postMessage(P.innerHTML, "*"); return; }
-  if (d.body.id === "index" && /[?&]cycle=1(&|$)/.test(q)) { location.replace("tv.html"); return; }
+  if (view === "index" && /[?&]cycle=1(&|$)/.test(q)) { location.replace("tv.html"); return; }
   var self = location.pathname.replace(/^.*\//, "") || "index.html", ok = Date.now(), frame = null, screen = 0;
+  var parts = d.querySelectorAll("[data-from]"), part = 0;
+  function all(root, sel) { return Array.prototype.slice.call(root.querySelectorAll(sel)); }
   function two(n) { return (n < 10 ? "0" : "") + n; }
   function hms(s) { return Math.floor(s / 3600) + ":" + two(Math.floor(s / 60) % 60) + ":" + two(s % 60); }
   function clock(t) { return Math.floor(t / 1000 + P.getAttribute("data-tz") * 60) % 86400; }
   function since(at, now) { var s = now - at; return s < -43200 ? s + 86400 : s > 43200 ? s - 86400 : s; }
+  function ago(r) { return (clock(Date.now()) - r.getAttribute("data-fin") + 86400) % 86400; }
   function tick() {
-    var now = clock(Date.now()), age = Math.floor((Date.now() - ok) / 1000), l, i, s, e, t, over;
-    l = d.querySelectorAll("[data-start]");
-    for (i = 0; i < l.length; i++) {
-      e = l[i]; s = since(+e.getAttribute("data-start"), now); t = e.closest("[data-limit]");
+    var now = clock(Date.now()), age = Math.floor((Date.now() - ok) / 1000), s, t, over;
+    all(d, "[data-start]").forEach(function (e) {
+      s = since(+e.getAttribute("data-start"), now); t = e.closest("[data-limit]");
       over = s >= 0 && !!t && s > +t.getAttribute("data-limit");
       e.textContent = s < 0 ? "" : hms(s) + (over ? " 超過" : "");
       e.parentNode.classList.toggle("over", over);
-    }
-    l = d.querySelectorAll("[data-fin]");
-    for (i = 0; i < l.length; i++) {
-      s = since(+l[i].getAttribute("data-fin"), now);
-      l[i].classList.toggle("new", s >= 0 && s < 300);
-    }
-    e = d.getElementById("live");
+    });
+    all(d, "[data-fin]").forEach(function (e) { e.classList.toggle("new", ago(e) < 300); });
+    var e = d.getElementById("live");
     if (e) e.textContent = age >= 30 ? "接続できません " + Math.floor(age / 60) + "分" + two(age % 60) + "秒前の内容"
                                      : "確認 " + hms(clock(ok));
     d.documentElement.classList.toggle("stale", age >= 30);
   }
   function turn() {
     var c = d.getElementById("cols");
-    if (!c) return;
+    if (!c || view !== "tv") return;
     var g = parseFloat(getComputedStyle(c).columnGap) || 0, step = c.clientWidth + g;
     var n = Math.max(1, Math.ceil((c.scrollWidth + g) / step - 0.01));
     screen %= n;
@@ -150,32 +156,67 @@ constexpr std::string_view kScript = R"js(
     frame = d.createElement("iframe");
     frame.hidden = true;
     frame.setAttribute("sandbox", "allow-scripts");
-    frame.src = self + "?bg=" + Date.now();
+    frame.src = (parts.length ? parts[part].getAttribute("data-from") : self) + "?bg=" + Date.now();
     d.body.appendChild(frame);
+  }
+  function fill(to, box) {
+    var name = to.getAttribute("data-class"), h = box.querySelector("main h2"), x = box.querySelector(".datatime");
+    if (!name) {
+      if (x) d.querySelector("header .datatime").textContent = x.textContent;
+      if (to.tagName === "SECTION") to.innerHTML = box.querySelector("section.latest").innerHTML;
+      return;
+    }
+    to.innerHTML = "<h2>" + (h ? h.innerHTML : "") + "</h2>";
+    if (view === "tv") {
+      all(box, "main table").forEach(function (t) {
+        all(t, "tr").forEach(function (r) {
+          var c = d.createElement(r.parentNode.tagName === "THEAD" ? "th" : "td");
+          c.className = "cn"; c.textContent = name; r.insertBefore(c, r.firstChild);
+        });
+        to.appendChild(t);
+      });
+      return;
+    }
+    var l = all(box, "table.results tr[data-fin]").sort(function (a, b) { return ago(a) - ago(b); }).slice(0, 3);
+    var t = box.querySelector("table.results");
+    to.hidden = !l.length;
+    to.setAttribute("data-ago", l.length ? ago(l[0]) : 1e6);
+    if (!t) return;
+    all(t, "tbody tr").forEach(function (r) { r.remove(); });
+    l.forEach(function (r) { t.tBodies[0].appendChild(r); });
+    to.appendChild(t);
+    all(d, "#list > section").sort(function (a, b) { return a.getAttribute("data-ago") - b.getAttribute("data-ago"); })
+      .forEach(function (e) { e.parentNode.appendChild(e); });
   }
   w.addEventListener("message", function (m) {
     if (!frame || m.source !== frame.contentWindow || typeof m.data !== "string") return;
     frame.remove(); frame = null; ok = Date.now();
-    var rows = w.scrollY > 0 ? d.querySelectorAll("tr[id]") : [], id = "", top = 0, i, r;
-    for (i = 0; i < rows.length && !id; i++) {
-      r = rows[i].getBoundingClientRect();
-      if (r.top >= 0) { id = rows[i].id; top = r.top; }
+    if (parts.length) {
+      var box = d.createElement("div");
+      box.innerHTML = m.data;
+      fill(parts[part], box);
+      if (++part < parts.length) return load();
+    } else {
+      var id = "", top = 0;
+      if (w.scrollY > 0) all(d, "tr[id]").some(function (r) { top = r.getBoundingClientRect().top; id = r.id; return top >= 0; });
+      P.innerHTML = m.data;
+      var r = id && d.getElementById(id);
+      if (r) w.scrollBy(0, r.getBoundingClientRect().top - top);
     }
-    P.innerHTML = m.data;
-    r = id && d.getElementById(id);
-    if (r) w.scrollBy(0, r.getBoundingClientRect().top - top);
     tick(); turn();
   });
   tick(); turn();
+  if (parts.length) load();
   setInterval(tick, 1000);
-  setInterval(load, 20000);
-  if (d.getElementById("cols")) setInterval(function () { screen++; turn(); }, 15000);
+  setInterval(function () { part = 0; load(); }, 20000);
+  if (view === "tv") setInterval(function () { screen++; turn(); }, 15000);
 })();
 )js";
-static_assert(kScript.find("load, 20000);") != std::string_view::npos && RELOAD_SECONDS == 20);
+static_assert(kScript.find("load(); }, 20000);") != std::string_view::npos && RELOAD_SECONDS == 20);
 static_assert(kScript.find("}, 15000);") != std::string_view::npos && CYCLE_SECONDS == 15);
 static_assert(kScript.find("age >= 30") != std::string_view::npos && STALE_SECONDS == 30);
-static_assert(kScript.find("s < 300)") != std::string_view::npos && RECENT_SECONDS == 300);
+static_assert(kScript.find("ago(e) < 300)") != std::string_view::npos && RECENT_SECONDS == 300);
+static_assert(kScript.find(".slice(0, 3)") != std::string_view::npos && SPEAKER_COUNT == 3);
 
 // The pages' content security policy: nothing from anywhere, the stylesheet
 // beside them, frames of the folder's own pages (the background fetch), and
@@ -183,7 +224,7 @@ static_assert(kScript.find("s < 300)") != std::string_view::npos && RECENT_SECON
 // whenever the script changes). Should a text ever slip past the escaping, a
 // browser would still run none of it.
 constexpr std::string_view kPolicy =
-    "default-src 'none'; style-src 'self'; script-src 'sha256-bLbsqFVDmV8FPtkls90ISosTDblWlafhTe0wuzJwsaI='; frame-src 'self'; img-src 'none'; "
+    "default-src 'none'; style-src 'self'; script-src 'sha256-E00tp0oQEBcUfXH1JBxe27fXu7PVpzh7cweXcdtwEwo='; frame-src 'self'; img-src 'none'; "
     "base-uri 'none'; form-action 'none'";
 
 // The markup appended to a page is built in place, never in temporaries:
@@ -194,8 +235,8 @@ void add_escaped(std::string& h, std::string_view utf8) { append_html_escaped(h,
 
 void add_number(std::string& h, long value) {
   char text[24];
-  const int n = std::snprintf(text, sizeof text, "%ld", value);
-  h.append(text, static_cast<std::size_t>(n));
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  h.append(text, static_cast<std::size_t>(end - text));
 }
 
 void append_head(std::string& h, std::string_view title_a, std::string_view title_b) {
@@ -216,10 +257,11 @@ void append_head(std::string& h, std::string_view title_a, std::string_view titl
 // The start of every page: the body (its id names the kind of page), the
 // element the script swaps, the header with the title, the time of the data
 // and the script's line of how fresh it is. The index carries the latest
-// finish and the time of the last change of the data file; the other pages
-// the time their own contents last changed (`data_time_at`), so a new result
-// rewrites only the pages it shows on.
-void append_top(std::string& h, const char* kind, const LiveEvent& event, const PageOptions& o,
+// finish and the time of the last change of the data file; a class page the
+// time its own contents last changed (`data_time_at`), so a new result
+// rewrites only the pages it shows on; the two views, made of the other
+// pages in the browser, take the index's.
+void append_top(std::string& h, std::string_view kind, const LiveEvent& event, const PageOptions& o,
                 std::size_t* data_time_at) {
   add(h, "<body id=\"");
   add(h, kind);
@@ -227,21 +269,27 @@ void append_top(std::string& h, const char* kind, const LiveEvent& event, const 
   add_number(h, o.utc_offset_minutes);
   add(h, "\">\n<header>\n<h1>");
   add_escaped(h, o.event_title);
-  add(h, "</h1>\n<p class=\"asof\">");
-  const bool index = data_time_at == nullptr;
-  if (index && !event.latest_finish.empty()) {
-    add_escaped(h, event.latest_finish);
-    add(h, "現在");
-  }
-  if (!o.data_time.empty()) {
-    add(h, index ? "　データ " : "更新 ");
-    if (!index && o.data_time.size() == DATA_TIME_SIZE) *data_time_at = h.size();
+  add(h, "</h1>\n<p class=\"asof\"><span class=\"datatime\"");
+  if (kind == "speaker") add(h, " data-from=\"index.html\"");
+  add(h, ">");
+  if (kind == "index") {
+    if (!event.latest_finish.empty()) {
+      add_escaped(h, event.latest_finish);
+      add(h, "現在");
+    }
+    if (!o.data_time.empty()) {
+      add(h, "　データ ");
+      add_escaped(h, o.data_time);
+    }
+  } else if (kind == "class" && !o.data_time.empty()) {
+    add(h, "更新 ");
+    if (o.data_time.size() == DATA_TIME_SIZE) *data_time_at = h.size();
     add_escaped(h, o.data_time);
   }
-  add(h, " <span id=\"live\"></span>");
-  if (std::string_view(kind) == "tv") add(h, " <span id=\"screen\"></span>");
+  add(h, "</span> <span id=\"live\"></span>");
+  if (kind == "tv") add(h, " <span id=\"screen\"></span>");
   add(h, "</p>\n<nav>");
-  if (std::string_view(kind) == "index") {
+  if (kind == "index") {
     add(h, "<a href=\"tv.html\">テレビ表示</a> <a href=\"speaker.html\">実況用</a>");
   } else {
     add(h, "<a href=\"index.html\">クラス一覧</a>");
@@ -504,114 +552,48 @@ Page index_page(const LiveEvent& event, const PageOptions& o) {
   return page;
 }
 
-// Every class with entries in columns, each row with its class's name (a
-// long class goes on in the next column), the runners still out after the
-// results; the script shows a screenful of columns at a time.
+// The sections of a view, one per class with entries, each filled in the
+// browser from its class page.
+void append_class_parts(std::string& h, const LiveEvent& event) {
+  for (const LiveClass& c : event.classes) {
+    if (!has_entries(c)) continue;
+    add(h, "<section data-from=\"");
+    add_escaped(h, class_page_name(c));
+    add(h, "\" data-class=\"");
+    add_escaped(h, c.name);
+    add(h, "\"><h2>");
+    add_escaped(h, c.name);
+    add(h, "</h2></section>\n");
+  }
+}
+
+// Every class with entries in columns beside the latest results; the script
+// fills them from the class pages and the index and shows a screenful of
+// columns at a time. Only a change of the classes changes this page.
 Page tv_page(const LiveEvent& event, const PageOptions& o) {
   Page page{"tv.html", {}};
   std::string& h = page.contents;
-  std::size_t rows = 0;
-  for (const LiveClass& c : event.classes) rows += c.ranked.size() + c.still_out.size();
-  h.reserve(8192 + event.classes.size() * 400 + rows * 170);
+  h.reserve(8192 + event.classes.size() * 120);
   append_head(h, "テレビ", o.event_title);
-  append_top(h, "tv", event, o, &page.data_time_at);
-  add(h, "<main class=\"tv\">\n");
-  append_latest(h, event);
+  append_top(h, "tv", event, o, nullptr);
+  add(h, "<main class=\"tv\">\n<section class=\"latest\" data-from=\"index.html\"><h2>最新の結果</h2></section>\n");
   add(h, "<div class=\"frame\"><div id=\"cols\">\n");
-  for (const LiveClass& c : event.classes) {
-    if (!has_entries(c)) continue;
-    add(h, "<section>\n<h2>");
-    add_escaped(h, c.name);
-    add(h, "<small>");
-    add_counts(h, c);
-    add(h, "</small></h2>\n<table");
-    add_limit(h, c);
-    add(h, ">\n<colgroup><col class=\"cn\"><col class=\"pl\"><col><col class=\"tm\"><col class=\"df\"></colgroup>\n"
-           "<thead><tr>");
-    add_th(h, "cn", "クラス");
-    add_th(h, "pl", "順位");
-    add_th(h, "nm", "氏名");
-    add_th(h, "tm", "記録");
-    add_th(h, "df", "差");
-    add(h, "</tr></thead>\n<tbody>\n");
-    for (const LiveRow& r : c.ranked) {
-      add_row_start(h, r, false);
-      add_cell(h, "cn", c.name);
-      add_cell(h, "pl", r.place);
-      add_cell(h, "nm", r.name);
-      add_result_cell(h, r);
-      add_cell(h, "df", r.behind);
-      add(h, "</tr>\n");
-    }
-    for (const LiveRow& r : c.still_out) {
-      add(h, "<tr class=\"o\">");
-      add_cell(h, "cn", c.name);
-      add(h, "<td class=\"pl\">未着</td>");
-      add_cell(h, "nm", r.name);
-      add_running_cell(h, r, true);
-      add(h, "</tr>\n");
-    }
-    add(h, "</tbody>\n</table>\n</section>\n");
-  }
+  append_class_parts(h, event);
   add(h, "</div></div>\n</main>\n");
   append_bottom(h);
   return page;
 }
 
 // The latest finishers of every class that has any, the class with the
-// latest finish first.
+// latest finish first, filled by the script from the class pages.
 Page speaker_page(const LiveEvent& event, const PageOptions& o) {
   Page page{"speaker.html", {}};
   std::string& h = page.contents;
-  h.reserve(8192 + event.classes.size() * 1200);
+  h.reserve(8192 + event.classes.size() * 120);
   append_head(h, "実況", o.event_title);
-  append_top(h, "speaker", event, o, &page.data_time_at);
-  add(h, "<main class=\"speaker\">\n");
-  struct Block {
-    const LiveClass* cls;
-    std::vector<const LiveRow*> rows;
-  };
-  std::vector<Block> blocks;
-  for (const LiveClass& c : event.classes) {
-    Block b{&c, {}};
-    for (const LiveRow& r : c.ranked) {
-      if (r.finish_second >= 0) b.rows.push_back(&r);
-    }
-    if (b.rows.empty()) continue;
-    const std::size_t n = std::min(SPEAKER_COUNT, b.rows.size());
-    std::partial_sort(b.rows.begin(), b.rows.begin() + static_cast<long>(n), b.rows.end(),
-                      [](const LiveRow* a, const LiveRow* z) {
-                        return a->finish != z->finish ? a->finish > z->finish : a->entry_number < z->entry_number;
-                      });
-    b.rows.resize(n);
-    blocks.push_back(std::move(b));
-  }
-  std::stable_sort(blocks.begin(), blocks.end(),
-                   [](const Block& a, const Block& z) { return a.rows.front()->finish > z.rows.front()->finish; });
-  if (blocks.empty()) add(h, "<p class=\"none\">まだ結果はありません</p>\n");
-  for (const Block& b : blocks) {
-    add(h, "<section>\n<h2><a href=\"");
-    add_escaped(h, class_page_name(*b.cls));
-    add(h, "\">");
-    add_escaped(h, b.cls->name);
-    add(h, "</a><small>");
-    add_counts(h, *b.cls);
-    add(h, "</small></h2>\n<table class=\"results\">\n<thead><tr>");
-    add_th(h, "pl", "順位");
-    add_th(h, "nm", "氏名・所属");
-    add_th(h, "tm", "記録");
-    add_th(h, "df", "差");
-    add(h, "</tr></thead>\n<tbody>\n");
-    for (const LiveRow* r : b.rows) {
-      add_row_start(h, *r, false);
-      add_cell(h, "pl", r->place);
-      add_name_cell(h, *r);
-      add_result_cell(h, *r);
-      add_cell(h, "df", r->behind);
-      add(h, "</tr>\n");
-    }
-    add(h, "</tbody>\n</table>\n</section>\n");
-  }
+  append_top(h, "speaker", event, o, nullptr);
+  add(h, "<main class=\"speaker\" id=\"list\">\n");
+  append_class_parts(h, event);
   add(h, "</main>\n");
   append_bottom(h);
   return page;

@@ -105,6 +105,7 @@ void read_person(const xmlNode* person, IofEntry& e) {
 
 void read_extension(const xmlNode* ext, IofEntry& e) {
   for (const xmlNode* c = ext->children; c != nullptr; c = c->next) {
+    if (is_pivex(c, "Name")) e.pivex_name = content(c);
     if (is_pivex(c, "Reading")) e.reading = content(c);
     if (is_pivex(c, "Age")) e.age = content(c);
     if (is_pivex(c, "Prefecture")) e.prefecture = content(c);
@@ -121,7 +122,11 @@ IofEntry read_entry(const xmlNode* entry, std::size_t position) {
       if (e.club.empty()) e.club = name_of(c);
     } else if (is(c, "Class")) {
       const std::string name = name_of(c);
-      if (!name.empty()) e.classes.push_back(name);
+      if (!name.empty()) {
+        e.classes.push_back(name);
+        const xmlNode* short_name = child(c, "ShortName");
+        e.class_short_names.push_back(short_name != nullptr ? content(short_name) : std::string());
+      }
     } else if (is(c, "Extensions")) {
       for (const xmlNode* x = c->children; x != nullptr; x = x->next) {
         if (x->type == XML_ELEMENT_NODE && in_pivex_namespace(x)) read_extension(x, e);

@@ -18,10 +18,12 @@ struct IofEntry {
   std::string given;
   std::string club;                  // Organisation/Name (or ShortName)
   std::vector<std::string> classes;  // Class/Name (or ShortName), in order
+  std::vector<std::string> class_short_names;  // Class/ShortName of each, empty when none
   std::string pivex_id;              // Person/Id type="Pivex"
   std::string person_id;             // the first other Person/Id
   std::string bib;                   // a BibNumber anywhere in the entry
   std::string start_time;            // a StartTime anywhere in the entry
+  std::string pivex_name;            // the extension's Name: the one name field as it is
   std::string reading;
   std::string age;
   std::string prefecture;

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 #include "platform/sjis_text.h"
 #include "interchange/iof/iof_text.h"
 #include "entries/class_import.h"
 #include "store/class_selector.h"
 #include "entries/import_encoding.h"
+#include "entries/entry_import.h"
 #include "entries/import_lines.h"
 
 namespace pivex::iof {
@@ -60,7 +62,9 @@ std::string field_utf8(const std::string& utf8) {
 }
 
 std::string cut_field(const std::string& sjis, std::size_t budget) {
-  return std::string(platform::cut_at_char_boundary(sjis, budget + 2));
+  std::vector<char> field(budget + 2, '\0');
+  copy_text_field(field.data(), field.size(), sjis, budget);
+  return std::string(field.data());
 }
 
 std::string class_name_sjis(const std::string& utf8, std::string& why) {
@@ -178,6 +182,7 @@ int number_of(const std::string& text) {
 }
 
 std::string full_name(const IofEntry& e) {
+  if (!e.pivex_name.empty()) return e.pivex_name;
   const bool has_given = !e.given.empty() && e.given != kGivenPlaceholder;
   if (e.family.empty() || e.family == kGivenPlaceholder) return has_given ? e.given : std::string();
   return has_given ? e.family + "　" + e.given : e.family;

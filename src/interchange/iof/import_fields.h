@@ -26,9 +26,9 @@ ExistingClasses existing_classes(const std::string& sjis);
 /// the comment mark) become their full-width forms, control characters go.
 std::string field_utf8(const std::string& utf8);
 
-/// A field cut where the importer stops reading it (its budget and the one
-/// byte it may still take), never inside a double-byte character, so that
-/// every line stays far below the importers' line length.
+/// A field as the entry importer will store it (`copy_text_field` with the
+/// field's budget): cut once, here, at a character boundary, so that what the
+/// listing shows and ENTRY.IN holds is what the run data file will hold.
 std::string cut_field(const std::string& sjis, std::size_t budget);
 
 /// A class name as the class file stores it (Shift-JIS, upper case), or

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/sjis_text.h"
+#include "interchange/iof/class_names.h"
 #include "interchange/iof/import_fields.h"
 #include "interchange/text_escape.h"
 #include "entries/entry_import.h"
@@ -19,9 +20,16 @@ constexpr const char* kEnd = "\r\n";
 
 struct Accepted {
   const IofEntry* entry;
-  std::string name, reading, club, prefecture, class_sjis, class_utf8, start, age;
+  std::string name, reading, club, prefecture, class_sjis, class_utf8, class_short_utf8, start, age;
   int claimed = 0;  // number from the document, 0 = none
   int number = 0;
+  struct Cut {
+    const char* what;
+    std::string whole;   // Shift-JIS, before the cut
+    std::string stored;  // what the run data file will hold
+    std::size_t budget;
+  };
+  std::vector<Cut> cuts;  // the fields cut to what the run data file holds
 };
 
 }  // namespace
@@ -50,9 +58,36 @@ ImportOutput build_import_files(const ImportInput& in) {
   std::set<std::string> known;
   for (const auto& [name, final] : existing.is_final) known.insert(name);
   std::set<std::string> refused_classes;
-  auto add_class = [&](const std::string& utf8) -> std::string {
+  // The class file's name of a class of the documents: from the class map;
+  // the name itself when the class file can hold it; else its ShortName;
+  // else a name made from it. A name taken from the ShortName or made is
+  // kept in the class map, with a line saying so.
+  out.class_map = in.class_map;
+  for (const std::string& problem : out.class_map.problems) out.listing.push_back("CLASS.MAP: " + problem);
+  std::set<std::string> taken_names = known;
+  for (const auto& [long_name, short_name] : out.class_map.short_of) taken_names.insert(short_name);
+  auto class_of = [&](const std::string& utf8, const std::string& short_utf8, std::string& why) -> std::string {
+    if (const auto m = out.class_map.short_of.find(utf8); m != out.class_map.short_of.end()) return m->second;
+    std::string sjis = class_name_sjis(utf8, why);
+    if (!sjis.empty()) return sjis;
+    std::string unused;
+    const char* how = "ShortName から";
+    sjis = short_utf8.empty() ? std::string() : class_name_sjis(short_utf8, unused);
+    if (sjis.empty()) {
+      sjis = make_class_name(utf8, taken_names);
+      how = "名前から作りました";
+    }
+    if (sjis.empty()) return {};
+    out.class_map.short_of[utf8] = sjis;
+    out.class_map_changed = true;
+    taken_names.insert(sjis);
+    out.listing.push_back("クラス \"" + utf8 + "\" は CLASS.IN に書けない名前なので " + platform::to_utf8(sjis) +
+                          " とします (" + how + "。クラス名の対応表で変えられます)");
+    return sjis;
+  };
+  auto add_class = [&](const std::string& utf8, const std::string& short_utf8 = std::string()) -> std::string {
     std::string why;
-    const std::string sjis = class_name_sjis(utf8, why);
+    const std::string sjis = class_of(utf8, short_utf8, why);
     if (sjis.empty()) {
       if (refused_classes.insert(utf8).second) out.listing.push_back("除外: クラス \"" + utf8 + "\": " + why);
       return {};
@@ -92,18 +127,22 @@ ImportOutput build_import_files(const ImportInput& in) {
     }
     Accepted a;
     a.entry = &e;
-    for (const std::string& c : e.classes) {
+    const auto short_of = [&](std::size_t k) {
+      return k < e.class_short_names.size() ? e.class_short_names[k] : std::string();
+    };
+    for (std::size_t k = 0; k < e.classes.size(); ++k) {
       std::string why;
-      const std::string sjis = class_name_sjis(c, why);
+      const std::string sjis = class_of(e.classes[k], short_of(k), why);
       if (sjis.empty()) continue;
       const auto f = existing.is_final.find(sjis);
       if (f != existing.is_final.end() && f->second) continue;  // a final class: not entered into
       a.class_sjis = sjis;
-      a.class_utf8 = c;
+      a.class_utf8 = e.classes[k];
+      a.class_short_utf8 = short_of(k);
       break;
     }
     if (a.class_sjis.empty()) {
-      for (const std::string& c : e.classes) add_class(c);  // names the unusable class once
+      for (std::size_t k = 0; k < e.classes.size(); ++k) add_class(e.classes[k], short_of(k));  // names each once
       refuse("予選クラスとして使えるクラスがありません");
       continue;
     }
@@ -124,14 +163,23 @@ ImportOutput build_import_files(const ImportInput& in) {
       }
     }
     if (!ok) continue;
-    if (add_class(a.class_utf8).empty()) {
+    if (add_class(a.class_utf8, a.class_short_utf8).empty()) {
       refuse("クラス表がいっぱいです");
       continue;
     }
-    a.name = cut_field(a.name, NAME_BUDGET);
-    a.reading = cut_field(a.reading, READING_BUDGET);
-    a.club = cut_field(a.club, CLUB_BUDGET);
-    a.prefecture = cut_field(a.prefecture, PREFECTURE_BUDGET);
+    const struct {
+      std::string& sjis;
+      std::size_t budget;
+      const char* what;
+    } budgets[] = {{a.name, NAME_BUDGET, "名前"},
+                   {a.reading, READING_BUDGET, "ふりがな"},
+                   {a.club, CLUB_BUDGET, "所属"},
+                   {a.prefecture, PREFECTURE_BUDGET, "県名"}};
+    for (const auto& f : budgets) {
+      const std::string whole = f.sjis;
+      f.sjis = cut_field(whole, f.budget);
+      if (f.sjis != whole) a.cuts.push_back({f.what, whole, f.sjis, f.budget});
+    }
     a.start = event_clock_text(e.start_time, in.zone);
     if (!a.start.empty() && hour_of(a.start) > 23) a.start.clear();
     if (!a.start.empty() && seconds_of(a.start) == 0) {
@@ -242,6 +290,7 @@ ImportOutput build_import_files(const ImportInput& in) {
   }
 
   // ENTRY.IN
+  std::vector<std::string> cut_lines;
   out.entry_file = comment_text("! pivex-iof import: " + in.source_name) + kEnd +
                    platform::to_sjis("! 番号,名前,ふりがな,予選クラス,スタート時刻,年齢,所属,県名") + kEnd;
   for (const Accepted& a : written) {
@@ -251,7 +300,13 @@ ImportOutput build_import_files(const ImportInput& in) {
                           platform::to_utf8(a.name) +
                           (a.club.empty() ? "" : " " + platform::to_utf8(a.club)) +
                           (a.start.empty() ? " (スタート時刻なし)" : " " + a.start));
+    for (const Accepted::Cut& c : a.cuts) {
+      cut_lines.push_back("切り詰め: " + std::to_string(a.number) + " の" + c.what + " \"" + platform::to_utf8(c.whole) +
+                          "\" は " + std::to_string(c.budget) + " バイトまで: \"" + platform::to_utf8(c.stored) +
+                          "\" を書きます");
+    }
   }
+  out.listing.insert(out.listing.end(), cut_lines.begin(), cut_lines.end());
   out.listing.insert(out.listing.end(), notes.begin(), notes.end());
   out.listing.insert(out.listing.end(), refusals.begin(), refusals.end());
   out.listing.push_back("ENTRY.IN: " + std::to_string(out.written) + " 件を書きます、除外 " +

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "interchange/iof/class_names.h"
 #include "interchange/iof/entry_list_reader.h"
 #include "interchange/iof/import_fields.h"
 
@@ -23,12 +24,15 @@ struct ImportInput {
   int first_number = 0;                 // 0 = one above the highest number taken
   std::string source_name;              // shown in the comment lines (UTF-8)
   EventZone zone;                       // the zone start times are converted to
+  ClassMap class_map;                   // the class map read (class_names.h)
 };
 
 struct ImportOutput {
   std::string class_file;            // Shift-JIS, CR LF
   bool class_file_changed = false;   // false: the existing CLASS.IN stays as it is
   std::string entry_file;            // Shift-JIS, CR LF
+  ClassMap class_map;                // the class map with every name taken or made
+  bool class_map_changed = false;    // a name was added to it
   int written = 0;
   int refused = 0;
   std::vector<std::string> listing;  // UTF-8 lines

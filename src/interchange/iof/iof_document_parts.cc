@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "interchange/iof/name_split.h"
 #include "platform/sjis_text.h"
 #include "results/class_ranking.h"
 #include "store/event_store.h"
@@ -132,7 +133,7 @@ void append_class(std::string& xml, const Event& event, int n, const char* inden
 }
 
 void append_person(std::string& xml, const EntryRecord& r, const ClubIds& clubs, const char* indent) {
-  const PersonName name = split_name(field_text(r.name));
+  const PersonName name = split_name(field_text(r.name), field_text(r.reading));
   xml += indent;
   xml += "<Person>\n";
   xml += indent;

@@ -86,11 +86,20 @@ std::string result_list_document(RunDataSnapshot& snap, const DocumentOptions& o
         xml += "        <BibNumber>" + std::to_string(bib_of[static_cast<std::size_t>(entry.slot)]) + "</BibNumber>\n";
       }
       if (res.start != 0 && !is_mark(res.start)) xml += "        <StartTime>" + clock(o, event, res.start) + "</StartTime>\n";
-      if (res.finish != 0 && !is_mark(res.finish) && !is_mark(res.elapsed)) {
+      // A runner disqualified after finishing keeps the finish in the file
+      // (the elapsed field holds the mark): it is written with the time it
+      // gives, as the standard allows beside the status Disqualified.
+      const bool has_start = res.start != 0 && !is_mark(res.start);
+      const bool has_finish = res.finish != 0 && !is_mark(res.finish);
+      const bool finished_then_disqualified =
+          (res.status & STATUS_DNQ) != 0 && has_finish && has_start && res.finish > res.start;
+      if (has_finish && (!is_mark(res.elapsed) || finished_then_disqualified)) {
         xml += "        <FinishTime>" + clock(o, event, res.finish) + "</FinishTime>\n";
       }
       if (!is_mark(res.elapsed) && (res.status & STATUS_ANY_RESULT) != 0) {
         xml += "        <Time>" + std::to_string(res.elapsed) + "</Time>\n";
+      } else if (finished_then_disqualified) {
+        xml += "        <Time>" + std::to_string(res.finish - res.start) + "</Time>\n";
       }
       if (placed_ok && have_first && res.elapsed >= first_time) {
         xml += "        <TimeBehind>" + std::to_string(res.elapsed - first_time) + "</TimeBehind>\n";

@@ -58,6 +58,11 @@ std::string entry_list_document(RunDataSnapshot& snap, const DocumentOptions& o)
     xml += "\">\n";
     const TimeValue start = r.stage[STAGE_PRE].start;
     if (start != 0 && !is_mark(start)) append_extension(xml, "StartTime", clock(o, event, start));
+    // A name without a space was split by rule (name_split.h): the name as
+    // it is comes back with the import.
+    if (split_name(field_text(r.name)).given == kGivenPlaceholder) {
+      append_extension(xml, "Name", text(field_text(r.name)));
+    }
     append_extension(xml, "Reading", text(field_text(r.reading)));
     if (r.age != 0) append_extension(xml, "Age", std::to_string(r.age));
     append_extension(xml, "Prefecture", text(field_text(r.prefecture)));

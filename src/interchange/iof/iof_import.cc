@@ -5,6 +5,7 @@
 #include "interchange/iof/destination_guard.h"
 #include "interchange/iof/import_files.h"
 #include "interchange/iof/iof_print.h"
+#include "platform/path_parts.h"
 
 namespace pivex::iof {
 namespace {
@@ -25,14 +26,23 @@ bool exists(platform::FileSystem& files, const std::string& name) {
 
 }  // namespace
 
-int import_entry_list(platform::FileSystem& files, const ImportOptions& o, std::vector<std::string>& listing,
+int import_entry_list(platform::FileSystem& files, const ImportOptions& options, std::vector<std::string>& listing,
                       std::string& error) {
-  if (!may_write(files, o.class_file, {}, error) || !may_write(files, o.entry_file, {}, error)) return 1;
+  ImportOptions o = options;
+  if (o.class_map.empty()) {
+    const std::string folder = platform::folder_of(o.class_file);
+    o.class_map = folder == "." ? "CLASS.MAP" : folder + "/CLASS.MAP";
+  }
+  if (!may_write(files, o.class_file, {}, error) || !may_write(files, o.entry_file, {}, error) ||
+      !may_write(files, o.class_map, {}, error)) {
+    return 1;
+  }
   if (!o.force && exists(files, o.entry_file)) {
     error = o.entry_file + " が既にあります。置き換えるには --force を付けてください";
     return 1;
   }
   const std::string schema = schema_text(files);
+  int why = 0;
   ImportInput input;
   input.source_name = o.entry_list_path;
   input.first_number = o.first_number;
@@ -42,10 +52,17 @@ int import_entry_list(platform::FileSystem& files, const ImportOptions& o, std::
     return 1;
   }
   input.has_class_file = exists(files, o.class_file);
-  int why = 0;
   if (input.has_class_file && !files.read_whole(o.class_file, input.class_file, why)) {
     error = o.class_file + " を読めません";
     return 1;
+  }
+  if (exists(files, o.class_map)) {
+    std::string text;
+    if (!files.read_whole(o.class_map, text, why)) {
+      error = o.class_map + " を読めません : " + files.error_text(why);
+      return 1;
+    }
+    input.class_map = parse_class_map(text);
   }
   ImportOutput out = build_import_files(input);
   listing = std::move(out.listing);
@@ -60,6 +77,11 @@ int import_entry_list(platform::FileSystem& files, const ImportOptions& o, std::
   }
   if (!files.publish(o.entry_file, out.entry_file, platform::PublishDurability::Synced, why)) {
     error = o.entry_file + " に書き込めません : " + files.error_text(why);
+    return 1;
+  }
+  if (out.class_map_changed &&
+      !files.publish(o.class_map, class_map_text(out.class_map), platform::PublishDurability::Synced, why)) {
+    error = o.class_map + " に書き込めません : " + files.error_text(why);
     return 1;
   }
   return 0;

@@ -82,6 +82,8 @@ constexpr OptionRow kOptions[] = {
      [](IofOptions& o, const std::string& v, std::string&) { return o.import_options.class_list_path = v, true; }},
     {"--first-number", true, IofCommand::Import, set_first_number},
     {"--utc-offset", true, IofCommand::Import, set_offset},
+    {"--class-map", true, IofCommand::Import,
+     [](IofOptions& o, const std::string& v, std::string&) { return o.import_options.class_map = v, true; }},
     {"--force", false, IofCommand::Import,
      [](IofOptions& o, const std::string&, std::string&) { return o.import_options.force = true, true; }},
 };
@@ -198,7 +200,7 @@ std::string iof_usage(const std::string& program) {
          "      [--utc-offset +09:00] [--results ResultList.xml] [--starts StartList.xml]\n"
          "      [--entries EntryList.xml] [--html DIR] [--watch]\n"
          "  " + program + " import ENTRYLIST.xml [--classes CLASSLIST.xml] [--first-number N] [--force]\n"
-         "      [--utc-offset +09:00]\n"
+         "      [--utc-offset +09:00] [--class-map CLASS.MAP]\n"
          "\n"
          "走行データファイルの成績・スタートリスト (と --entries でエントリリスト) を\n"
          "IOF XML 3.0 (UTF-8) で書き出します。--watch では走行データが変わるたびに書き直します。\n"
@@ -219,7 +221,11 @@ std::string iof_usage(const std::string& program) {
          "--utc-offset  大会の時間帯。別の時間帯のスタート時刻はこれに直します。省略時は\n"
          "              この機械の時間帯 (TZ)。\n"
          "              The event's zone: start times in another zone are converted to it;\n"
-         "              defaults to this machine's zone (TZ).\n";
+         "              defaults to this machine's zone (TZ).\n"
+         "--class-map   クラス名の対応表 (既定 CLASS.MAP)。CLASS.IN に書けない名前のクラスは\n"
+         "              ShortName か作った名前になり、ここに書き足されます。書き換えて再 import できます。\n"
+         "              Class map (default CLASS.MAP): a class whose name CLASS.IN cannot hold\n"
+         "              gets its ShortName or a made name, added here; edit it and import again.\n";
 }
 
 }  // namespace pivex::iof

@@ -32,6 +32,7 @@ struct ImportOptions {
   std::string class_list_path;   // a ClassList document; empty = none
   std::string class_file = "CLASS.IN";
   std::string entry_file = "ENTRY.IN";
+  std::string class_map;         // the class map (class_names.h); empty = CLASS.MAP beside the class file
   int first_number = 0;          // 0 = one above the highest number taken
   bool force = false;            // replace an existing entry file
   bool has_utc_offset = false;   // --utc-offset given: the event's zone

@@ -72,10 +72,12 @@ StatusCode decode_snapshot(std::string_view image, std::string_view keyword, Run
       record.entry_number = ENTRY_DELETED;
     }
     fill_slot(event.slot(i), record);
-    for (int k = 0; k < STAGES; ++k) {
-      if (is_mark(record.stage[static_cast<std::size_t>(k)].elapsed)) {
-        record.stage[static_cast<std::size_t>(k)].finish = record.stage[static_cast<std::size_t>(k)].elapsed;
-      }
+    // A mark in the elapsed field stands for the finish too, but for a
+    // runner disqualified after finishing: the finish stays in the record.
+    for (StageResult& stage : record.stage) {
+      const bool finished_then_disqualified =
+          (stage.status & STATUS_DNQ) != 0 && stage.finish != 0 && !is_mark(stage.finish);
+      if (is_mark(stage.elapsed) && !finished_then_disqualified) stage.finish = stage.elapsed;
     }
     out.records.push_back(record);
   }

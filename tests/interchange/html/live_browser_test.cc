@@ -17,6 +17,13 @@ namespace {
 
 using pivex::testing::Listed;
 
+// A PNG written to its end (its last chunk IEND): headless Chromium at times
+// writes its screenshot and then does not end, and is stopped by its timeout.
+bool png_whole(const fs::path& p) {
+  const std::string b = file_text(p);
+  return b.size() > 12 && b.compare(b.size() - 8, 4, "IEND") == 0;
+}
+
 // PNG width and height from its IHDR chunk; 0 x 0 when it is no PNG.
 std::pair<unsigned, unsigned> png_size(const fs::path& p) {
   const std::string b = file_text(p);
@@ -345,7 +352,9 @@ TEST_F(LiveBrowser, TvViewGoesThroughEveryClassAtCapacityInUnderFiveMinutes) {
   EXPECT_LT(screens * CYCLE_SECONDS, 300) << screens << " screens";
   const std::string cols = first.substr(first.find("id=\"cols\""));
   std::size_t sections = 0, rows = 0;
-  for (auto at = cols.find("<section>"); at != std::string::npos; at = cols.find("<section>", at + 1)) ++sections;
+  for (auto at = cols.find("<section data-from="); at != std::string::npos; at = cols.find("<section data-", at + 1)) {
+    ++sections;
+  }
   for (auto at = cols.find("<td class=\"cn\">"); at != std::string::npos; at = cols.find("<td class=\"cn\">", at + 1)) {
     ++rows;
   }
@@ -357,6 +366,47 @@ TEST_F(LiveBrowser, TvViewGoesThroughEveryClassAtCapacityInUnderFiveMinutes) {
   const std::string round = dump_file("tv.html", tv + "--virtual-time-budget=" +
                                                      std::to_string(screens * CYCLE_SECONDS * 1000 + 2000));
   EXPECT_EQ(text_of_id(round, "screen"), "1/" + std::to_string(screens)) << "a whole cycle";
+}
+
+// The speaker's view at capacity: every class with a finish, each with its
+// three latest finishers, latest first, the class of the latest finish of
+// all at the top.
+TEST_F(LiveBrowser, SpeakerViewShowsTheLatestFinishersOfEveryClassLatestFirst) {
+  const int now = local_second_now();
+  const LiveEvent event = capacity_event(now);
+  publish(options.dir, event, now_options());
+  const std::string dom = dump_file("speaker.html", "--window-size=1920,1080 --virtual-time-budget=5000");
+  const auto attribute = [](const std::string& tag, const std::string& name) {
+    const auto at = tag.find(" " + name + "=\"");
+    if (at == std::string::npos) return std::string("<none>");
+    const auto from = at + name.size() + 3;
+    return tag.substr(from, tag.find('"', from) - from);
+  };
+  std::vector<std::string> classes;
+  int previous_ago = -1;
+  for (auto at = dom.find("<section data-from="); at != std::string::npos; at = dom.find("<section data-from=", at + 1)) {
+    const std::string tag = dom.substr(at, dom.find('>', at) - at);
+    const std::string body = dom.substr(at, dom.find("</section>", at) - at);
+    SCOPED_TRACE(tag);
+    EXPECT_EQ(tag.find(" hidden"), std::string::npos) << "every class has a finish";
+    std::vector<int> agos;
+    for (auto r = body.find(" data-fin=\""); r != std::string::npos; r = body.find(" data-fin=\"", r + 1)) {
+      agos.push_back(day_second(now - std::atoi(body.c_str() + r + 11)));
+    }
+    EXPECT_EQ(agos.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(agos.begin(), agos.end())) << "latest first";
+    ASSERT_FALSE(agos.empty());
+    EXPECT_GE(agos[0], previous_ago) << "the class of the latest finish first";
+    previous_ago = agos[0];
+    classes.push_back(attribute(tag, "data-class"));
+  }
+  EXPECT_EQ(classes.size(), static_cast<std::size_t>(MAX_CLASSES));
+  // The latest finish of all heads the index's list too.
+  const std::string index = dump_file("index.html");
+  const std::vector<std::string> latest = table_rows(index, "latest");
+  ASSERT_FALSE(latest.empty());
+  ASSERT_FALSE(classes.empty());
+  EXPECT_NE(latest[0].find(">" + classes[0] + "</a>"), std::string::npos) << latest[0];
 }
 
 // At phone width every table keeps a real header row and real rows: each
@@ -415,11 +465,11 @@ TEST_F(LiveBrowser, ScreenshotsAtPhoneAndTvSize) {
     const fs::path png = keep / s.file;
     fs::remove(png);
     const std::string size = std::to_string(s.width) + "," + std::to_string(s.height);
-    ASSERT_TRUE(chromium(work,
-                         "--window-size=" + size + " --virtual-time-budget=1500 --screenshot=" + quoted(png.string()) +
-                             " " + file_url(work / s.dir / s.page),
-                         work / "shot.txt"))
-        << file_text(work / "chromium.log");
+    const bool ended = chromium(work,
+                                "--window-size=" + size + " --virtual-time-budget=1500 --screenshot=" +
+                                    quoted(png.string()) + " " + file_url(work / s.dir / s.page),
+                                work / "shot.txt");
+    ASSERT_TRUE(ended || png_whole(png)) << file_text(work / "chromium.log");
     EXPECT_EQ(png_size(png), std::make_pair(s.width, s.height));
     EXPECT_GT(fs::file_size(png), 10000u) << "a blank picture";
   }

@@ -106,6 +106,28 @@ TEST_F(LivePages, RunnersStillOutFollowInStartOrderAndFinalsCarryBibs) {
             std::string::npos);
   EXPECT_NE(f1_page.find("<table class=\"out bibs\" data-limit=\"5400\">"), std::string::npos);
   EXPECT_NE(f1_page.find("<td class=\"pl\">?2</td><td class=\"bib\">102</td>"), std::string::npos);
+  // The two views name the page of every class with entries, and only those.
+  for (const Page& view : {pages[10], pages[11]}) {
+    SCOPED_TRACE(view.file_name);
+    EXPECT_NE(view.contents.find("<section data-from=\"F1.html\" data-class=\"F1\"><h2>F1</h2></section>"),
+              std::string::npos);
+    EXPECT_EQ(view.contents.find("M70.html"), std::string::npos);
+    EXPECT_EQ(view.contents.find("服部"), std::string::npos) << "no result of its own: a result changes no view";
+  }
+  EXPECT_EQ(pages[10].file_name, "tv.html");
+  EXPECT_EQ(pages[11].file_name, "speaker.html");
+  // Time behind the first for the placed, none for the others; a penalty
+  // with its finish keyed shows the time it took.
+  EXPECT_EQ(cls("M21").ranked[0].behind, "+0:00");
+  EXPECT_EQ(cls("M21").ranked[2].behind, "+8:00");
+  EXPECT_EQ(cls("M21").ranked[3].behind, "");  // 参
+  EXPECT_EQ(cls("M21").ranked[2].finish_second, 10 * 3600 + 20 * 60);
+  EXPECT_EQ(cls("M21").still_out[0].start_second, 9 * 3600 + 40 * 60);
+  EXPECT_EQ(cls("M21").time_limit_seconds, 5400);
+  // The latest results: the 13:06:00 finish first.
+  EXPECT_NE(pages[0].contents.find("<tbody>\n<tr data-fin=\"47160\"><td class=\"fin\">13:06:00</td><td class=\"cn\">"
+                                   "<a href=\"F1.html\">F1</a></td><td class=\"pl\">?2</td>"),
+            std::string::npos);
 }
 
 TEST_F(LivePages, TextsFromTheDataCannotBringMarkupIntoAPage) {
@@ -166,6 +188,60 @@ TEST_F(LivePages, TheOnlyScriptOfAPageIsTheOneItsPolicyAllows) {
   std::filesystem::remove(file.string() + ".hash");
 }
 
+TEST_F(LivePages, APenaltyShowsItsTimeAndAPageKeepsTheTimeItsContentsLastChanged) {
+  // 105 given three penalties after his finish at 10:26 had been keyed.
+  ASSERT_TRUE(h.fx->read(105));
+  const StageResult r = h.fx->event.current_record.stage[STAGE_PRE];
+  pivex::testing::set_stage(*h.fx, 105, STAGE_PRE,
+                            {r.class_index, static_cast<std::uint8_t>(STATUS_RECORDED | STATUS_PENALTY), r.start,
+                             pivex::testing::at(10, 26), static_cast<TimeValue>(MARK_PENALTY + 3)});
+  ASSERT_EQ(h.fx->run_data->sync(), ST_OK);
+  ASSERT_EQ(read_live_results(h.fx->files.contents("RUN_DATA"), "PIVEX103", event), ST_OK);
+  const LiveRow& penalty = cls("M21").ranked[6];
+  EXPECT_EQ(penalty.entry_number, 105);
+  EXPECT_EQ(penalty.result, "Ｐ 3");
+  EXPECT_EQ(penalty.penalty_time, "0:52:00");  // started 9:34
+  EXPECT_EQ(penalty.behind, "");
+  const std::vector<Page> ten = live_pages(event, PageOptions{"大会", "10:00:00", 540});
+  EXPECT_NE(ten[2].contents.find("<td class=\"tm\">Ｐ 3<small>0:52:00</small></td>"), std::string::npos);
+  // Every page but the stylesheet says what its marks mean and when its data is of.
+  for (const Page& p : ten) {
+    if (p.file_name == "style.css") continue;
+    SCOPED_TRACE(p.file_name);
+    for (const char* mark : {"<dt>?</dt>", "<dt>参</dt>", "<dt>Ｐ</dt>", "<dt>規定外</dt>"}) {
+      EXPECT_NE(p.contents.find(mark), std::string::npos) << mark;
+    }
+    EXPECT_NE(p.contents.find("<span class=\"datatime\""), std::string::npos);
+  }
+  EXPECT_NE(ten[2].contents.find("<span class=\"datatime\">更新 10:00:00</span>"), std::string::npos);
+
+  // Written at 10:00, then again at 11:00 with the same results: the class
+  // pages keep their files and "10:00:00"; the index says 11:00:00.
+  const auto dir = std::filesystem::temp_directory_path() / ("pivex-live-time-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  pivex::platform::PosixFileSystem disk;
+  std::string error;
+  PublishCounts counts;
+  ASSERT_TRUE(publish_pages(disk, dir.string(), ten, false, error, &counts)) << error;
+  ASSERT_TRUE(publish_pages(disk, dir.string(), live_pages(event, PageOptions{"大会", "11:00:00", 540}), false, error,
+                            &counts))
+      << error;
+  EXPECT_EQ(counts.written, 1);
+  EXPECT_NE(file_text(dir / "M21.html").find("更新 10:00:00"), std::string::npos);
+  EXPECT_NE(file_text(dir / "index.html").find("データ 11:00:00"), std::string::npos);
+  // A new result in M21: that page takes the new time.
+  pivex::testing::finish_pre(*h.fx, 110, pivex::testing::at(10, 25));
+  ASSERT_EQ(h.fx->run_data->sync(), ST_OK);
+  ASSERT_EQ(read_live_results(h.fx->files.contents("RUN_DATA"), "PIVEX103", event), ST_OK);
+  ASSERT_TRUE(publish_pages(disk, dir.string(), live_pages(event, PageOptions{"大会", "11:30:00", 540}), false, error,
+                            &counts))
+      << error;
+  EXPECT_EQ(counts.written, 2);
+  EXPECT_NE(file_text(dir / "M21.html").find("更新 11:30:00"), std::string::npos);
+  EXPECT_NE(file_text(dir / "W21.html").find("更新 10:00:00"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(LivePageNames, PlainClassNamesNameTheirPage) {
   struct Case {
     const char* name;
@@ -173,7 +249,8 @@ TEST(LivePageNames, PlainClassNamesNameTheirPage) {
     const char* file;
   };
   for (const Case& c : {Case{"M21", 1, "M21.html"}, Case{"W-21_A", 2, "W-21_A.html"}, Case{"INDEX", 3, "class-03.html"},
-                        Case{"Style", 4, "class-04.html"}, Case{"../X", 5, "class-05.html"},
+                        Case{"Style", 4, "class-04.html"}, Case{"tv", 6, "class-06.html"},
+                        Case{"Speaker", 7, "class-07.html"}, Case{"../X", 5, "class-05.html"},
                         Case{"男子", 12, "class-12.html"}, Case{"", 38, "class-38.html"}}) {
     LiveClass cls;
     cls.name = c.name;
@@ -238,14 +315,15 @@ TEST_F(LivePages, TheFolderGetsWholePagesAndNothingElse) {
   ASSERT_EQ(write_live_pages(disk, options, error, &counts), 0) << error;
   EXPECT_EQ(counts.written, 1);
   EXPECT_NE(file_text(dir / "M21.html").find("服部 純"), std::string::npos);
-  // A new result (45:00, third) before the latest finish: its class page,
-  // the index and the two views of every class change, nothing else.
+  // A new result (45:00, third) before the latest finish: its class page and
+  // the index change, nothing else (the two views are made of those in the
+  // browser).
   pivex::testing::finish_pre(*h.fx, 110, pivex::testing::at(10, 25));
   ASSERT_EQ(h.fx->run_data->sync(), ST_OK);
   std::ofstream(options.run_data_name, std::ios::binary) << h.fx->files.contents("RUN_DATA");
   const std::string w21_before = file_text(dir / "W21.html");
   ASSERT_EQ(write_live_pages(disk, options, error, &counts), 0) << error;
-  EXPECT_EQ(counts.written, 4);
+  EXPECT_EQ(counts.written, 2);
   EXPECT_NE(file_text(dir / "M21.html").find("<td class=\"pl\">3</td><td class=\"nm\">小林 健<span"), std::string::npos);
   EXPECT_EQ(file_text(dir / "M21.html").find("<section class=\"out\">"), std::string::npos);
   EXPECT_NE(file_text(dir / "index.html").find("<b>M21</b><span class=\"counts\">結果 11 / 未着 0 確定</span>"),

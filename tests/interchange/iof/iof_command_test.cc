@@ -85,7 +85,7 @@ TEST_F(IofCommand, ImportRefusesToReplaceTheEntryFile) {
   const Outcome forced =
       run(dir, "LC_ALL=C.UTF-8", "import '" PIVEX_SOURCE_DIR "/tests/fixtures/iof/entry_list.xml' --force");
   EXPECT_EQ(forced.status, 0) << forced.err;
-  EXPECT_NE(forced.out.find("ENTRY.IN: 4 件を書きます、除外 3 件"), std::string::npos) << forced.out;
+  EXPECT_NE(forced.out.find("ENTRY.IN: 5 件を書きます、除外 2 件"), std::string::npos) << forced.out;
 }
 
 // Names and file names from outside reach the terminal without their

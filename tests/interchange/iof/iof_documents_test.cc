@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include <unistd.h>
@@ -54,6 +55,19 @@ class IofDocuments : public ::testing::Test {
     ASSERT_EQ(fx->run_data->write_entry_record(), ST_OK);
   }
 
+  // Disqualifies a runner after the finish, as the status panel does: the
+  // finish stays, the elapsed field takes the mark.
+  void disqualify(std::uint16_t number) {
+    ASSERT_TRUE(fx->read(number));
+    StageResult& s = fx->event.current_record.stage[0];
+    s.status |= STATUS_DNQ;
+    s.elapsed = MARK_DNQ;
+    EntrySlot& slot = fx->event.slot(fx->event.current_record.slot_index);
+    slot.status[0] = s.status;
+    slot.elapsed[0] = s.elapsed;
+    ASSERT_EQ(fx->run_data->write_entry_record(), ST_OK);
+  }
+
   RunDataSnapshot snapshot() {
     EXPECT_EQ(fx->run_data->sync(), ST_OK);
     RunDataSnapshot snap;
@@ -94,6 +108,28 @@ std::string element(const std::string& block, const std::string& name) {
 }
 
 const std::string kEntryId = "Id type=\"Pivex\"";
+
+// Disqualified after finishing: the finish stays in the file (the elapsed
+// field holds the mark) and the list gives it, with the time, beside the
+// status; disqualified without a finish, neither.
+TEST_F(IofDocuments, ADisqualifiedRunnersFinishIsWritten) {
+  commit(101, 0, 40 * 60);
+  disqualify(101);
+  commit(102, STATUS_DNQ, MARK_DNQ);
+  rank_class(fx->event, *fx->run_data, 1);
+  RunDataSnapshot snap = snapshot();
+  const std::string xml = result_list_document(snap, options());
+  std::map<std::string, std::string> by_id;
+  for (const std::string& b : person_blocks(xml, "PersonResult")) by_id[element(b, kEntryId)] = b;
+  EXPECT_EQ(element(by_id.at("101"), "Status"), "Disqualified") << by_id.at("101");
+  EXPECT_EQ(element(by_id.at("101"), "StartTime"), "2026-04-12T09:30:00+09:00");
+  EXPECT_EQ(element(by_id.at("101"), "FinishTime"), "2026-04-12T10:10:00+09:00");
+  EXPECT_EQ(element(by_id.at("101"), "Time"), "2400") << by_id.at("101");
+  EXPECT_EQ(element(by_id.at("101"), "Position"), "-");
+  EXPECT_EQ(element(by_id.at("102"), "Status"), "Disqualified");
+  EXPECT_EQ(element(by_id.at("102"), "FinishTime"), "-");
+  EXPECT_EQ(element(by_id.at("102"), "Time"), "-");
+}
 
 TEST_F(IofDocuments, ResultListInRankingOrderWithStatusesAndPlaces) {
   commit(101, 0, 40 * 60);             // 40:00
@@ -234,6 +270,8 @@ TEST_F(IofDocuments, DocumentsValidateAgainstTheSchema) {
   commit(105, STATUS_DNF, MARK_DNF);
   commit(107, STATUS_PENALTY, MARK_PENALTY + 12);
   commit(108, STATUS_REFERENCE, 30 * 60);
+  commit(109, 0, 45 * 60);
+  disqualify(109);  // FinishTime and Time beside Disqualified
   rank_class(fx->event, *fx->run_data, 1);
   RunDataSnapshot snap = snapshot();
   const auto dir = std::filesystem::temp_directory_path() / ("pivex-iof-" + std::to_string(::getpid()));

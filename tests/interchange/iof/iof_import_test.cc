@@ -77,6 +77,7 @@ TEST_F(IofImport, WritesBothFilesAndListsWhatItRefused) {
                                               "@W21,*,1,2:00",
                                               "@M40,*,1,2:00",
                                               "@オープン,*,1,2:00",
+                                              "@MENELITE,*,1,2:00",
                                           }));
   // 301: its federation id; 302 claimed twice: both numbered from one above
   // every claimed number; the field separator and comment mark in texts
@@ -88,12 +89,15 @@ TEST_F(IofImport, WritesBothFilesAndListsWhatItRefused) {
                                               "303,中村　花子,,W21,,,札幌OLC， 北海道,",
                                               "304,Smith　John！,,M21,,,,",
                                               "305,山本,,オープン,,,ＯＬクラブ杜,",
+                                              "306,鈴木　悠人,,MENELITE,,,,",
                                           }));
   EXPECT_TRUE(listed("除外: 4 番目の PersonEntry (森　拓也): クラスがありません"));
   EXPECT_TRUE(listed("除外: 5 番目の PersonEntry (𠮷田　誠): 名前に Shift-JIS にない文字があります"));
-  EXPECT_TRUE(listed("除外: クラス \"Men Elite\""));
-  EXPECT_TRUE(listed("除外: 7 番目の PersonEntry (鈴木　悠人)"));
-  EXPECT_TRUE(listed("ENTRY.IN: 4 件を書きます、除外 3 件"));
+  // A class name the class file cannot hold drops nobody: a name is made
+  // for it, said, and kept in the class map beside the class file.
+  EXPECT_TRUE(listed("クラス \"Men Elite\" は CLASS.IN に書けない名前なので MENELITE とします"));
+  EXPECT_NE(file_bytes(dir / "CLASS.MAP").find("MENELITE = Men Elite\n"), std::string::npos);
+  EXPECT_TRUE(listed("ENTRY.IN: 5 件を書きます、除外 2 件"));
   EXPECT_FALSE(fs::exists(dir / "ENTRY.IN.tmp"));
 }
 
@@ -105,12 +109,12 @@ TEST_F(IofImport, KeepsAnExistingClassFileAndAddsTheNewClasses) {
   EXPECT_EQ(file_bytes(dir / "CLASS.IN"),
             existing + testing::sjis_lines({"! pivex-iof import が追加したクラス。IOF XML にない値は既定値 "
                                             "(次のクラスなし *、勝ち上がり 1、規定時間 2:00)",
-                                            "@W21,*,1,2:00"}));
-  EXPECT_TRUE(listed("CLASS.IN: 既存の 3 クラスはそのまま、追加 1: W21"));
+                                            "@W21,*,1,2:00", "@MENELITE,*,1,2:00"}));
+  EXPECT_TRUE(listed("CLASS.IN: 既存の 3 クラスはそのまま、追加 2: W21 MENELITE"));
 
   // Nothing new: the file is not touched. A first Class naming a final of the
   // class file is passed over for the next one.
-  const std::string full = existing + testing::sjis_lines({"@W21,*,1,2:00"});
+  const std::string full = existing + testing::sjis_lines({"@W21,*,1,2:00", "@MENELITE,*,1,2:00"});
   std::ofstream(dir / "CLASS.IN", std::ios::binary) << full;
   std::ofstream(dir / "entries.xml") << R"(<?xml version="1.0" encoding="UTF-8"?>
 <EntryList xmlns="http://www.orienteering.org/datastandard/3.0" iofVersion="3.0">
@@ -297,10 +301,17 @@ TEST(IofImportLimits, StartsClassesAndLongTexts) {
     EXPECT_EQ(out.entry_file.find(platform::to_sjis(std::string("森　") + row.given)) != std::string::npos, row.kept);
   }
   EXPECT_EQ(out.refused, 3);
-  EXPECT_NE(out.entry_file.find("," + std::string(18, 'A') + ",,M21,"), std::string::npos);
+  // Cut once, to what the run data file holds, and named.
+  EXPECT_NE(out.entry_file.find("," + std::string(16, 'A') + ",,M21,"), std::string::npos);
   EXPECT_NE(out.entry_file.find(platform::to_sjis("森　四,,M21,18:06:07,")), std::string::npos);
   EXPECT_NE(out.entry_file.find(platform::to_sjis("森　六,,M21,,")), std::string::npos);
-  EXPECT_NE(out.entry_file.find(platform::to_sjis(",とても長い名前のオリエンテ,")), std::string::npos);
+  EXPECT_NE(out.entry_file.find(platform::to_sjis(",とても長い名前のオリエン,\r\n")), std::string::npos);
+  const auto listed = [&](const std::string& text) {
+    return std::any_of(out.listing.begin(), out.listing.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(listed("の名前 \"" + std::string(40, 'A') + "\" は 16 バイトまで: \"" + std::string(16, 'A') + "\" を書きます"));
+  EXPECT_TRUE(listed("の所属 \"とても長い名前のオリエンテーリングクラブ東京支部\" は 24 バイトまで: \"とても長い名前のオリエン\" を書きます"));
 
   ImportInput many;
   for (int n = 1; n <= 40; ++n) many.class_list.push_back("K" + std::to_string(n));
