@@ -60,8 +60,8 @@ FullEvent& full_event() {
 
 // Lets the port finish what it was handed (for the next iteration).
 void settle_port(platform::PrinterPort& port) {
-  (void)port;
-  usleep(300000);
+  for (int i = 0; i < 500 && port.pump(); ++i) usleep(10000);
+  (void)port.take_outcomes();
 }
 
 void run_job(benchmark::State& state, CardJob job) {

@@ -38,6 +38,8 @@ TEST_PACKAGES=(
   openssl                    # the pages' script hashes checked
   poppler-utils              # pdfinfo, pdftotext, pdftoppm: pivex-print's PDF checked
   python3                    # the printed race day's pages checked
+  cups cups-bsd printer-driver-cups-pdf  # a real print queue (cupsd, lp, cups-pdf)
+                                         # that the printing recipes are tested on
 )
 
 with_tests=0

@@ -7,7 +7,7 @@
 //   date time   "YYYY-MM-DD HH:MM:SS", local time
 //   action      ASCII keyword: START END RESULT CANCEL STATUS ABSENT
 //               PROCESSED FINAL WITHDRAWN ENTRY ENTRY_NEW ENTRY_DELETE CLASS
-//               REPAIR LOST
+//               REPAIR LOST PRINT_FAILED REPRINT
 //   entry       entry number, empty where the line is not about one entry
 //   class       class name, empty where there is none
 //   stage       "予選" or "決勝", empty where it does not apply

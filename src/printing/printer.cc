@@ -65,8 +65,12 @@ StatusCode Printer::printer_put_byte(std::uint8_t byte) {
   // Both BIOS families come down to the same loop on the port: on a PC-98
   // the status call (ready bit) then the print call (ready and no time-out);
   // on an AT compatible the status call (not busy) then the print call (no
-  // time-out). The keyboard is polled before each call, so ESC ends the
-  // wait whatever the machine; the wait itself has no time limit.
+  // time-out). Inside a wait the keyboard is polled before each call, so ESC
+  // ends it whatever the machine; the wait itself has no time limit.
+  // A port that takes the byte at once (it is spooled in memory) is not
+  // waited on, so the keyboard is not polled: ESC can only end a wait, and
+  // keys typed ahead meanwhile are not lost.
+  if (port_.is_ready() && port_.put_byte(byte)) return ST_OK;
   int turns = 0;
   StatusCode result = ST_OK;
   for (;;) {

@@ -103,10 +103,13 @@ void FrameScanner::flush_garbage() {
 }
 
 void FrameScanner::reject(ScanKind kind, std::size_t start, std::size_t span) {
-  flush_garbage();
-  ScanItem item;
-  item.kind = kind;
-  out_.push_back(std::move(item));
+  // A false start inside a frame already rejected is no fault of its own.
+  if (start >= quiet_) {
+    flush_garbage();
+    ScanItem item;
+    item.kind = kind;
+    out_.push_back(std::move(item));
+  }
   // The bytes of the rejected frame are looked through again for a frame
   // that began inside it, but are not garbage of their own.
   quiet_ = std::max(quiet_, start + span);

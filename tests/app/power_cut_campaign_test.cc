@@ -26,6 +26,10 @@
 #include "reports/report_menu_handlers.h"
 #include "reports/report_prompts.h"
 #include "results/class_ranking.h"
+#include "entries/run_data_opening.h"
+#include "entries/startup_dialogue.h"
+#include "store/event_store.h"
+#include "store/run_data_file.h"
 #include "store/run_data_format.h"
 
 namespace pivex::testing {
@@ -73,6 +77,31 @@ struct Tally {
   int wrong_places = 0;
   int wrong_counters = 0;
   int undone_and_reported = 0;
+  int cut_in_the_repair = 0;  // a second cut fell in the start-up's repair
+  int repaired_untold = 0;
+};
+
+// Start-up said that it undid an operation or put a torn record back.
+bool tells_a_repair(const std::string& output) {
+  return output.find(platform::to_sjis("行う前の状態に戻しました")) != std::string::npos ||
+         output.find(platform::to_sjis("前の内容に戻しました")) != std::string::npos;
+}
+
+// The operator at start-up: reads what is shown when asked to, unless the
+// machine has stopped (a power cut) before.
+class ReadingOperator final : public StartupDialogue {
+ public:
+  explicit ReadingOperator(platform::MemoryFileSystem& files) : files_(files) {}
+  void print(std::string_view sjis) override { shown_ += sjis; }
+  void print_error(std::string_view sjis) override { shown_ += sjis; }
+  void wait_key() override {
+    if (!files_.has_stopped() && tells_a_repair(shown_)) read_a_repair = true;
+  }
+  bool read_a_repair = false;
+
+ private:
+  platform::MemoryFileSystem& files_;
+  std::string shown_;
 };
 
 // The file error was shown at some moment of the action.
@@ -364,10 +393,37 @@ TEST_F(PowerCutCampaign, EveryCutOfARaceDayLeavesWholeConfirmedData) {
         fx->files.power_loss(seed * 7 + static_cast<std::uint32_t>(stop_at) * 131);
         ++tally.cuts;
 
+        // A second cut while the start-up repairs (every third run): a repair
+        // that changed the file when the operator had not read its message
+        // before the cut must be told by the next start.
+        bool untold_repair = false;
+        if (seed % 3 == 0) {
+          const std::string cut_state = fx->files.contents(name);
+          fx->files.stop_after(static_cast<int>((seed / 3 + static_cast<std::uint32_t>(stop_at)) % 7));
+          ReadingOperator reader(fx->files);
+          {
+            Event event;
+            clear_event_data(event);
+            RunDataFile interrupted(event, fx->settings, fx->files, reader);
+            (void)open_run_data(interrupted, event, fx->settings, fx->files, reader);
+          }
+          fx->run_data.reset();
+          fx->files.power_loss(seed * 11 + static_cast<std::uint32_t>(stop_at));
+          if (fx->files.contents(name) != cut_state) {
+            ++tally.cut_in_the_repair;
+            untold_repair = !reader.read_a_repair;
+          }
+        }
+
         fx->out.text.clear();
         start_after_cut();
+        const bool told = tells_a_repair(fx->out.text);
         if (fx->out.text.find(platform::to_sjis("行う前の状態に戻しました")) != std::string::npos) {
           ++tally.undone_and_reported;
+        }
+        if (untold_repair && !told) {
+          ++tally.repaired_untold;
+          ADD_FAILURE() << "a repair cut short by a second cut was never told";
         }
         // What this step changes again (a corrected time) holds its old
         // value or, once seen stored, its new one; confirmed, its new one.
@@ -418,15 +474,19 @@ TEST_F(PowerCutCampaign, EveryCutOfARaceDayLeavesWholeConfirmedData) {
   }
 
   int cuts = 0;
+  int in_repair = 0;
   for (std::size_t s = 0; s < steps.size(); ++s) {
     const Tally& y = tallies[s];
     cuts += y.cuts;
+    in_repair += y.cut_in_the_repair;
     std::printf("power cuts, %-18s: writes %2d, syncs %2d; cuts %4d, lost %d, mixed %d, wrong places %d, "
-                "wrong counters %d, undone and told %d\n",
+                "wrong counters %d, undone and told %d; second cuts in the repair %d, untold %d\n",
                 steps[s].name.c_str(), y.writes, y.syncs, y.cuts, y.lost, y.mixed, y.wrong_places, y.wrong_counters,
-                y.undone_and_reported);
+                y.undone_and_reported, y.cut_in_the_repair, y.repaired_untold);
   }
   EXPECT_GT(cuts, 1000);
+  // Second cuts fell inside start-up repairs, and each was told all the same.
+  EXPECT_GT(in_repair, 0);
   // The operations of many writes were cut in the middle, and start-up undid them.
   EXPECT_GT(tallies[3].undone_and_reported, 0);
   EXPECT_GT(tallies[2].undone_and_reported, 0);

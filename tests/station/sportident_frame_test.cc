@@ -83,6 +83,9 @@ TEST(SportIdentFrame, ScannerFaultsAndResyncs) {
   Bytes bad_crc = encode_frame(0xD3, Bytes(13, 0x11));
   bad_crc[bad_crc.size() - 2] ^= 0x01;
   const Bytes half(punch.begin(), punch.begin() + 9);
+  // A damaged frame whose data holds what looks like the start of another.
+  Bytes nested = encode_frame(0xEF, {0x00, 0x0A, 0x02, 0xD3, 0x0D, 0x02, 0xB1, 0x03, 0x41});
+  nested[nested.size() - 2] ^= 0x01;
   const Bytes base = {0x02, 0x53, 0x10, 0x01, 0x42, 0x03};  // DLE-stuffed 0x01
   struct Case {
     const char* name;
@@ -103,6 +106,7 @@ TEST(SportIdentFrame, ScannerFaultsAndResyncs) {
       {"wake-up bytes are no garbage", {0xFF, 0xFF, 0xFF}, true, {}},
       {"base-protocol frame skipped whole", join({base, punch}), false, {"frame 53/2b", "frame D3/13"}},
       {"frame waits for its end", half, false, {}},
+      {"false starts inside a damaged frame", join({nested, punch}), false, {"bad crc", "frame D3/13"}},
       {"endless noise is told while it lasts", Bytes(kGarbageReport + 10, 0x41), false, {"garbage 512"}},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,9 @@
 // it expects (SimRig::run_until).
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -317,6 +320,61 @@ TEST(EmitReader, MtrClockFromItsStatusMessage) {
   rig.reader().ask_clock(platform::steady_ms());
   ASSERT_TRUE(rig.run_until(has(K::Clock, 2)));
   EXPECT_EQ(rig.seen().back().clock.seconds, 9u * 3600 + 30 * 60);
+}
+
+}  // namespace
+}  // namespace pivex::station
+
+namespace pivex::station {
+namespace {
+
+// A station that is not there at the start is looked for until it comes;
+// then it is read like any other.
+TEST(StationReaderStart, StationPluggedInAfterTheStart) {
+  char folder[] = "/tmp/pivex-late-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string link = std::string(folder) + "/station";
+  StationDevice device{StationKind::EmitMtr, link, 9600};
+  StationReader reader(device, platform::make_serial_port(link, 9600), 3, platform::steady_ms());
+  std::vector<StationNotice> seen;
+  while (auto n = reader.next()) seen.push_back(*n);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, K::NotThere);
+  EXPECT_EQ(seen[0].station, 3u);
+  EXPECT_EQ(reader.fd(), -1);
+  EXPECT_GE(reader.timeout_ms(platform::steady_ms()), 0);  // it will look again
+
+  platform::PseudoTerminal pty(link);
+  ASSERT_TRUE(pty.plug());
+  StationSimulator sim(StationKind::EmitMtr, 1);
+  SimEvent card;
+  bool is_event = false;
+  std::string error;
+  ASSERT_TRUE(parse_sim_line("card emit 777 at=10:00:00", StationKind::EmitMtr, card, is_event, error));
+  std::vector<std::uint8_t> bytes = sim.play(card, PunchTime{true, 36000, 0, true, -1});
+  ASSERT_TRUE(pty.send(bytes.data(), bytes.size()));
+  std::int64_t give_up = platform::steady_ms() + 5000;
+  auto read = [&] {
+    for (const StationNotice& n : seen)
+      if (n.kind == K::Reading) return true;
+    return false;
+  };
+  while (!read() && platform::steady_ms() < give_up) {
+    std::int64_t now = platform::steady_ms();
+    int wait = reader.timeout_ms(now);
+    if (wait < 0 || wait > 200) wait = 200;
+    pollfd p{reader.fd(), POLLIN, 0};
+    if (poll(&p, reader.fd() >= 0 ? 1 : 0, wait) > 0) reader.on_readable(platform::steady_ms());
+    reader.on_timer(platform::steady_ms());
+    while (auto n = reader.next()) seen.push_back(*n);
+  }
+  ASSERT_TRUE(read());
+  EXPECT_EQ(seen[1].kind, K::Replugged);
+  EXPECT_EQ(seen.back().reading.card, 777u);
+  EXPECT_EQ(seen.back().station, 3u);
+  pty.unplug();
+  pty.remove_link();
+  rmdir(folder);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ bool MemoryFileSystem::Countdown::fires() {
     return false;
   }
   if (!sticky) remaining = -1;
+  fired = true;
   return true;
 }
 

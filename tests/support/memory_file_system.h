@@ -67,6 +67,9 @@ class MemoryFileSystem final : public FileSystem {
   /// The machine stops after `count` more writes, syncs, creates and
   /// renames: from then on every one of them fails and changes nothing.
   void stop_after(int count) { stop_ = {count, true}; }
+  /// Whether the machine has stopped (a write, sync, create or rename failed
+  /// for it): what the program does from then on happens after the cut.
+  bool has_stopped() const { return stop_.fired; }
   /// The power goes off and comes back, and the machine runs again. Without
   /// a seed nothing written since a file's last sync is kept; with one, each
   /// page keeps a prefix of its unsynced writes drawn from that seed.
@@ -90,6 +93,7 @@ class MemoryFileSystem final : public FileSystem {
   struct Countdown {
     int remaining = -1;  // -1: disarmed
     bool sticky = false;
+    bool fired = false;
     bool fires();
   };
   struct Node {
