@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "menu/menu.h"
 #include "platform/clock.h"
+#include "platform/event_files.h"
 #include "platform/file_io.h"
 #include "platform/file_size_signal.h"
 #include "platform/key_definitions.h"
@@ -114,11 +115,19 @@ int run_program(int argc, char** argv) {
   (void)rank_every_class(*event, run_data, &places_rewritten);
 
   // The printer never writes into the run data file or a file beside it,
-  // whatever name leads there.
-  const platform::KeptFileCheck is_kept = [&run_data](const platform::FileIdentity& id) {
+  // whatever name leads there, nor into a file of another event beside the
+  // printer file.
+  const char* printer_value = std::getenv("PIVEX_PRINTER");
+  const platform::PrinterTarget printer_target = platform::parse_printer_target(printer_value);
+  const std::vector<platform::FileIdentity> other_events =
+      printer_target.kind == platform::PrinterTarget::Kind::File ? platform::event_files_beside(printer_target.name)
+                                                                 : std::vector<platform::FileIdentity>{};
+  const platform::KeptFileCheck is_kept = [&run_data, other_events](const platform::FileIdentity& id) {
+    for (const platform::FileIdentity& other : other_events) {
+      if (other.same_file(id)) return true;
+    }
     return run_data.holds_file(id);
   };
-  const char* printer_value = std::getenv("PIVEX_PRINTER");
   const bool printer_refused = platform::printer_target_is_kept(printer_value, is_kept);
   if (printer_refused) show_printer_refusal(startup_output, printer_value);
   const std::unique_ptr<platform::PrinterPort> printer_port = platform::open_printer_port(printer_value, is_kept);

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/event_files.h"
 #include "platform/pseudo_terminal.h"
 #include "platform/steady_time.h"
 #include "station/sim_script.h"
@@ -127,6 +128,12 @@ int main(int argc, char** argv) {
     }
   }
   if (!kind_given || link.empty()) return usage_error("--kind and --link are needed");
+  // The link is never made over a file of an event, nor under its name.
+  if (pivex::platform::is_event_file(link)) {
+    std::fprintf(stderr, "pivex-station-sim: %s is a file of an event (a run data file or a file beside it); not made\n",
+                 link.c_str());
+    return 1;
+  }
 
   Script script{kind};
   if (script_name == "-") {

@@ -115,6 +115,20 @@ bool is_event_file(const std::string& destination, const std::vector<std::string
   return false;
 }
 
+std::vector<FileIdentity> event_files_beside(const std::string& path) {
+  std::vector<FileIdentity> out;
+  if (path.empty()) return out;
+  PosixFileSystem files;
+  for (const std::string& folder : {folder_of(path), folder_of(resolved_path(path))}) {
+    for (const std::string& run_data : events_in_folder(folder)) {
+      for (const FileIdentity& id : EventFiles(run_data, files.lock_name(run_data)).identities(files)) {
+        if (id.known) out.push_back(id);
+      }
+    }
+  }
+  return out;
+}
+
 bool is_own_plain_file(int fd, const std::vector<FileIdentity>& others) {
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;

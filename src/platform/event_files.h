@@ -79,6 +79,11 @@ class EventFiles {
 /// it). By identity, and by name for a destination not there yet.
 bool is_event_file(const std::string& destination, const std::vector<std::string>& events = {});
 
+/// Which files every event beside `path` is made of (in its folder and in
+/// the folder its link leads to; see `is_event_file`), now: what a printer
+/// file named `path` must never turn out to be.
+std::vector<FileIdentity> event_files_beside(const std::string& path);
+
 /// Whether an open descriptor is a plain file of its own: a regular file
 /// with one name, none of `others`.
 bool is_own_plain_file(int fd, const std::vector<FileIdentity>& others);

@@ -70,7 +70,7 @@ struct HeldEvent {
 class EventGuard : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* p : {"pivex", "pivex-iof", "pivex-print"}) {
+    for (const char* p : {"pivex", "pivex-iof", "pivex-print", "pivex-station-sim"}) {
       if (!fs::exists(std::string(PIVEX_BINARY_DIR) + "/" + p)) GTEST_SKIP() << p << " not built";
     }
     char tmpl[] = "/tmp/pivex-guard-XXXXXX";
@@ -168,6 +168,8 @@ TEST_F(EventGuard, NoProgramWritesAFileOfAnEvent) {
       {"pivex-print --out hard.pdf", print_error},
       {"pivex-print --out RUN_DATA.intent.new", print_error},
       {"pivex-print >>RUN_DATA.log", print_error},
+      {"pivex-station-sim --kind si --link RUN_DATA.station --exit-at-end --script /dev/null", print_error},
+      {"pivex-station-sim --kind si --link ../ev2/RUN_DATA.intent.new --exit-at-end --script /dev/null", print_error},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.command);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -128,6 +129,25 @@ TEST_F(EventFilesTest, WritersSeeEveryEventInTheFolderTheyWriteInto) {
     SCOPED_TRACE(r.destination.string());
     EXPECT_EQ(is_event_file(r.destination.string(), r.given), r.refused);
   }
+}
+
+// A printer file beside another event, or a link into its folder: every
+// file of that event is among those the printer must never write.
+TEST_F(EventFilesTest, APrinterFileSeesTheEventsBesideIt) {
+  put(dir_ / "ev" / "OTHER", "another event");
+  put(dir_ / "ev" / "OTHER.log", "its journal");
+  fs::create_symlink(dir_ / "ev" / "OTHER", dir_ / "out" / "printer.prn");
+  const auto has = [](const std::vector<FileIdentity>& ids, const fs::path& p) {
+    const FileIdentity id = identity_of_path(p.string());
+    return std::any_of(ids.begin(), ids.end(), [&](const FileIdentity& x) { return x.same_file(id); });
+  };
+  for (const fs::path& printer : {dir_ / "ev" / "printer.prn", dir_ / "out" / "printer.prn"}) {
+    SCOPED_TRACE(printer.string());
+    const std::vector<FileIdentity> beside = event_files_beside(printer.string());
+    EXPECT_TRUE(has(beside, dir_ / "ev" / "OTHER"));
+    EXPECT_TRUE(has(beside, dir_ / "ev" / "OTHER.log"));
+  }
+  EXPECT_TRUE(event_files_beside((dir_ / "none" / "printer.prn").string()).empty());
 }
 
 // A side file is opened only when it is a plain file of its own: a symbolic
