@@ -62,25 +62,28 @@ make_event() {  # make_event <dir>
 
 # ---- The stations -----------------------------------------------------------------
 # start_sim <name> <kind>: a simulator reading its script from a FIFO the
-# test holds open, its link in $work/<name>, its log in $work/<name>.log.
+# test holds open, its link in $work/lines/<name>, what it tells in
+# $work/sims/<name>.out (a name beside the link ending in .log would make the
+# link look like a run data file with its journal).
 sim_fds=()
 start_sim() {
   local name=$1 kind=$2 fd
-  mkfifo "$work/$name.fifo"
+  mkdir -p "$work/lines" "$work/sims"
+  mkfifo "$work/sims/$name.fifo"
   # The simulator holds no other simulator's FIFO open, so each sees the end
   # of its own script when the test closes it.
   (
     for fd in "${sim_fds[@]}"; do eval "exec $fd>&-"; done
-    exec "$SIM" --kind "$kind" --link "$work/$name" --script - < "$work/$name.fifo" > "$work/$name.log" 2>&1
+    exec "$SIM" --kind "$kind" --link "$work/lines/$name" --script - < "$work/sims/$name.fifo" > "$work/sims/$name.out" 2>&1
   ) &
   E2E_AT_EXIT+=("kill $! 2>/dev/null")
-  exec {fd}> "$work/$name.fifo"
+  exec {fd}> "$work/sims/$name.fifo"
   eval "sim_$name=$fd"
   sim_fds+=("$fd")
-  poll "the simulator $name" grep -q '^ready' "$work/$name.log"
+  poll "the simulator $name" grep -q '^ready' "$work/sims/$name.out"
 }
 sim_say() { local fd; eval "fd=\$sim_$1"; printf '%s\n' "$2" >&"$fd"; }
-sim_end() { local fd; eval "fd=\$sim_$1"; exec {fd}>&-; poll "the simulator $1 to finish its script" grep -qx done "$work/$1.log"; }
+sim_end() { local fd; eval "fd=\$sim_$1"; exec {fd}>&-; poll "the simulator $1 to finish its script" grep -qx done "$work/sims/$1.out"; }
 
 journal_count() {  # journal_count <dir> <action>
   [ -f "$1/RUN_DATA.log" ] || { echo 0; return; }
@@ -112,7 +115,7 @@ start_sim A si
 start_sim B si
 start_sim C emit
 began=$SECONDS
-start_with_env "$station" PIVEX_STATION=si:$work/A,si:$work/B,emit:$work/C PIVEX_STATION_CONFIRM=auto
+start_with_env "$station" PIVEX_STATION=si:$work/lines/A,si:$work/lines/B,emit:$work/lines/C PIVEX_STATION_CONFIRM=auto
 goto entry
 wait_row 18 "パンチ待ち   0 件  自動確認"
 
@@ -177,7 +180,7 @@ tr -d '\r' < "$station/RUN_DATA.log" | iconv -f SHIFT_JIS -t UTF-8 > "$work/stat
 # Every reading is in the station log with its mark.
 [ "$(grep -c $'^R\t' "$station/RUN_DATA.station")" = 158 ] || fail "not 158 readings in the station log"
 [ "$(grep -c $'^D\t' "$station/RUN_DATA.station")" = 158 ] || fail "not every reading marked done"
-grep -q '^acknowledged' "$work/B.log" || fail "no readout was acknowledged"
+grep -q '^acknowledged' "$work/sims/B.out" || fail "no readout was acknowledged"
 # Punches from the finish station, readouts of every card type (the type's
 # number in the log: SI-Card 5, 6, 8, 9, 10, 11, SIAC, pCard, EMIT).
 kinds=$(awk -F'\t' '$1 == "R" { print $5 $7 }' "$station/RUN_DATA.station" | sort | uniq -c | awk '{ printf "%s:%s ", $2, $1 }')
