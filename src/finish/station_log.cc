@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/clock.h"
+#include "platform/event_files.h"
 #include "platform/file_io.h"
 
 namespace pivex {
@@ -67,7 +68,7 @@ bool parse_time_field(std::string_view text, station::PunchTime& t) {
 }  // namespace
 
 std::string station_log_name_for(std::string_view run_data_name) {
-  return std::string(run_data_name) + ".station";
+  return platform::EventFiles(std::string(run_data_name)).name(platform::EventFile::station);
 }
 
 std::string station_log_line(std::uint64_t seq, std::string_view received, std::size_t station,

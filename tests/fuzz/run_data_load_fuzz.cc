@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > CLASS_AREA_SIZE + 64 && (data[size - 1] & 2) != 0) {
     std::string intent = image.substr(image.size() - image.size() / 4);
     image.resize(image.size() - intent.size());
-    if ((data[size - 1] & 4) != 0) intent.replace(0, 8, "PVXINTNT");
+    // The keyword of the layout written now, or of the earlier one.
+    if ((data[size - 1] & 4) != 0) intent.replace(0, 8, (data[size - 1] & 8) != 0 ? "PVXINTN2" : "PVXINTNT");
     files.set("RUN_DATA.intent", intent);
   }
   files.set("RUN_DATA", image);

@@ -169,6 +169,56 @@ TEST(StationSimProgram, PlaysAScriptWithFaultsForAReader) {
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
+// An EMIT MTR unit: the reader's clock request is answered ("status"), a
+// card comes with the unit's clock, and "quit" ends the simulator and hangs
+// the line up.
+TEST(StationSimProgram, EmitUnitAndQuit) {
+  std::string folder = scratch();
+  std::string link = folder + "/mtr";
+  SimProcess sim({"--kind", "emit", "--link", link, "--code", "12"});
+  ASSERT_TRUE(sim.wait_for_line("ready " + link));
+  StationDevice device{StationKind::EmitMtr, link, 9600};
+  StationReader reader(device, platform::make_serial_port(link, 9600), 0, platform::steady_ms());
+  std::vector<StationNotice> seen;
+  auto run_until = [&](NoticeKind kind) {
+    std::int64_t give_up = platform::steady_ms() + 5000;
+    auto found = [&] {
+      for (const StationNotice& s : seen)
+        if (s.kind == kind) return true;
+      return false;
+    };
+    while (!found() && platform::steady_ms() < give_up) {
+      std::int64_t now = platform::steady_ms();
+      int wait = reader.timeout_ms(now);
+      if (wait < 0 || wait > 200) wait = 200;
+      pollfd p{reader.fd(), POLLIN, 0};
+      if (poll(&p, reader.fd() >= 0 ? 1 : 0, wait) > 0) reader.on_readable(platform::steady_ms());
+      reader.on_timer(platform::steady_ms());
+      while (auto n = reader.next()) seen.push_back(*n);
+    }
+    return found();
+  };
+  ASSERT_TRUE(run_until(NoticeKind::Clock));
+  EXPECT_TRUE(sim.wait_for_line("status"));
+  sim.say("card emit 424242 at=12:34:56 punches=31/61,32/122\n");
+  ASSERT_TRUE(run_until(NoticeKind::Reading));
+  const StationNotice* card = nullptr;
+  for (const StationNotice& s : seen)
+    if (s.kind == NoticeKind::Reading) card = &s;
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->reading.card, 424242u);
+  EXPECT_EQ(card->reading.station_code, 12);
+  EXPECT_EQ(card->reading.time.seconds, 12u * 3600 + 34 * 60 + 56);
+  EXPECT_EQ(card->reading.punches.size(), 2u);
+  sim.say("quit\n");
+  EXPECT_TRUE(sim.wait_for_line("end"));
+  EXPECT_EQ(sim.exit_status(), 0);
+  ASSERT_TRUE(run_until(NoticeKind::Unplugged));
+  EXPECT_NE(access(link.c_str(), F_OK), 0);  // the simulator took its link away
+  std::string command = "rm -rf '" + folder + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
 TEST(StationSimProgram, RefusesAWrongScriptWithItsLine) {
   std::string folder = scratch();
   std::string script = folder + "/bad.txt";

@@ -449,7 +449,9 @@ TEST_F(LiveBrowser, ScreenshotsAtPhoneAndTvSize) {
     const char* file;
   };
   // The report tests' event as it is, and a full event whose times run
-  // around now (ticking, just in, past the limit).
+  // around now (ticking, just in, past the limit). Eight seconds of the
+  // page's time let the views fill every class from its page, with no
+  // fetch under way when the picture is taken.
   const fs::path full = work / "full";
   publish(full, capacity_event(local_second_now()), now_options());
   for (const Shot& s : {Shot{"live", "M21.html", 390, 844, "class-phone.png"},
@@ -466,7 +468,7 @@ TEST_F(LiveBrowser, ScreenshotsAtPhoneAndTvSize) {
     fs::remove(png);
     const std::string size = std::to_string(s.width) + "," + std::to_string(s.height);
     const bool ended = chromium(work,
-                                "--window-size=" + size + " --virtual-time-budget=1500 --screenshot=" +
+                                "--window-size=" + size + " --virtual-time-budget=8000 --screenshot=" +
                                     quoted(png.string()) + " " + file_url(work / s.dir / s.page),
                                 work / "shot.txt");
     ASSERT_TRUE(ended || png_whole(png)) << file_text(work / "chromium.log");
