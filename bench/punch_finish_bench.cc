@@ -6,9 +6,12 @@
 // pseudo-terminal; the real station reader decodes it, the card file
 // (CARD.IN, 1198 lines) names the runner.
 //
-//   prompt_us  the punch written to the line until the runner's screen is at
-//              the confirmation prompt and shown (goal: under 20 ms)
-//   auto_us    with auto-confirm: the punch written until the result is on
+//   prompt_us  the punch received (its bytes readable on the line) until the
+//              runner's screen is at the confirmation prompt and shown (goal:
+//              under 20 ms)
+//   line_us    the punch written by the station until it can be read: the
+//              pseudo-terminal's own delivery, not counted above
+//   auto_us    with auto-confirm: the punch received until the result is on
 //              the disk and the next screen shown, the program waiting for
 //              the next key
 //   commit_us  the same result keyed: the confirming CR until the same point
@@ -92,6 +95,7 @@ class RaceDay final : public platform::ConsoleIo {
   std::deque<Step> steps;
   std::vector<double> punch_seconds;   // a punch to the next wait
   std::vector<double> commit_seconds;  // a confirming CR to the next wait
+  std::vector<double> line_seconds;    // a punch written until it can be read (the line)
   int station_master = -1;
   platform::ConsoleIo* screen = nullptr;
 
@@ -104,13 +108,20 @@ class RaceDay final : public platform::ConsoleIo {
     if (!steps.empty() && steps.front().kind == Step::Kind::Punch) {
       const std::vector<std::uint8_t> frame = std::move(steps.front().frame);
       steps.pop_front();
-      start_timing(false);
+      written_ = Clock::now();
       if (::write(station_master, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) std::abort();
+      sent_ = true;
     }
-    if (!steps.empty() && steps.front().kind != Step::Kind::Punch && !timing_) return Wait::Key;
+    if (!steps.empty() && steps.front().kind != Step::Kind::Punch && !sent_) return Wait::Key;
     std::vector<pollfd> p;
     for (const int fd : fds) p.push_back({fd, POLLIN, 0});
     const int rc = ::poll(p.data(), p.size(), timeout_ms < 0 ? 2000 : timeout_ms);
+    if (rc > 0 && sent_) {
+      // The punch is received: its bytes are there to be read.
+      sent_ = false;
+      start_timing(false);
+      line_seconds.push_back(std::chrono::duration<double>(started_ - written_).count());
+    }
     return rc > 0 ? Wait::Descriptor : Wait::Timeout;
   }
   unsigned char read_byte() override {
@@ -148,6 +159,8 @@ class RaceDay final : public platform::ConsoleIo {
   }
   bool timing_ = false;
   bool timing_commit_ = false;
+  bool sent_ = false;
+  Clock::time_point written_;
   Clock::time_point started_;
 };
 
@@ -297,6 +310,7 @@ void BM_PunchAtTheFinish(benchmark::State& state) {
     state.counters["commit_us"] = commit * 1e6;
     if (auto_confirm) state.counters["auto_ratio"] = punch / commit;
     state.counters["punches"] = static_cast<double>(io.punch_seconds.size());
+    state.counters["line_us"] = median(io.line_seconds) * 1e6;
     if (counters_checked(*event) != kRunners) state.SkipWithError("not every result was stored");
     state.ResumeTiming();
   }
