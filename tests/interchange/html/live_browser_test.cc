@@ -360,6 +360,13 @@ TEST_F(LiveBrowser, TvViewGoesThroughEveryClassAtCapacityInUnderFiveMinutes) {
   }
   EXPECT_EQ(sections, static_cast<std::size_t>(MAX_CLASSES));
   EXPECT_EQ(rows, static_cast<std::size_t>(MAX_ENTRIES));
+  // Beside them the index's latest results, and above the time of its data.
+  EXPECT_EQ(table_rows(first, "latest").size(), LATEST_COUNT);
+  const std::string datatime = "<span class=\"datatime\">";
+  const auto header = first.find(datatime);
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_EQ(first.substr(header + datatime.size(), event.latest_finish.size() + 6), event.latest_finish + "現在")
+      << first.substr(header, 120);
 
   const std::string second = dump_file("tv.html", tv + "--virtual-time-budget=17000");
   EXPECT_EQ(text_of_id(second, "screen"), "2/" + std::to_string(screens));
