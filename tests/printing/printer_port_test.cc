@@ -253,12 +253,15 @@ TEST(PrinterPortPipe, APrintoutThatFailsComesBackWhole) {
     SCOPED_TRACE(c.what);
     std::remove(pid_file.c_str());
     auto port = open_printer_port(c.command.c_str(), {}, 300);
-    const auto began = std::chrono::steady_clock::now();
     ASSERT_TRUE(send_all(*port, c.printout));
     const std::uint64_t job = port->end_job();
-    // The program does not wait for it: handing it over is quick.
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(250));
-    const std::vector<PrintJobOutcome> got = outcomes(*port, 1);
+    std::vector<PrintJobOutcome> got = port->take_outcomes();
+    // The program does not wait for a command that hangs: its printout is
+    // under way, its outcome comes later.
+    if (c.leaves_a_process) {
+      EXPECT_TRUE(got.empty());
+    }
+    if (got.empty()) got = outcomes(*port, 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].job, job);
     EXPECT_FALSE(got[0].printed);
