@@ -1,7 +1,7 @@
 // Live result pages at capacity: 38 classes (the last 8 finals with bibs),
 // 1198 entries, most with a result, some still out. Measured: ranking every
-// class from the image, making the pages, the rewrite of all 40 pages into a
-// folder (each page into a temporary file, synced, renamed), and the watch
+// class from the image, making the pages, the rewrite of all 42 pages into a
+// folder (each page into a temporary file, renamed), and the watch
 // loop's work after one new result (only the changed pages written).
 #include <benchmark/benchmark.h>
 
@@ -112,7 +112,7 @@ void BM_LivePagesMake(benchmark::State& state) {
 }
 BENCHMARK(BM_LivePagesMake)->Unit(benchmark::kMillisecond);
 
-// The whole rewrite: read the file, rank, make and publish all 40 pages
+// The whole rewrite: read the file, rank, make and publish all 42 pages
 // (every one written again, as when the latest finish changed).
 void BM_LivePagesRewriteAll(benchmark::State& state) {
   const auto dir = scratch_dir();

@@ -37,7 +37,7 @@ TEST_PACKAGES=(
                              # Japanese text in fonts-ipafont-gothic, a build package)
   openssl                    # the pages' script hashes checked
   poppler-utils              # pdfinfo, pdftotext, pdftoppm: pivex-print's PDF checked
-  python3                    # the printed race day's pages checked
+  python3                    # the printed race day's pages checked; the web server of the live pages' tests
   cups cups-bsd printer-driver-cups-pdf  # a real print queue (cupsd, lp, cups-pdf)
                                          # that the printing recipes are tested on
 )

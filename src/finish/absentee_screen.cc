@@ -69,8 +69,9 @@ void delete_line(Context& ctx, AbsenteeList& list, int line) {
   }
 }
 
-// The question and, on yes, the marking. Items whose record could not be
-// written stay in the list (moved up) so that nothing is lost silently.
+// The question and, on yes, the marking, whole or not at all: when any
+// record could not be written, the list stays as it was, so that nothing is
+// lost silently.
 void apply_list(Context& ctx, AbsenteeList& list) {
   static const std::string kAsk = platform::to_sjis("以上を欠席にします ");
   Console& con = *ctx.console;
@@ -95,7 +96,9 @@ void apply_list(Context& ctx, AbsenteeList& list) {
   }
   if (const StatusCode synced = ctx.run_data->sync(); synced != 0) failure = synced;
   if (const StatusCode ended = operation.end(); ended != 0 && failure == 0) failure = ended;
-  list = kept;
+  // A batch the file did not take whole is not in the file at all (the
+  // operation put it back): every item stays in the list for another try.
+  if (failure == 0) list = kept;
   for (int i = 0; i < ABSENTEE_LINES; ++i) {
     show_absentee_line(ctx, FIRST_ROW + i, list[static_cast<std::size_t>(i)]);
   }

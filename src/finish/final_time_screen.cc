@@ -107,8 +107,9 @@ StatusCode final_time_screen(Context& ctx) {
   const StatusCode synced = ctx.run_data->sync();
   const StatusCode ended = operation.end();
   if (failure == 0) failure = written != 0 ? written : synced != 0 ? synced : ended;
-  // Noted once the calculation is whole in the file.
-  note_final_starts(ctx.journal, event, *ctx.run_data, *before);
+  // Noted once the calculation is whole in the file (one that failed is not
+  // in it at all).
+  if (failure == 0) note_final_starts(ctx.journal, event, *ctx.run_data, *before);
   // The screen goes back to the menu: a file error is shown until a key.
   if (failure != 0) con.show_error_wait(failure);
   return 0;

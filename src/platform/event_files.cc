@@ -56,8 +56,13 @@ bool EventFiles::names_member(FileSystem& files, const std::string& path) const 
     return std::filesystem::path(files.lock_name(p)).lexically_normal();
   };
   const std::filesystem::path target = resolved(path);
+  // Each member's name is the run data file's (or the lock's) resolved, with
+  // its suffix: two resolutions, not one for each member.
+  const std::string data = resolved(run_data_name_).string();
+  const std::string lock = lock_base_ == run_data_name_ ? data : resolved(lock_base_).string();
   for (const EventFileRow& row : EVENT_FILE_TABLE) {
-    if (resolved(name(row.member)) == target) return true;
+    const std::string base = row.member == EventFile::lock ? lock : data;
+    if (std::filesystem::path(base + std::string(row.suffix)).lexically_normal() == target) return true;
   }
   return false;
 }
@@ -93,24 +98,41 @@ std::vector<std::string> events_in_folder(const std::string& folder) {
 
 }  // namespace
 
+// The folder a name lies in and the folder its link leads to, once each.
+std::vector<std::string> folders_of(const std::string& path) {
+  std::vector<std::string> folders = {folder_of(path)};
+  std::string linked = folder_of(resolved_path(path));
+  if (linked != folders.front()) folders.push_back(std::move(linked));
+  return folders;
+}
+
 bool is_event_file(const std::string& destination, const std::vector<std::string>& events) {
   if (destination.empty()) return false;
   PosixFileSystem files;
   std::vector<std::string> all = events;
-  // The folder the name lies in, and the folder its link leads to.
-  for (const std::string& folder : {folder_of(destination), folder_of(resolved_path(destination))}) {
+  for (const std::string& folder : folders_of(destination)) {
     for (std::string& name : events_in_folder(folder)) all.push_back(std::move(name));
   }
-  struct stat st {};
+  // The destination as a file (links followed), as a name in its folder
+  // (a link itself), and as a name resolved (not there yet).
+  const FileIdentity followed = identity_of_path(destination);
   FileIdentity link_itself;
+  struct stat st {};
   if (::lstat(destination.c_str(), &st) == 0) {
     link_itself.device = static_cast<std::uint64_t>(st.st_dev);
     link_itself.inode = static_cast<std::uint64_t>(st.st_ino);
     link_itself.known = true;
   }
+  const std::filesystem::path target = std::filesystem::path(resolved_path(destination)).lexically_normal();
   for (const std::string& run_data : all) {
-    const EventFiles event(run_data, files.lock_name(run_data));
-    if (event.names_member(files, destination) || event.holds(files, link_itself)) return true;
+    const std::string data = resolved_path(run_data);
+    const EventFiles event(run_data, data);
+    for (const FileIdentity& id : event.identities(files)) {
+      if (id.same_file(followed) || id.same_file(link_itself)) return true;
+    }
+    for (const EventFileRow& row : EVENT_FILE_TABLE) {
+      if (std::filesystem::path(data + std::string(row.suffix)).lexically_normal() == target) return true;
+    }
   }
   return false;
 }
@@ -119,7 +141,7 @@ std::vector<FileIdentity> event_files_beside(const std::string& path) {
   std::vector<FileIdentity> out;
   if (path.empty()) return out;
   PosixFileSystem files;
-  for (const std::string& folder : {folder_of(path), folder_of(resolved_path(path))}) {
+  for (const std::string& folder : folders_of(path)) {
     for (const std::string& run_data : events_in_folder(folder)) {
       for (const FileIdentity& id : EventFiles(run_data, files.lock_name(run_data)).identities(files)) {
         if (id.known) out.push_back(id);

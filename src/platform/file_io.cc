@@ -428,12 +428,10 @@ bool PosixFileSystem::make_folder(const std::string& name, int& error) {
 
 bool PosixFileSystem::publish(const std::string& destination, std::string_view contents,
                               PublishDurability durability, int& error) {
-  if (is_event_file(destination)) {
-    error = ERROR_EVENT_FILE;
-    return false;
-  }
   if (publish_file(destination, contents, durability)) return true;
-  error = errno;
+  // Refused as a file of an event (publish_file asks before it makes
+  // anything), or the system's own refusal.
+  error = errno == EPERM && is_event_file(destination) ? ERROR_EVENT_FILE : errno;
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,6 +25,27 @@ speed_t speed_of(int baud) {
     default: return B38400;
   }
 }
+
+}  // namespace
+
+// Opening some devices does something by itself (a watchdog starts
+// counting), so only a character device that the kernel files under its tty
+// class is opened. A device without an entry in /sys/dev/char (the
+// pseudo-terminals) is left to the terminal check after opening.
+bool names_a_terminal(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  std::string entry = "/sys/dev/char/" + std::to_string(major(st.st_rdev)) + ":" +
+                      std::to_string(minor(st.st_rdev)) + "/subsystem";
+  char target[PATH_MAX];
+  ssize_t n = readlink(entry.c_str(), target, sizeof target - 1);
+  if (n <= 0) return true;
+  target[n] = '\0';
+  std::string subsystem = target;
+  return subsystem.size() >= 4 && subsystem.compare(subsystem.size() - 4, 4, "/tty") == 0;
+}
+
+namespace {
 
 // Whether `fd` is the same terminal device as any of `others`.
 bool same_terminal(int fd, const std::vector<int>& others) {
@@ -46,6 +68,7 @@ class SerialPort final : public SerialLine {
 
   bool open() override {
     if (fd_ >= 0) return true;
+    if (!names_a_terminal(path_)) return false;
     int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     termios tio{};

@@ -44,10 +44,18 @@ class SerialLine {
   virtual bool write(const std::uint8_t* bytes, std::size_t count, int timeout_ms = 200) = 0;
 };
 
+/// Whether `path` may be a terminal, asked before it is opened: a character
+/// device of the kernel's tty class, or one it files nowhere (the
+/// pseudo-terminals).
+bool names_a_terminal(const std::string& path);
+
 /// Line speeds the stations use (SPORTident 38400 or 4800, EMIT 9600).
 bool is_serial_speed(int baud);
 
-/// The real line: the tty at `path` at `baud` (one of is_serial_speed). A
+/// The real line: the tty at `path` at `baud` (one of is_serial_speed). Only
+/// a character device of the kernel's tty class (or one it files nowhere, as
+/// the pseudo-terminals) is opened at all; what is no terminal once open is
+/// closed again untouched. A
 /// tty that is the program's own terminal (the device of any descriptor in
 /// `own_terminal`: standard input, output and error) is refused, so that a
 /// wrong station name never puts the operator's screen and keyboard into a

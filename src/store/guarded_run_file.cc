@@ -66,8 +66,22 @@ long GuardedRunFile::write_synced_at(std::uint64_t offset, const std::uint8_t* d
   return written;
 }
 
+bool GuardedRunFile::undo_operation(std::uint64_t end_before, IntentRepair& repair) {
+  if (log_.undo_operation(*real_, end_before, repair)) {
+    unsynced_ = false;
+    return true;
+  }
+  error_ = log_.error_number() != 0 ? log_.error_number() : EIO;
+  blocked_ = true;
+  return false;
+}
+
 bool GuardedRunFile::pass(std::uint64_t offset, const std::uint8_t* data, std::size_t n) {
   error_ = 0;
+  if (blocked_) {
+    error_ = EIO;
+    return false;
+  }
   // A repair told at start-up and not yet acknowledged is cleared before the
   // file changes again: never put back over a later write.
   if (log_.owes_acknowledgement() && !log_.acknowledge()) {

@@ -39,6 +39,11 @@ class GuardedRunFile final : public platform::File {
   /// The operation mode of the intent log, with this file's disk.
   void begin_operation(IntentLabel label) { log_.begin_operation(label); }
   bool end_operation() { return log_.end_operation(*real_, unsynced_); }
+  bool in_operation() const { return log_.in_operation(); }
+  /// An operation that could not be done whole is undone on this file's
+  /// disk (IntentLog::undo_operation). When that fails too, every later
+  /// write is refused: the next start undoes the operation and says so.
+  bool undo_operation(std::uint64_t end_before, IntentRepair& repair);
 
   platform::File& real() { return *real_; }
 
@@ -52,6 +57,7 @@ class GuardedRunFile final : public platform::File {
   IntentLog& log_;
   int error_ = 0;
   bool unsynced_ = false;  // written since the last sync
+  bool blocked_ = false;   // an operation could not be undone: no more writes
 };
 
 }  // namespace pivex

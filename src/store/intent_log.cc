@@ -258,7 +258,25 @@ bool IntentLog::clear() {
 
 bool IntentLog::acknowledge() { return !unacknowledged_ || clear(); }
 
-bool IntentLog::recover(platform::File& run_data, IntentRepair& repair) {
+bool IntentLog::undo_operation(platform::File& run_data, std::uint64_t end_before, IntentRepair& repair) {
+  operating_ = false;
+  owed_ = false;
+  // The intent as the disk holds it: the operation's copies, also when its
+  // clearing was the write that failed (a cleared intent puts nothing back).
+  if (!file_) {
+    error_ = EBADF;
+    return false;
+  }
+  found_size_ = file_->size();
+  if (!read_all(*file_, found_size_, found_)) {
+    error_ = file_->error_number();
+    return false;
+  }
+  if (!recover(run_data, repair, end_before)) return false;
+  return acknowledge();
+}
+
+bool IntentLog::recover(platform::File& run_data, IntentRepair& repair, std::uint64_t end_before) {
   repair = IntentRepair{};
   if (!file_) return true;
   const std::vector<std::uint8_t> all = std::move(found_);
@@ -342,7 +360,10 @@ bool IntentLog::recover(platform::File& run_data, IntentRepair& repair) {
     }
   }
   for (const Copy* c : put) {
-    if (run_data.write_at(c->offset, c->bytes, c->length) != static_cast<long>(c->length)) {
+    // Past the end the file had before the operation: cut off below.
+    const std::size_t length =
+        c->offset >= end_before ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(c->length, end_before - c->offset));
+    if (length > 0 && run_data.write_at(c->offset, c->bytes, length) != static_cast<long>(length)) {
       error_ = run_data.error_number();
       return false;
     }
@@ -351,6 +372,11 @@ bool IntentLog::recover(platform::File& run_data, IntentRepair& repair) {
     } else {
       repair.records_restored.push_back(c->offset);
     }
+  }
+  if (end_before != UINT64_MAX && run_data.size() > static_cast<long long>(end_before) &&
+      !run_data.truncate(end_before)) {
+    error_ = run_data.error_number();
+    return false;
   }
   if (!run_data.sync()) {
     error_ = run_data.error_number();

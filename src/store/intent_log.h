@@ -122,8 +122,10 @@ class IntentLog {
 
   /// Repairs `run_data` from what the intent file holds and syncs it; the
   /// intent stays (marked "undo begun") until `acknowledge`. False when a
-  /// write or sync failed.
-  bool recover(platform::File& run_data, IntentRepair& repair);
+  /// write or sync failed. With `end_before` (the size of the file when the
+  /// operation began), the bytes an operation wrote past that end are cut
+  /// off instead of covered.
+  bool recover(platform::File& run_data, IntentRepair& repair, std::uint64_t end_before = UINT64_MAX);
   /// The operator has read what `recover` told: the intent is cleared. Also
   /// done before the next write of the run data file when nobody asked.
   bool acknowledge();
@@ -150,6 +152,12 @@ class IntentLog {
   bool end_operation(platform::File& run_data, bool unsynced);
   bool owed() const { return owed_; }
   bool settle(platform::File& run_data, bool unsynced = true);
+  /// Ends an operation that could not be done whole (a write or a sync
+  /// failed): what it wrote goes back into `run_data` as `recover` puts it
+  /// back, the file is cut back to `end_before` bytes and the intent cleared
+  /// (the screen tells the operator at once). False when that failed: the
+  /// intent then stays for the next start to undo, and says so.
+  bool undo_operation(platform::File& run_data, std::uint64_t end_before, IntentRepair& repair);
 
   /// Replaces the intent with a copy of the record at `offset`
   /// (ENTRY_RECORD_SIZE bytes at `record`), synced. False when it could

@@ -92,7 +92,9 @@ StatusCode RunDataFile::read_kept_entry_record(int slot) {
 long RunDataFile::put(std::uint32_t offset, const std::uint8_t* data, std::size_t n) {
   // Whatever the outcome, some of the bytes may be in the file unsynced.
   syncs_.wrote();
-  return file_->write_at(offset, data, n);
+  const long written = file_->write_at(offset, data, n);
+  if (written != static_cast<long>(n) && intent_.in_operation()) operation_failed_ = true;
+  return written;
 }
 
 StatusCode RunDataFile::write_record_for_commit() {
@@ -351,6 +353,7 @@ StatusCode RunDataFile::sync() {
   }
   if (!file_->sync()) {
     last_error_ = file_->error_number();
+    if (intent_.in_operation()) operation_failed_ = true;
     return E_WRITE;
   }
   syncs_.synced();
@@ -390,9 +393,35 @@ StatusCode RunDataFile::repair_after_cut(bool& repaired) {
 
 StatusCode RunDataFile::start_intent() { return intent_.start(settings_.run_data_name, out_); }
 
+void RunDataFile::begin_operation(IntentLabel label) {
+  operation_failed_ = false;
+  before_operation_.reset();
+  if (!intent_.guarded()) return;
+  before_operation_ = std::make_unique<Event>(event_);
+  size_before_operation_ = open_file_size();
+  intent_.begin_operation(label);
+}
+
 StatusCode RunDataFile::end_operation() {
   if (!intent_.guarded()) return ST_OK;
-  if (!intent_.end_operation(last_error_)) return E_WRITE;
+  const std::unique_ptr<Event> before = std::move(before_operation_);
+  if (operation_failed_ || !intent_.end_operation(last_error_)) {
+    operation_failed_ = false;
+    // Not whole: the file and memory go back to before the operation.
+    int error = 0;
+    // A size not known cuts nothing off.
+    const std::uint64_t end_before =
+        size_before_operation_ >= 0 ? static_cast<std::uint64_t>(size_before_operation_) : UINT64_MAX;
+    if (intent_.undo_operation(end_before, error)) {
+      syncs_.operation_synced();
+      syncs_.synced();
+    } else if (last_error_ == 0) {
+      last_error_ = error;
+    }
+    if (before) event_ = *before;
+    if (file_) image_.load(*file_, error);
+    return E_WRITE;
+  }
   syncs_.operation_synced();
   return ST_OK;
 }

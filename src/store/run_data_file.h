@@ -202,8 +202,15 @@ class RunDataFile {
   /// had not failed too. 0 or E_WRITE.
   StatusCode sync_deferred();
 
-  /// Ends the operation begun with `intent().begin_operation`: syncs and
-  /// clears the intent. 0 or E_WRITE.
+  /// An operation of many writes (store/run_data_operation.h): from
+  /// `begin_operation` to `end_operation` every write first keeps what it
+  /// overwrites in the intent file. `end_operation` syncs and clears the
+  /// intent: 0 or E_WRITE. When any write or sync of the operation failed (a
+  /// full disk, the file-size limit), nothing of it stays: the file is put
+  /// back as it was before the operation (or, when even that fails, the next
+  /// start puts it back and says so, and no later write goes out), the event
+  /// in memory is as it was at `begin_operation`, and the result is E_WRITE.
+  void begin_operation(IntentLabel label);
   StatusCode end_operation();
 
   /// Start-up's part of the intent file, on the file as opened: after the
@@ -240,6 +247,9 @@ class RunDataFile {
   int last_error_ = 0;
   RecordImage image_;
   SyncLedger syncs_;
+  std::unique_ptr<Event> before_operation_;  // the event as the operation found it
+  long long size_before_operation_ = 0;      // and the file's size
+  bool operation_failed_ = false;
   RunDataIntent intent_;
   RunDataLocks locks_;
 };

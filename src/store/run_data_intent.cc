@@ -28,6 +28,16 @@ bool RunDataIntent::end_operation(int& error) {
   return false;
 }
 
+bool RunDataIntent::in_operation() const { return guarded_ != nullptr && guarded_->in_operation(); }
+
+bool RunDataIntent::undo_operation(std::uint64_t end_before, int& error) {
+  if (guarded_ == nullptr) return true;
+  IntentRepair repair;
+  if (guarded_->undo_operation(end_before, repair)) return true;
+  error = guarded_->error_number();
+  return false;
+}
+
 void RunDataIntent::prepare_result_write(int slot, int stage) {
   if (guarded_ != nullptr) guarded_->keep_record_before_result(slot, stage);
 }

@@ -45,6 +45,13 @@ class RunDataIntent {
   /// do nothing before the file is guarded (true).
   void begin_operation(IntentLabel label);
   bool end_operation(int& error);
+  /// Whether an operation runs (on the guarded file).
+  bool in_operation() const;
+  /// The operation could not be done whole: what it wrote is put back now,
+  /// and the file cut back to `end_before` bytes, its size when the
+  /// operation began (`IntentLog::undo_operation`). False, with `error` set,
+  /// when that failed too; the next start then undoes it.
+  bool undo_operation(std::uint64_t end_before, int& error);
 
   /// The finish screen is about to change the result of stage `stage` in the
   /// record of `slot`: where that change could tear, the record as it is now

@@ -16,14 +16,15 @@ namespace pivex {
 
 class RunDataOperation {
  public:
-  RunDataOperation(RunDataFile& file, IntentLabel label) : file_(file) { file_.intent().begin_operation(label); }
+  RunDataOperation(RunDataFile& file, IntentLabel label) : file_(file) { file_.begin_operation(label); }
   ~RunDataOperation() {
     if (!ended_) file_.end_operation();
   }
   RunDataOperation(const RunDataOperation&) = delete;
   RunDataOperation& operator=(const RunDataOperation&) = delete;
 
-  /// Syncs the file and clears the intent: 0 or E_WRITE.
+  /// Syncs the file and clears the intent: 0, or E_WRITE with the file and
+  /// the event as before the operation (RunDataFile::end_operation).
   StatusCode end() {
     ended_ = true;
     return file_.end_operation();

@@ -124,7 +124,7 @@ class EventGuard : public ::testing::Test {
     const bool printing = command.rfind("pivex-print", 0) == 0;
     const std::string cmd = "cd '" + (root_ / "ev").string() + "' && " +
                             (printing ? "printf 'HELLO\\r\\n\\f' | " : "") + "LC_ALL=C.UTF-8 TZ=Asia/Tokyo " +
-                            std::string(PIVEX_BINARY_DIR) + "/" + command + " 2>'" +
+                            "timeout 30 " + std::string(PIVEX_BINARY_DIR) + "/" + command + " 2>'" +
                             (root_ / "logs" / "err").string() + "'";
     const int rc = std::system(cmd.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, bytes_of(root_ / "logs" / "err")};
@@ -151,6 +151,7 @@ TEST_F(EventGuard, NoProgramWritesAFileOfAnEvent) {
     const std::string& message;
   } rows[] = {
       {"pivex-iof --results RUN_DATA", iof_error},
+      {"pivex-iof --watch --results RUN_DATA", iof_error},
       {"pivex-iof --results ./RUN_DATA", iof_error},
       {"pivex-iof --results ../ev2/RUN_DATA", iof_error},
       {"pivex-iof --results '" + abs + "'", iof_error},
@@ -175,7 +176,7 @@ TEST_F(EventGuard, NoProgramWritesAFileOfAnEvent) {
     SCOPED_TRACE(r.command);
     const auto before = snapshot();
     const Outcome o = run(r.command);
-    EXPECT_NE(o.status, 0);
+    EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find(r.message), std::string::npos) << o.err;
     EXPECT_EQ(changes(before), "");
   }

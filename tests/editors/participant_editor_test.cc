@@ -295,11 +295,13 @@ TEST_F(ParticipantEditorTest, FormMovesAndLeaves) {
   }
 }
 
+// An edit the file did not take whole (its record, or the commit after it)
+// is shown and is not there at all, in the file or in memory.
 TEST_F(ParticipantEditorTest, FailedWriteOrSyncIsShown) {
   struct Case {
     bool write_fails;  // else the commit fails
     bool stored;
-  } cases[] = {{true, false}, {false, true}};
+  } cases[] = {{true, false}, {false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.write_fails ? "write" : "sync");
     fx->reload();

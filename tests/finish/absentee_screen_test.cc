@@ -139,17 +139,24 @@ TEST_F(AbsenteeScreenTest, EscapeOnTheFirstLineAsksToLeave) {
   EXPECT_EQ(absentee_screen(ctx), 0);
 }
 
-TEST_F(AbsenteeScreenTest, FailedWriteKeepsTheLineAndTheCounts) {
+// The batch is whole or not at all, in the file and in memory: a record
+// that cannot be written (the file-size limit, a full disk) takes the whole
+// batch back, and the list stays for another try.
+TEST_F(AbsenteeScreenTest, FailedWriteKeepsTheWholeListAndTheCounts) {
   const EventCounters before = counters();
+  const std::string file_before = fx->files.contents(fx->settings.run_data_name);
   fx->files.fail_write_after(3);  // 120's copy and record are written, 130's copy, not 130
   t.keys("120<cr>130<cr>0<cr>y<cr>");
   run_until_script_ends(absentee_screen);
-  EXPECT_EQ(slot(12).status[STAGE_PRE], STATUS_DNS);
+  EXPECT_EQ(slot(12).status[STAGE_PRE], 0);
   EXPECT_EQ(slot(13).status[STAGE_PRE], 0);
-  EXPECT_EQ(counters().remaining[STAGE_PRE], before.remaining[STAGE_PRE] - 1);
+  EXPECT_EQ(counters().remaining[STAGE_PRE], before.remaining[STAGE_PRE]);
+  EXPECT_EQ(counters().absent[STAGE_PRE], before.absent[STAGE_PRE]);
   const ScreenModel screen = t.screen();
   EXPECT_EQ(screen.text_utf8(22, 27, 22), "書込みファイルのエラー");
-  EXPECT_EQ(screen.text_utf8(7, 7, 3), "130");
+  EXPECT_EQ(screen.text_utf8(7, 7, 3), "120");
+  EXPECT_EQ(screen.text_utf8(8, 7, 3), "130");
+  EXPECT_EQ(fx->files.contents(fx->settings.run_data_name), file_before);
   expect_file_matches_memory();
 }
 

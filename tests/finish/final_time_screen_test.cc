@@ -154,7 +154,7 @@ TEST_F(FinalTimeScreenTest, YesCalculatesEachFinalOnce) {
   twin->files.set(twin->settings.run_data_name, fx->files.contents(fx->settings.run_data_name));
   ASSERT_EQ(twin->reload(), 0);
   const int twin_writes = twin->files.writes();
-  twin->run_data->intent().begin_operation(IntentLabel::final_starts);
+  twin->run_data->begin_operation(IntentLabel::final_starts);
   ASSERT_EQ(compute_final_starts(twin->event, *twin->run_data, class_index("F1")), 0);
   ASSERT_EQ(compute_final_starts(twin->event, *twin->run_data, NEXT_NONE), 0);
   ASSERT_EQ(twin->run_data->write_class_area(), 0);
@@ -177,6 +177,53 @@ TEST_F(FinalTimeScreenTest, YesCalculatesEachFinalOnce) {
   EXPECT_EQ(fx->files.contents(fx->settings.run_data_name),
             twin->files.contents(twin->settings.run_data_name));
   expect_file_matches_memory();
+}
+
+// A write that fails anywhere in the calculation (the file-size limit, a
+// full disk; the intent's own writes included) leaves the run data file
+// wholly as before it, and memory with it: put back at once when the disk
+// takes the old bytes again, or at the next start, which says so, when it
+// takes nothing more.
+TEST_F(FinalTimeScreenTest, AFailedWriteAnywhereLeavesTheFileAsBefore) {
+  finish_everybody();
+  const std::string name = fx->settings.run_data_name;
+  const std::string before = fx->files.contents(name);
+  const std::string undone = platform::to_sjis("決勝時刻計算 が途中で止まっていたため");
+  int failed = 0;
+  for (const bool full : {false, true}) {
+    bool whole = false;
+    for (int n = 0; n < 1000 && !whole; ++n) {
+      SCOPED_TRACE(std::string(full ? "full disk" : "one failed write") + " at write " + std::to_string(n));
+      fx->files.set(name, before);
+      ASSERT_EQ(fx->reload(), 0);
+      bind();
+      t.clear_output();
+      fx->files.fail_write_after(n, 0, full);
+      t.keys("<cr><cr>");
+      EXPECT_EQ(final_time_screen(ctx), 0);
+      const bool error = t.screen().text_utf8(22, 27, 22) == "書込みファイルのエラー";
+      fx->files.fail_write_after(-1);
+      whole = !error;
+      if (whole) {
+        EXPECT_NE(fx->files.contents(name), before);
+        break;
+      }
+      ++failed;
+      if (full) {
+        // Nothing more reached the disk; the next start puts it back.
+        fx->run_data.reset();
+        fx->out.text.clear();
+        ASSERT_EQ(fx->reload(), 0);
+        bind();
+        EXPECT_TRUE(fx->files.contents(name) == before || fx->out.text.find(undone) != std::string::npos);
+      }
+      EXPECT_EQ(fx->files.contents(name), before);
+      EXPECT_EQ(slot(12).class_index[STAGE_FINAL], 0);
+      expect_file_matches_memory();
+    }
+    EXPECT_TRUE(whole);
+  }
+  EXPECT_GE(failed, 8);  // every write of the calculation, and the intent's, in both ways
 }
 
 }  // namespace

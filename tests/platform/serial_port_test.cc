@@ -29,6 +29,13 @@ TEST(SerialPort, MissingDeviceOrPlainFileIsRefused) {
   auto plain = make_serial_port(name, 38400);
   EXPECT_FALSE(plain->open());
   unlink(name);
+  // A character device that is no terminal is not even opened.
+  EXPECT_FALSE(make_serial_port("/dev/null", 38400)->open());
+  EXPECT_FALSE(names_a_terminal("/dev/null"));
+  EXPECT_FALSE(names_a_terminal("/dev/zero"));
+  EXPECT_FALSE(names_a_terminal("/tmp"));
+  EXPECT_FALSE(names_a_terminal("/tmp/pivex-no-such-station"));
+  EXPECT_TRUE(names_a_terminal("/dev/tty"));  // the tty class (5:0)
 }
 
 // A station named by the program's own terminal is refused: the screen and
@@ -38,6 +45,7 @@ TEST(SerialPort, OwnTerminalIsRefused) {
   ASSERT_NE(mkdtemp(folder), nullptr);
   PseudoTerminal pty(std::string(folder) + "/line");
   ASSERT_TRUE(pty.plug());
+  EXPECT_TRUE(names_a_terminal(pty.link()));
   int console = open(pty.slave_name().c_str(), O_RDWR | O_NOCTTY);  // stands for standard input
   ASSERT_GE(console, 0);
   EXPECT_FALSE(make_serial_port(pty.link(), 38400, {console})->open());

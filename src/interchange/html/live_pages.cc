@@ -99,8 +99,9 @@ main.tv td.cn{color:#678;font-size:.75em}
 // before it has arrived. Opened by another copy of itself in a hidden frame
 // (?bg=...), it hands its contents to that copy and ends: that is the
 // background fetch, and it works from a web server and from the disk alike.
-// Otherwise it fetches its own page every RELOAD_SECONDS in such a frame and
-// swaps the new contents in, keeping the runner at the top of the screen
+// Otherwise it fetches its own page every RELOAD_SECONDS in such a frame (a
+// fetch still going on is let be for ten seconds) and swaps the new contents
+// in, keeping the runner at the top of the screen
 // where he was (at the top of the page it stays at the top). The two views
 // (tv.html, speaker.html) are made of other pages instead: every element
 // with data-from is filled, one page after the other, from the page it
@@ -120,8 +121,8 @@ constexpr std::string_view kScript = R"js(
   var d = document, w = window, P = d.getElementById("page"), q = location.search, view = d.body.id;
   if (w.parent !== w && /[?&]bg=/.test(q)) { w.parent.postMessage(P.innerHTML, "*"); return; }
   if (view === "index" && /[?&]cycle=1(&|$)/.test(q)) { location.replace("tv.html"); return; }
-  var self = location.pathname.replace(/^.*\//, "") || "index.html", ok = Date.now(), frame = null, screen = 0;
-  var parts = d.querySelectorAll("[data-from]"), part = 0;
+  var self = location.pathname.replace(/^.*\//, "") || "index.html", ok = Date.now(), frame = null, asked = 0;
+  var parts = d.querySelectorAll("[data-from]"), part = 0, screen = 0;
   function all(root, sel) { return Array.prototype.slice.call(root.querySelectorAll(sel)); }
   function two(n) { return (n < 10 ? "0" : "") + n; }
   function hms(s) { return Math.floor(s / 3600) + ":" + two(Math.floor(s / 60) % 60) + ":" + two(s % 60); }
@@ -156,7 +157,7 @@ constexpr std::string_view kScript = R"js(
     frame = d.createElement("iframe");
     frame.hidden = true;
     frame.setAttribute("sandbox", "allow-scripts");
-    frame.src = (parts.length ? parts[part].getAttribute("data-from") : self) + "?bg=" + Date.now();
+    frame.src = (parts.length ? parts[part].getAttribute("data-from") : self) + "?bg=" + (asked = Date.now());
     d.body.appendChild(frame);
   }
   function fill(to, box) {
@@ -208,11 +209,11 @@ constexpr std::string_view kScript = R"js(
   tick(); turn();
   if (parts.length) load();
   setInterval(tick, 1000);
-  setInterval(function () { part = 0; load(); }, 20000);
+  setInterval(function () { if (!frame || Date.now() - asked > 10000) { part = 0; load(); } }, 20000);
   if (view === "tv") setInterval(function () { screen++; turn(); }, 15000);
 })();
 )js";
-static_assert(kScript.find("load(); }, 20000);") != std::string_view::npos && RELOAD_SECONDS == 20);
+static_assert(kScript.find("load(); } }, 20000);") != std::string_view::npos && RELOAD_SECONDS == 20);
 static_assert(kScript.find("}, 15000);") != std::string_view::npos && CYCLE_SECONDS == 15);
 static_assert(kScript.find("age >= 30") != std::string_view::npos && STALE_SECONDS == 30);
 static_assert(kScript.find("ago(e) < 300)") != std::string_view::npos && RECENT_SECONDS == 300);
@@ -224,7 +225,7 @@ static_assert(kScript.find(".slice(0, 3)") != std::string_view::npos && SPEAKER_
 // whenever the script changes). Should a text ever slip past the escaping, a
 // browser would still run none of it.
 constexpr std::string_view kPolicy =
-    "default-src 'none'; style-src 'self'; script-src 'sha256-E00tp0oQEBcUfXH1JBxe27fXu7PVpzh7cweXcdtwEwo='; frame-src 'self'; img-src 'none'; "
+    "default-src 'none'; style-src 'self'; script-src 'sha256-z434mIjQFw76r3e77pRBR/IRj8YAgIYkkI2Ay93ZWs0='; frame-src 'self'; img-src 'none'; "
     "base-uri 'none'; form-action 'none'";
 
 // The markup appended to a page is built in place, never in temporaries:
@@ -362,10 +363,9 @@ void add_result_cell(std::string& h, const LiveRow& r) {
   add(h, "</td>");
 }
 
-// The running time of a runner still out, filled in by the script; on the
-// TV it takes the columns of the time and of the time behind.
-void add_running_cell(std::string& h, const LiveRow& r, bool wide = false) {
-  add(h, wide ? "<td class=\"run\" colspan=\"2\"" : "<td class=\"run\"");
+// The running time of a runner still out, filled in by the script.
+void add_running_cell(std::string& h, const LiveRow& r) {
+  add(h, "<td class=\"run\"");
   if (r.start_second >= 0) {
     add(h, " data-start=\"");
     add_number(h, r.start_second);

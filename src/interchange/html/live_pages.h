@@ -10,6 +10,8 @@
 //                 screenful at a time, beside the latest results
 //   speaker.html  the latest finishers of every class, latest class first
 //   style.css     the one stylesheet, for narrow phones and wide TVs
+// The two views carry no result of their own: the browser fills them from
+// the class pages and the index, so a result changes two pages only.
 // Each page's one small script fetches the page again in the background and
 // swaps the new content in only once it arrived whole, keeping the reader at
 // the same runner; while the page cannot be fetched it keeps what it shows,

@@ -103,6 +103,14 @@ int export_once(platform::FileSystem& files, const ExportOptions& o, std::string
 }
 
 int watch_and_export(platform::FileSystem& files, const ExportOptions& o) {
+  // A destination that is a file of an event ends the watch before it starts.
+  for (const std::string* path : {&o.results_path, &o.starts_path, &o.entries_path}) {
+    std::string error;
+    if (!path->empty() && !may_write(files, *path, {o.run_data_name}, error)) {
+      print_line(stderr, error);
+      return 1;
+    }
+  }
   platform::FileWatch watch(o.run_data_name);
   if (!watch.ok()) {
     print_line(stderr, o.run_data_name + " の変更を監視できません");

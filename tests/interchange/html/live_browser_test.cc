@@ -360,6 +360,13 @@ TEST_F(LiveBrowser, TvViewGoesThroughEveryClassAtCapacityInUnderFiveMinutes) {
   }
   EXPECT_EQ(sections, static_cast<std::size_t>(MAX_CLASSES));
   EXPECT_EQ(rows, static_cast<std::size_t>(MAX_ENTRIES));
+  // Beside them the index's latest results, and above the time of its data.
+  EXPECT_EQ(table_rows(first, "latest").size(), LATEST_COUNT);
+  const std::string datatime = "<span class=\"datatime\">";
+  const auto header = first.find(datatime);
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_EQ(first.substr(header + datatime.size(), event.latest_finish.size() + 6), event.latest_finish + "現在")
+      << first.substr(header, 120);
 
   const std::string second = dump_file("tv.html", tv + "--virtual-time-budget=17000");
   EXPECT_EQ(text_of_id(second, "screen"), "2/" + std::to_string(screens));
@@ -449,7 +456,9 @@ TEST_F(LiveBrowser, ScreenshotsAtPhoneAndTvSize) {
     const char* file;
   };
   // The report tests' event as it is, and a full event whose times run
-  // around now (ticking, just in, past the limit).
+  // around now (ticking, just in, past the limit). Eight seconds of the
+  // page's time let the views fill every class from its page, with no
+  // fetch under way when the picture is taken.
   const fs::path full = work / "full";
   publish(full, capacity_event(local_second_now()), now_options());
   for (const Shot& s : {Shot{"live", "M21.html", 390, 844, "class-phone.png"},
@@ -466,7 +475,7 @@ TEST_F(LiveBrowser, ScreenshotsAtPhoneAndTvSize) {
     fs::remove(png);
     const std::string size = std::to_string(s.width) + "," + std::to_string(s.height);
     const bool ended = chromium(work,
-                                "--window-size=" + size + " --virtual-time-budget=1500 --screenshot=" +
+                                "--window-size=" + size + " --virtual-time-budget=8000 --screenshot=" +
                                     quoted(png.string()) + " " + file_url(work / s.dir / s.page),
                                 work / "shot.txt");
     ASSERT_TRUE(ended || png_whole(png)) << file_text(work / "chromium.log");
