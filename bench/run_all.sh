@@ -11,7 +11,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
-benches=(store_bench results_bench finish_bench reports_bench console_bench printing_bench iof_bench html_bench print_bench)
+benches=(store_bench results_bench finish_bench punch_finish_bench reports_bench console_bench printing_bench iof_bench html_bench print_bench)
 commits="${RACE_COMMITS:-1198}"
 
 bash "$root/scripts/deps.sh"
@@ -202,6 +202,10 @@ ready_n="$(value finish_bench $fb/runners:1198/last_place:0/pauses:0 ready_us)"
 bare_n="$(value finish_bench $fb/runners:1198/last_place:0/pauses:0 bare_us)"
 shown_r="$(value finish_bench $fb/runners:1198/last_place:0/pauses:1 commit_us)"
 rank_only="$(value finish_bench $fb/runners:1198/last_place:0/pauses:1 rank_only_us)"
+sb=BM_PunchAtTheFinish
+punch_prompt="$(value punch_finish_bench $sb/0 prompt_us)"
+punch_auto="$(value punch_finish_bench $sb/1 auto_us)"
+punch_commit="$(value punch_finish_bench $sb/1 commit_us)"
 rank_same="$(value results_bench BM_RankClassUnchanged/1198 real_time us)"
 rank_new="$(value results_bench BM_RankClassAllPlacesNew/1198 real_time us)"
 rank_disk="$(value results_bench BM_RankClassAllPlacesNewOnDisk/1198 real_time us)"
@@ -248,6 +252,8 @@ row "Commit of a result, last place" "$(num "$ready_l" 0) us" "$(ratio "$ready_l
 row "  no pause before the next runner" "$(num "$ready_n" 0) us" "$(ratio "$ready_n" "$bare_n") x ($(num "$bare_n" 0) us); earlier places still unsynced"
 row "  until the screen is shown" "$(num "$shown_r" 0) us" "race-day order, class of 1198"
 row "  ranking's own share of a commit" "$(num "$rank_only" 0) us" "class of 1198 ranked again with its list, nothing rewritten"
+row "Station punch to the runner at the prompt" "$(num "$punch_prompt" 0) us" "printer, journal and station log on (goal: under 20 ms)"
+row "Station punch to the result durable" "$(num "$punch_auto" 0) us" "$(ratio "$punch_auto" "$punch_commit") x the keyed commit ($(num "$punch_commit" 0) us), auto-confirm (goal: 1.2)"
 row "Rank a class of 1198, nothing changed" "$(num "$rank_same" 0) us" "in memory"
 row "Rank a class of 1198, every place new" "$(num "$rank_new" 0) us" "in memory; $(num "$rank_disk" 0) us on disk with its sync"
 row "Final start times at capacity" "$(num "$finals" 0) us" "30 preliminaries into 8 finals"

@@ -49,7 +49,9 @@ class KeyWaitSource {
   /// limit), so that an unplugged station is looked for again.
   virtual int wait_limit_ms() = 0;
   /// The descriptor is readable or the limit passed: takes what is there.
-  /// True when the key wait should end with KEY_STATION now.
+  /// True when the key wait should end with KEY_STATION now (the screen's
+  /// answer to it is then held back until the next key wait, as after
+  /// `hold_flushes_until_key`).
   virtual bool serve() = 0;
 };
 

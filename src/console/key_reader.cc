@@ -66,7 +66,12 @@ KeyCode Console::read_one_key(bool wait, bool flush) {
         if (watching) watching = watch_task_();
         if (w == platform::ConsoleIo::Wait::Timeout && std::chrono::steady_clock::now() < station_due) continue;
         station_due = std::chrono::steady_clock::time_point::max();
-        if (wait_source_->serve()) return KEY_STATION;
+        if (wait_source_->serve()) {
+          // What the screen draws in answer goes out in one write, when it
+          // next waits for a key.
+          flushes_held_ = true;
+          return KEY_STATION;
+        }
       }
     }
     while (watching) {

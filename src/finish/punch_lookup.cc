@@ -37,18 +37,30 @@ int stage_of_punch(const EntryRecord& record) {
   return STAGE_PRE;
 }
 
-TimeValue finish_of_punch(const station::PunchTime& time, int base_hour, std::uint32_t now_seconds) {
-  if (!time.present) return 0;
-  std::uint32_t seconds = time.seconds % DAY;
-  if (!time.half_day_known) {
-    seconds %= HALF_DAY;
-    if (distance(seconds + HALF_DAY, now_seconds) < distance(seconds, now_seconds)) seconds += HALF_DAY;
-  }
+namespace {
+
+// A time of day against the base hour; 0 when the event cannot hold it.
+TimeValue event_time(std::uint32_t seconds, int base_hour) {
   const std::uint32_t base = static_cast<std::uint32_t>(base_hour) * 3600u;
   if (seconds <= base) return 0;
   const std::uint32_t value = seconds - base;  // the sub-second is dropped, as a keyed time has none
   if (value >= 0x8000) return 0;
   return static_cast<TimeValue>(value);
+}
+
+}  // namespace
+
+TimeValue finish_of_punch(const station::PunchTime& time, int base_hour, std::uint32_t now_seconds) {
+  if (!time.present) return 0;
+  if (time.half_day_known) return event_time(time.seconds % DAY, base_hour);
+  // A 12-hour time: the event's times span less than half a day, so at most
+  // one of the two halves lies within them; where both could (never with a
+  // valid base hour) the one nearer to the computer's clock.
+  const std::uint32_t am = time.seconds % HALF_DAY;
+  const TimeValue a = event_time(am, base_hour);
+  const TimeValue b = event_time(am + HALF_DAY, base_hour);
+  if (a != 0 && b != 0) return distance(am, now_seconds) <= distance(am + HALF_DAY, now_seconds) ? a : b;
+  return a != 0 ? a : b;
 }
 
 PunchLookup look_up_punch(Event& event, RunDataFile& file, const CardTable& cards,

@@ -43,7 +43,9 @@ int stage_of_punch(const EntryRecord& record);
 
 /// The finish time of a station's time of day against the base hour, 0
 /// when it cannot be held. A time known only within a half day is put in
-/// the half nearer to `now_seconds` (the computer's time of day).
+/// the half the event's times lie in (less than half a day from the base
+/// hour), and nearer to `now_seconds` (the computer's time of day) where
+/// both would do.
 TimeValue finish_of_punch(const station::PunchTime& time, int base_hour, std::uint32_t now_seconds);
 
 /// Looks the reading up. Where a runner is found, `event.current_record`

@@ -19,6 +19,7 @@ namespace {
 constexpr std::int64_t DAY_MS = 86400000;
 constexpr std::int64_t HALF_DAY_MS = DAY_MS / 2;
 constexpr std::int64_t DRIFT_SHOWN_MS = 1000;
+constexpr std::int64_t CLOCK_ASK_INTERVAL_MS = 5 * 60 * 1000;
 
 std::int64_t ms_of(const station::PunchTime& t) {
   return static_cast<std::int64_t>(t.seconds) * 1000 + t.millis;
@@ -66,6 +67,7 @@ void StationDesk::replay_unfinished() {
 
 void StationDesk::ask_clocks() {
   for (auto& s : sources_) s->ask_clock(clocks_.steady_ms());
+  next_clock_ask_ms_ = clocks_.steady_ms() + CLOCK_ASK_INTERVAL_MS;
 }
 
 std::span<const int> StationDesk::wait_descriptors() {
@@ -77,7 +79,7 @@ std::span<const int> StationDesk::wait_descriptors() {
 
 int StationDesk::wait_limit_ms() {
   const std::int64_t now = clocks_.steady_ms();
-  int limit = -1;
+  int limit = next_clock_ask_ms_ > now ? static_cast<int>(next_clock_ask_ms_ - now) : -1;
   for (const auto& s : sources_) {
     const int t = s->timeout_ms(now);
     if (t >= 0 && (limit < 0 || t < limit)) limit = t;
@@ -86,6 +88,11 @@ int StationDesk::wait_limit_ms() {
 }
 
 bool StationDesk::serve() {
+  // The stations' clocks are asked again now and then, so that a drift shows.
+  if (const std::int64_t now = clocks_.steady_ms(); now >= next_clock_ask_ms_) {
+    if (next_clock_ask_ms_ > 0) ask_clocks();
+    next_clock_ask_ms_ = now + CLOCK_ASK_INTERVAL_MS;
+  }
   const std::size_t queued_before = queue_.size();
   const std::size_t notices_before = notices_.size();
   for (std::size_t i = 0; i < sources_.size(); ++i) {
@@ -120,10 +127,6 @@ void StationDesk::take_notice_of(const station::StationNotice& n) {
       p.reading = n.reading;
       // Written before it is used: a crash from here on replays it.
       if (log_ != nullptr) p.seq = log_->append(n.station, n.reading);
-      if (n.reading.kind == station::ReadingKind::Punch && n.reading.time.present) {
-        const std::int64_t period = n.reading.time.half_day_known ? DAY_MS : HALF_DAY_MS;
-        clock_difference(n.station, wrapped(ms_of(n.reading.time) - clocks_.local_ms_of_day(), period));
-      }
       queue_.push_back(std::move(p));
       return;
     }

@@ -71,7 +71,9 @@ class StationDesk final : public KeyWaitSource {
 
   /// Queues the records the log holds without a mark, with a message.
   void replay_unfinished();
-  /// Asks every station for its clock (the difference is shown when it comes).
+  /// Asks every station for its clock (the difference is shown when it
+  /// comes, at start-up and whenever it has drifted over a second since it
+  /// was last shown); asked again every five minutes.
   void ask_clocks();
 
   // The console's wait.
@@ -130,6 +132,7 @@ class StationDesk final : public KeyWaitSource {
   std::uint64_t armed_at_ = 0;
   bool screen_open_ = false;
   std::size_t waiting_shown_ = SIZE_MAX;
+  std::int64_t next_clock_ask_ms_ = 0;  // when the clocks are asked again
 };
 
 }  // namespace pivex
