@@ -132,6 +132,21 @@ TEST_F(InterchangeFiles, TheLivePagesNeverSyncAndTheDocumentsAlwaysDo) {
   }
 }
 
+// The export reads the card file beside the run data file through the seam.
+TEST_F(InterchangeFiles, TheExportTakesTheCardsBesideTheRunData) {
+  platform::MemoryFileSystem disk;
+  disk.set("RUN_DATA", h.fx->files.contents("RUN_DATA"));
+  disk.set("CARD.IN", "101,2045301\r\n");
+  iof::ExportOptions o;
+  o.date = "2026-05-03";
+  o.entries_path = "EntryList.xml";
+  std::string error;
+  ASSERT_EQ(iof::export_once(disk, o, error), 0) << error;
+  EXPECT_NE(disk.contents("ResultList.xml").find("<ControlCard>2045301</ControlCard>"), std::string::npos);
+  EXPECT_NE(disk.contents("EntryList.xml").find("<ControlCard>2045301</ControlCard>"), std::string::npos);
+  EXPECT_EQ(disk.contents("StartList.xml").find("<ControlCard>"), std::string::npos);
+}
+
 TEST_F(InterchangeFiles, APageFolderThatIsAFileIsRefused) {
   platform::MemoryFileSystem disk;
   disk.set("RUN_DATA", h.fx->files.contents("RUN_DATA"));

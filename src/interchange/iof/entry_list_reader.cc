@@ -135,7 +135,36 @@ IofEntry read_entry(const xmlNode* entry, std::size_t position) {
   }
   if (const xmlNode* b = find_below(entry, "BibNumber")) e.bib = content(b);
   if (const xmlNode* s = find_below(entry, "StartTime")) e.start_time = content(s);
+  if (const xmlNode* card = find_below(entry, "ControlCard")) e.card = content(card);
+  if (const xmlNode* id = child(entry, "Id")) e.entry_id = content(id);
   return e;
+}
+
+// The PersonStart elements of one ClassStart, each an entry of its class.
+void read_class_start(const xmlNode* class_start, IofEntryList& out) {
+  std::string class_name, short_name;
+  if (const xmlNode* cls = child(class_start, "Class")) {
+    class_name = name_of(cls);
+    if (const xmlNode* s = child(cls, "ShortName")) short_name = content(s);
+  }
+  for (const xmlNode* c = class_start->children; c != nullptr; c = c->next) {
+    if (!is(c, "PersonStart")) continue;
+    IofEntry e;
+    e.position = out.entries.size() + 1;
+    if (const xmlNode* person = child(c, "Person")) read_person(person, e);
+    if (const xmlNode* org = child(c, "Organisation")) e.club = name_of(org);
+    if (const xmlNode* id = child(c, "EntryId")) e.entry_id = content(id);
+    if (!class_name.empty()) {
+      e.classes.push_back(class_name);
+      e.class_short_names.push_back(short_name);
+    }
+    if (const xmlNode* start = child(c, "Start")) {
+      if (const xmlNode* b = child(start, "BibNumber")) e.bib = content(b);
+      if (const xmlNode* t = child(start, "StartTime")) e.start_time = content(t);
+      if (const xmlNode* card = child(start, "ControlCard")) e.card = content(card);
+    }
+    out.entries.push_back(std::move(e));
+  }
 }
 
 // What the parse met that the document may not use: an external entity
@@ -206,13 +235,25 @@ Doc parse(const std::string& path, const std::string& schema_text, const char* r
     return nullptr;
   }
   const xmlNode* top = xmlDocGetRootElement(doc.get());
-  if (top == nullptr || xmlStrcmp(top->name, BAD_CAST root) != 0) {
-    error = path + " は IOF XML の " + root + " ではありません";
+  // `root` names the document kinds taken, "EntryList|StartList".
+  bool root_taken = false;
+  for (std::string_view kinds = root; top != nullptr && !kinds.empty();) {
+    const std::size_t bar = kinds.find('|');
+    if (std::string_view(reinterpret_cast<const char*>(top->name)) == kinds.substr(0, bar)) root_taken = true;
+    kinds = bar == std::string_view::npos ? std::string_view() : kinds.substr(bar + 1);
+  }
+  const std::string kinds_text = [&] {
+    std::string t = root;
+    for (std::size_t bar; (bar = t.find('|')) != std::string::npos;) t.replace(bar, 1, " か ");
+    return t;
+  }();
+  if (!root_taken) {
+    error = path + " は IOF XML の " + kinds_text + " ではありません";
     return nullptr;
   }
   if (!in_namespace(top, kIofNamespace)) {
     const bool none = top->ns == nullptr || top->ns->href == nullptr;
-    error = path + " の " + root + " は IOF XML 3.0 の名前空間 (" + kIofNamespace + ") にありません (" +
+    error = path + " の " + reinterpret_cast<const char*>(top->name) + " は IOF XML 3.0 の名前空間 (" + kIofNamespace + ") にありません (" +
             (none ? std::string("名前空間なし") : "名前空間 " + std::string(reinterpret_cast<const char*>(top->ns->href))) +
             ")";
     return nullptr;
@@ -268,12 +309,15 @@ bool read_entry_list_text(const std::string& name, const std::string& text, cons
     error = name + " が大きすぎます";
     return false;
   }
-  Doc doc = parse(name, schema, "EntryList", error, text);
+  Doc doc = parse(name, schema, "EntryList|StartList", error, text);
   if (!doc) return false;
+  const xmlNode* top = xmlDocGetRootElement(doc.get());
+  out.kind = reinterpret_cast<const char*>(top->name);
   std::size_t position = 0;
-  for (const xmlNode* c = xmlDocGetRootElement(doc.get())->children; c != nullptr; c = c->next) {
+  for (const xmlNode* c = top->children; c != nullptr; c = c->next) {
     if (is(c, "Event")) out.event_name = name_of(c);
     if (is(c, "PersonEntry")) out.entries.push_back(read_entry(c, ++position));
+    if (is(c, "ClassStart")) read_class_start(c, out);
   }
   return true;
 }

@@ -23,6 +23,8 @@ struct IofEntry {
   std::string person_id;             // the first other Person/Id
   std::string bib;                   // a BibNumber anywhere in the entry
   std::string start_time;            // a StartTime anywhere in the entry
+  std::string card;                  // a ControlCard anywhere in the entry
+  std::string entry_id;              // PersonEntry/Id, PersonStart/EntryId
   std::string pivex_name;            // the extension's Name: the one name field as it is
   std::string reading;
   std::string age;
@@ -30,12 +32,15 @@ struct IofEntry {
 };
 
 struct IofEntryList {
+  std::string kind;  // "EntryList" or "StartList"
   std::string event_name;
   std::vector<IofEntry> entries;
 };
 
-/// Reads an EntryList document. False with a UTF-8 `error` when the file
-/// cannot be read, is not well-formed XML, or is not an EntryList. When
+/// Reads an EntryList or a StartList document (each PersonStart an entry of
+/// its ClassStart's class, with the bib, start time and card of its Start).
+/// False with a UTF-8 `error` when the file cannot be read, is not
+/// well-formed XML, or is neither. When
 /// `schema` (the text of a schema document) is not empty the document must
 /// also be valid.
 bool read_entry_list(platform::FileSystem& files, const std::string& path, const std::string& schema,

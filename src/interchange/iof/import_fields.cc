@@ -171,6 +171,16 @@ int seconds_of(const std::string& clock) {
          (s == std::string::npos ? 0 : std::stoi(clock.substr(s + 1, 2)));
 }
 
+std::uint32_t card_number_of(const std::string& text) {
+  if (text.empty() || text.size() > 10) return 0;
+  std::uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n >= 1 && n <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(n) : 0;
+}
+
 int number_of(const std::string& text) {
   if (text.empty() || text.size() > 5) return 0;
   int n = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -58,6 +59,9 @@ std::string event_clock_text(const std::string& text, const EventZone& zone);
 /// Hour and seconds of the day of a `clock_text` result.
 int hour_of(const std::string& clock);
 int seconds_of(const std::string& clock);
+
+/// A card number 1..4294967295 written in decimal digits only, else 0.
+std::uint32_t card_number_of(const std::string& text);
 
 /// An entry number 1..65534 written in decimal digits only, else 0.
 int number_of(const std::string& text);

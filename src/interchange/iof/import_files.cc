@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/sjis_text.h"
+#include "entries/card_file.h"
 #include "interchange/iof/class_names.h"
 #include "interchange/iof/import_fields.h"
 #include "interchange/text_escape.h"
@@ -21,6 +22,7 @@ constexpr const char* kEnd = "\r\n";
 struct Accepted {
   const IofEntry* entry;
   std::string name, reading, club, prefecture, class_sjis, class_utf8, class_short_utf8, start, age;
+  std::uint32_t card = 0;  // ControlCard, 0 = none
   int claimed = 0;  // number from the document, 0 = none
   int number = 0;
   struct Cut {
@@ -190,6 +192,10 @@ ImportOutput build_import_files(const ImportInput& in) {
     }
     const int age = number_of(e.age);
     if (age > 0 && age < 256) a.age = std::to_string(age);
+    if (!e.card.empty()) {
+      a.card = card_number_of(e.card);
+      if (a.card == 0) notes.push_back("注意: " + who + ": カード番号 " + e.card + " は番号ではありません: 書きません");
+    }
     a.claimed = number_of(e.pivex_id);
     if (a.claimed == 0) a.claimed = number_of(e.person_id);
     if (a.claimed == 0) a.claimed = number_of(e.bib);
@@ -307,6 +313,29 @@ ImportOutput build_import_files(const ImportInput& in) {
     }
   }
   out.listing.insert(out.listing.end(), cut_lines.begin(), cut_lines.end());
+  // CARD.IN: the lines it has (cards handed out on the day among them),
+  // then each card of an entry written that it does not hold yet.
+  const CardTable existing_cards = CardTable::parse(in.has_card_file ? in.card_file : std::string());
+  out.card_file = in.has_card_file ? in.card_file : std::string();
+  for (const Accepted& a : written) {
+    if (a.card == 0) continue;
+    const CardLookup found = existing_cards.find(a.card);
+    if (found.result == CardLookup::Result::Entry && found.entry_number == a.number) continue;
+    if (found.result != CardLookup::Result::Unknown) {
+      notes.push_back("注意: " + std::to_string(a.number) + " のカード " + std::to_string(a.card) + " は CARD.IN で " +
+                      std::to_string(found.entry_number) + " のものです: 書き足しません");
+      continue;
+    }
+    if (out.card_file.empty()) {
+      out.card_file = platform::to_sjis("! pivex-iof import: 番号,カード番号") + kEnd;
+    } else if (out.card_file.back() != '\n') {
+      out.card_file += kEnd;
+    }
+    out.card_file += std::to_string(a.number) + "," + std::to_string(a.card) + kEnd;
+    ++out.cards;
+    out.card_file_changed = true;
+  }
+  if (out.card_file_changed) out.listing.push_back("CARD.IN: カード " + std::to_string(out.cards) + " 枚を書き足します");
   out.listing.insert(out.listing.end(), notes.begin(), notes.end());
   out.listing.insert(out.listing.end(), refusals.begin(), refusals.end());
   out.listing.push_back("ENTRY.IN: " + std::to_string(out.written) + " 件を書きます、除外 " +

@@ -25,12 +25,17 @@ struct ImportInput {
   std::string source_name;              // shown in the comment lines (UTF-8)
   EventZone zone;                       // the zone start times are converted to
   ClassMap class_map;                   // the class map read (class_names.h)
+  bool has_card_file = false;
+  std::string card_file;                // the existing CARD.IN, Shift-JIS
 };
 
 struct ImportOutput {
   std::string class_file;            // Shift-JIS, CR LF
   bool class_file_changed = false;   // false: the existing CLASS.IN stays as it is
   std::string entry_file;            // Shift-JIS, CR LF
+  std::string card_file;              // CARD.IN: the existing lines, then the cards of the entries written
+  bool card_file_changed = false;     // a card was added
+  int cards = 0;                      // cards added
   ClassMap class_map;                // the class map with every name taken or made
   bool class_map_changed = false;    // a name was added to it
   int written = 0;

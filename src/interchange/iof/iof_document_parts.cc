@@ -152,6 +152,14 @@ void append_person(std::string& xml, const EntryRecord& r, const ClubIds& clubs,
   }
 }
 
+void append_control_cards(std::string& xml, const DocumentOptions& o, std::uint16_t entry_number, const char* indent) {
+  if (o.cards == nullptr) return;
+  for (const std::uint32_t card : o.cards->cards_of(entry_number)) {
+    xml += indent;
+    xml += "<ControlCard>" + std::to_string(card) + "</ControlCard>\n";
+  }
+}
+
 std::string clock(const DocumentOptions& o, const Event& event, TimeValue v) {
   return iso_date_time(o.day, event.base_hour(), v);
 }

@@ -64,6 +64,9 @@ void append_class(std::string& xml, const Event& event, int n, const char* inden
 /// club, Organisation (Id from `clubs`, Name).
 void append_person(std::string& xml, const EntryRecord& r, const ClubIds& clubs, const char* indent);
 
+/// One ControlCard element for each card the card file gives the entry.
+void append_control_cards(std::string& xml, const DocumentOptions& o, std::uint16_t entry_number, const char* indent);
+
 /// "YYYY-MM-DDThh:mm:ss+hh:mm" of a clock time of the event.
 std::string clock(const DocumentOptions& o, const Event& event, TimeValue v);
 

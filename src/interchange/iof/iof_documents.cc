@@ -110,6 +110,7 @@ std::string result_list_document(RunDataSnapshot& snap, const DocumentOptions& o
       xml += "</Status>\n";
       const int penalties = penalty_count(res);
       if (penalties >= 0) xml += "        <Score type=\"Penalty\">" + std::to_string(penalties) + "</Score>\n";
+      append_control_cards(xml, o, r.entry_number, "        ");
       xml += "      </Result>\n    </PersonResult>\n";
     }
     xml += "  </ClassResult>\n";

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "entries/card_file.h"
+
 #include "interchange/iof/iof_text.h"
 #include "interchange/iof/run_data_snapshot.h"
 
@@ -14,6 +16,7 @@ struct DocumentOptions {
   std::string event_name_utf8 = "Pivex";  // Event/Name
   EventDay day;                           // date and zone of every time
   std::string create_time;                // createTime attribute (ISO 8601)
+  const CardTable* cards = nullptr;       // the card file's cards: ControlCard of each entry; null = none
 };
 
 /// The penalty count of a penalty result (its elapsed is the penalty mark

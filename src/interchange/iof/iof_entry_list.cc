@@ -46,6 +46,7 @@ std::string entry_list_document(RunDataSnapshot& snap, const DocumentOptions& o)
     xml += "  <PersonEntry>\n";
     xml += "    <Id type=\"Pivex\">" + std::to_string(r.entry_number) + "</Id>\n";
     append_person(xml, r, clubs, "    ");
+    append_control_cards(xml, o, r.entry_number, "    ");
     for (int k = 0; k < STAGES; ++k) {
       const int n = r.stage[static_cast<std::size_t>(k)].class_index;
       if (is_class_index(n) && !event.cls(n).is_end() && !event.cls(n).is_free()) {

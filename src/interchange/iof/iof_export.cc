@@ -84,6 +84,14 @@ int export_once(platform::FileSystem& files, const ExportOptions& o, std::string
     error = o.run_data_name + " のキーワードが違います (-K で指定してください)";
     return 1;
   }
+  // The cards of the card file beside the run data file, when there is one.
+  CardTable cards;
+  std::string card_text;
+  int card_error = 0;
+  if (files.read_whole(card_file_name_for(o.run_data_name), card_text, card_error)) {
+    cards = CardTable::parse(card_text);
+    doc.cards = &cards;
+  }
   const auto put = [&](const std::string& path, const std::string& document) {
     int why = 0;
     if (files.publish(path, document, platform::PublishDurability::Synced, why)) return true;

@@ -5,6 +5,8 @@
 #include "interchange/iof/destination_guard.h"
 #include "interchange/iof/import_files.h"
 #include "interchange/iof/iof_print.h"
+#include "interchange/iof/start_list_merge.h"
+#include "interchange/text_escape.h"
 #include "platform/path_parts.h"
 
 namespace pivex::iof {
@@ -29,12 +31,14 @@ bool exists(platform::FileSystem& files, const std::string& name) {
 int import_entry_list(platform::FileSystem& files, const ImportOptions& options, std::vector<std::string>& listing,
                       std::string& error) {
   ImportOptions o = options;
-  if (o.class_map.empty()) {
-    const std::string folder = platform::folder_of(o.class_file);
-    o.class_map = folder == "." ? "CLASS.MAP" : folder + "/CLASS.MAP";
-  }
+  const auto beside = [](const std::string& file, const char* name) {
+    const std::string folder = platform::folder_of(file);
+    return folder == "." ? std::string(name) : folder + "/" + name;
+  };
+  if (o.class_map.empty()) o.class_map = beside(o.class_file, "CLASS.MAP");
+  if (o.card_file.empty()) o.card_file = beside(o.entry_file, "CARD.IN");
   if (!may_write(files, o.class_file, {}, error) || !may_write(files, o.entry_file, {}, error) ||
-      !may_write(files, o.class_map, {}, error)) {
+      !may_write(files, o.class_map, {}, error) || !may_write(files, o.card_file, {}, error)) {
     return 1;
   }
   if (!o.force && exists(files, o.entry_file)) {
@@ -48,6 +52,18 @@ int import_entry_list(platform::FileSystem& files, const ImportOptions& options,
   input.first_number = o.first_number;
   input.zone = {o.has_utc_offset, o.utc_offset_minutes};
   if (!read_entry_list(files, o.entry_list_path, schema, input.entry_list, error)) return 1;
+  std::vector<std::string> merge_notes;
+  if (!o.second_path.empty()) {
+    IofEntryList second;
+    if (!read_entry_list(files, o.second_path, schema, second, error)) return 1;
+    if (second.kind == input.entry_list.kind) {
+      error = o.entry_list_path + " と " + o.second_path + " はどちらも " + second.kind +
+              " です。EntryList と StartList を一つずつ指定してください";
+      return 1;
+    }
+    if (second.kind == "EntryList") std::swap(second, input.entry_list);
+    merge_start_list(input.entry_list, second, merge_notes);
+  }
   if (!o.class_list_path.empty() && !read_class_list(files, o.class_list_path, schema, input.class_list, error)) {
     return 1;
   }
@@ -64,8 +80,15 @@ int import_entry_list(platform::FileSystem& files, const ImportOptions& options,
     }
     input.class_map = parse_class_map(text);
   }
+  input.has_card_file = exists(files, o.card_file);
+  if (input.has_card_file && !files.read_whole(o.card_file, input.card_file, why)) {
+    error = o.card_file + " を読めません : " + files.error_text(why);
+    return 1;
+  }
   ImportOutput out = build_import_files(input);
-  listing = std::move(out.listing);
+  listing = std::move(merge_notes);
+  for (std::string& line : listing) line = terminal_text(line);
+  listing.insert(listing.end(), out.listing.begin(), out.listing.end());
   if (out.written == 0) {
     error = "書けるエントリがありません。何も書きませんでした";
     return 1;
@@ -77,6 +100,11 @@ int import_entry_list(platform::FileSystem& files, const ImportOptions& options,
   }
   if (!files.publish(o.entry_file, out.entry_file, platform::PublishDurability::Synced, why)) {
     error = o.entry_file + " に書き込めません : " + files.error_text(why);
+    return 1;
+  }
+  if (out.card_file_changed &&
+      !files.publish(o.card_file, out.card_file, platform::PublishDurability::Synced, why)) {
+    error = o.card_file + " に書き込めません : " + files.error_text(why);
     return 1;
   }
   if (out.class_map_changed &&

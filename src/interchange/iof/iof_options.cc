@@ -82,6 +82,8 @@ constexpr OptionRow kOptions[] = {
      [](IofOptions& o, const std::string& v, std::string&) { return o.import_options.class_list_path = v, true; }},
     {"--first-number", true, IofCommand::Import, set_first_number},
     {"--utc-offset", true, IofCommand::Import, set_offset},
+    {"--card-file", true, IofCommand::Import,
+     [](IofOptions& o, const std::string& v, std::string&) { return o.import_options.card_file = v, true; }},
     {"--class-map", true, IofCommand::Import,
      [](IofOptions& o, const std::string& v, std::string&) { return o.import_options.class_map = v, true; }},
     {"--force", false, IofCommand::Import,
@@ -174,6 +176,10 @@ bool parse_iof_options(const std::vector<std::string>& args, IofOptions& o, std:
         o.import_options.entry_list_path = a;
         continue;
       }
+      if (o.command == IofCommand::Import && !a.empty() && a[0] != '-' && o.import_options.second_path.empty()) {
+        o.import_options.second_path = a;
+        continue;
+      }
       error = "不明な引数です: " + a;
       return false;
     }
@@ -199,8 +205,8 @@ std::string iof_usage(const std::string& program) {
          "  " + program + " [-R RUN_DATA] [-K KEYWORD] [--event NAME] [--date YYYY-MM-DD]\n"
          "      [--utc-offset +09:00] [--results ResultList.xml] [--starts StartList.xml]\n"
          "      [--entries EntryList.xml] [--html DIR] [--watch]\n"
-         "  " + program + " import ENTRYLIST.xml [--classes CLASSLIST.xml] [--first-number N] [--force]\n"
-         "      [--utc-offset +09:00] [--class-map CLASS.MAP]\n"
+         "  " + program + " import ENTRYLIST.xml|STARTLIST.xml [STARTLIST.xml] [--classes CLASSLIST.xml]\n"
+         "      [--first-number N] [--force] [--utc-offset +09:00] [--class-map CLASS.MAP] [--card-file CARD.IN]\n"
          "\n"
          "走行データファイルの成績・スタートリスト (と --entries でエントリリスト) を\n"
          "IOF XML 3.0 (UTF-8) で書き出します。--watch では走行データが変わるたびに書き直します。\n"
@@ -222,6 +228,10 @@ std::string iof_usage(const std::string& program) {
          "              この機械の時間帯 (TZ)。\n"
          "              The event's zone: start times in another zone are converted to it;\n"
          "              defaults to this machine's zone (TZ).\n"
+         "STARTLIST     IOF XML の StartList (単独でも EntryList と並べても): スタート時刻、ゼッケン、\n"
+         "              カード番号 (ControlCard は --card-file、既定 ENTRY.IN と同じフォルダの CARD.IN へ)。\n"
+         "              An IOF StartList, alone or beside an EntryList: start times, bibs, and the\n"
+         "              ControlCard numbers (into --card-file, default CARD.IN beside ENTRY.IN).\n"
          "--class-map   クラス名の対応表 (既定 CLASS.MAP)。CLASS.IN に書けない名前のクラスは\n"
          "              ShortName か作った名前になり、ここに書き足されます。書き換えて再 import できます。\n"
          "              Class map (default CLASS.MAP): a class whose name CLASS.IN cannot hold\n"

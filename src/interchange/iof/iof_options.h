@@ -28,11 +28,13 @@ struct ExportOptions {
 /// Options of "import": an entry list (and a class list) in, CLASS.IN and
 /// ENTRY.IN out.
 struct ImportOptions {
-  std::string entry_list_path;   // the EntryList document (required)
+  std::string entry_list_path;   // the first document: an EntryList or a StartList (required)
+  std::string second_path;       // a StartList beside an EntryList (or the other way round); empty = none
   std::string class_list_path;   // a ClassList document; empty = none
   std::string class_file = "CLASS.IN";
   std::string entry_file = "ENTRY.IN";
   std::string class_map;         // the class map (class_names.h); empty = CLASS.MAP beside the class file
+  std::string card_file;         // the card file; empty = CARD.IN beside the entry file
   int first_number = 0;          // 0 = one above the highest number taken
   bool force = false;            // replace an existing entry file
   bool has_utc_offset = false;   // --utc-offset given: the event's zone

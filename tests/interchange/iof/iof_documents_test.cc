@@ -289,6 +289,45 @@ TEST_F(IofDocuments, DocumentsValidateAgainstTheSchema) {
   std::filesystem::remove_all(dir);
 }
 
+// The cards of the card file go back out as ControlCard, in the entry list
+// and the result list, where the standard puts them, and the documents stay
+// valid.
+TEST_F(IofDocuments, CardsOfTheCardFileAreWrittenBack) {
+  commit(101, 0, 40 * 60);
+  rank_class(fx->event, *fx->run_data, 1);
+  RunDataSnapshot snap = snapshot();
+  const CardTable cards = CardTable::parse("! cards\r\n101,2045301\r\n101,7000001\r\n102,511234\r\n");
+  DocumentOptions o = options();
+  o.cards = &cards;
+  const std::string entries = entry_list_document(snap, o);
+  const std::string results = result_list_document(snap, o);
+  std::map<std::string, std::string> entry_of, result_of;
+  for (const std::string& b : person_blocks(entries, "PersonEntry")) entry_of[element(b, kEntryId)] = b;
+  for (const std::string& b : person_blocks(results, "PersonResult")) result_of[element(b, kEntryId)] = b;
+  EXPECT_NE(entry_of.at("101").find("</Organisation>\n    <ControlCard>2045301</ControlCard>\n    <ControlCard>7000001"
+                                    "</ControlCard>\n    <Class>"),
+            std::string::npos)
+      << entry_of.at("101");
+  EXPECT_EQ(element(entry_of.at("102"), "ControlCard"), "511234");
+  EXPECT_EQ(element(entry_of.at("103"), "ControlCard"), "-");
+  EXPECT_NE(result_of.at("101").find("<Status>OK</Status>\n        <ControlCard>2045301</ControlCard>"), std::string::npos)
+      << result_of.at("101");
+  EXPECT_EQ(element(result_of.at("102"), "ControlCard"), "511234");
+  const std::string xsd = pivex::testing::iof_schema_path();
+  if (!std::filesystem::exists(xsd)) GTEST_SKIP() << "IOF schema not found at " << xsd << "; validation skipped";
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint not installed";
+  const auto dir = std::filesystem::temp_directory_path() / ("pivex-iof-cards-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const auto& [name, xml] : {std::pair{"results.xml", results}, std::pair{"entries.xml", entries}}) {
+    SCOPED_TRACE(name);
+    std::ofstream(dir / name) << xml;
+    const std::string cmd = "xmllint --nonet --noout --schema '" + xsd + "' '" + (dir / name).string() + "' 2>" +
+                            (dir / "lint.txt").string();
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << std::ifstream(dir / "lint.txt").rdbuf();
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(IofSnapshot, RefusesShortImagesAndOtherKeywords) {
   RunDataSnapshot snap;
   EXPECT_EQ(decode_snapshot(std::string(100, '\0'), "PIVEX103", snap), E_BAD_CLASS_DATA);

@@ -162,7 +162,7 @@ TEST_F(IofImport, RefusesDocumentsThatAreNotEntryLists) {
   } rows[] = {
       {"not XML", "101,A,,M21\n", "XML として読めません"},
       {"cut short", "<EntryList xmlns=\"http://www.orienteering.org/datastandard/3.0\"><Event>", "XML として読めません"},
-      {"another document", "<ResultList xmlns=\"http://www.orienteering.org/datastandard/3.0\"/>", "EntryList ではありません"},
+      {"another document", "<ResultList xmlns=\"http://www.orienteering.org/datastandard/3.0\"/>", "EntryList か StartList ではありません"},
       {"no entries", "<EntryList xmlns=\"http://www.orienteering.org/datastandard/3.0\"><Event><Name>E</Name></Event></EntryList>",
        "書けるエントリがありません"},
   };

@@ -52,7 +52,7 @@ TEST(IofOptions, RefusedCommandLines) {
       {"-R", ""},
       {"--force"},                          // an import option without import
       {"import"},                           // no entry list
-      {"import", "a.xml", "b.xml"},         // two entry lists
+      {"import", "a.xml", "b.xml", "c.xml"},  // an entry list and a start list at most
       {"import", "a.xml", "--watch"},       // an export option with import
       {"import", "a.xml", "--first-number", "0"},
       {"import", "a.xml", "--first-number", "12x"},
