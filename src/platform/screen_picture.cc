@@ -83,9 +83,28 @@ void ScreenPicture::put(unsigned char byte) {
   ++cursor_column_;
 }
 
+void ScreenPicture::save_cursor() {
+  saved_row_ = cursor_row_;
+  saved_column_ = cursor_column_;
+  saved_attribute_ = attribute_;
+}
+
+void ScreenPicture::restore_cursor() {
+  cursor_row_ = saved_row_;
+  cursor_column_ = saved_column_;
+  attribute_ = saved_attribute_;
+}
+
 void ScreenPicture::apply_sequence() {
   // sequence_ holds ESC and everything after it, complete.
-  if (sequence_.size() < 2 || sequence_[1] != '[') return;  // ESC 7, ESC 8 and the like
+  if (sequence_.size() < 2) return;
+  if (sequence_[1] != '[') {
+    // ESC 7 and ESC 8: the terminal's own save and restore, the form the
+    // console's ESC [ s and ESC [ u go out in. Other escapes change no cell.
+    if (sequence_[1] == '7') save_cursor();
+    if (sequence_[1] == '8') restore_cursor();
+    return;
+  }
   const char final = sequence_.back();
   std::string_view body(sequence_);
   body = body.substr(2, body.size() - 3);
@@ -141,15 +160,11 @@ void ScreenPicture::apply_sequence() {
     case 'B':
       cursor_row_ = std::min(SCREEN_ROWS, cursor_row_ + std::max(1, param_or(p, 0, 1)));
       break;
-    case 's':  // save the cursor and the attribute
-      saved_row_ = cursor_row_;
-      saved_column_ = cursor_column_;
-      saved_attribute_ = attribute_;
+    case 's':
+      save_cursor();
       break;
-    case 'u':  // and bring them back
-      cursor_row_ = saved_row_;
-      cursor_column_ = saved_column_;
-      attribute_ = saved_attribute_;
+    case 'u':
+      restore_cursor();
       break;
     default:
       break;

@@ -49,6 +49,9 @@ class ScreenPicture {
  private:
   void put(unsigned char byte);
   void apply_sequence();
+  // The cursor and the attribute kept, and brought back.
+  void save_cursor();
+  void restore_cursor();
   void line_feed();
 
   std::array<std::array<ScreenCell, SCREEN_COLUMNS>, SCREEN_ROWS> cells_{};

@@ -72,6 +72,22 @@ TEST(ScreenPicture, SequencesAndText) {
   EXPECT_EQ(p.cursor_row(), 1);
 }
 
+// A notice drawn aside (the message line while the operator is in a
+// field) keeps the cursor where it was, in the console's form and in the
+// terminal's (ESC 7 / ESC 8), which is what the program sends out.
+TEST(ScreenPicture, CursorSavedAndRestoredInBothForms) {
+  for (const auto& [save, restore] : {std::pair{"\033[s", "\033[u"}, std::pair{"\0337", "\0338"}}) {
+    SCOPED_TRACE(save);
+    ScreenPicture p;
+    p.feed(std::string("\033[6;24H\033[46m") + save + "\033[22;1H\033[0mnotice" + restore + "1");
+    EXPECT_EQ(p.text_at(22, 1, 6), "notice");
+    EXPECT_EQ(p.text_at(6, 24, 1), "1");
+    EXPECT_EQ(p.cell(6, 24).attribute, 46);
+    EXPECT_EQ(p.cursor_row(), 6);
+    EXPECT_EQ(p.cursor_column(), 25);
+  }
+}
+
 TEST(ScreenPicture, LineFeedScrollsAtTheBottom) {
   ScreenPicture p;
   p.feed("top\033[25;1Hbottom\n");
