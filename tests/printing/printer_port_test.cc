@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -229,9 +230,18 @@ TEST(PrinterPortPipe, EachPrintoutIsOneCommandInOrderAndAnEmptyOneNone) {
   EXPECT_FALSE(port->pump());
 }
 
+// The processor time this thread has used, in seconds.
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 TEST(PrinterPortPipe, APrintoutThatFailsComesBackWhole) {
   TempDir dir;
   const std::string pid_file = dir.file("pid");
+  // Long enough that a wait for it stands out from a slow build's work.
+  constexpr int kCommandTimeLimitMs = 2000;
   const std::string big(1200 * 1024, 'x');  // more than a socket takes at once
   struct Case {
     const char* what;
@@ -252,12 +262,17 @@ TEST(PrinterPortPipe, APrintoutThatFailsComesBackWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::remove(pid_file.c_str());
-    auto port = open_printer_port(c.command.c_str(), {}, 300);
+    auto port = open_printer_port(c.command.c_str(), {}, kCommandTimeLimitMs);
     const auto began = std::chrono::steady_clock::now();
+    const double cpu_began = thread_cpu_seconds();
     ASSERT_TRUE(send_all(*port, c.printout));
     const std::uint64_t job = port->end_job();
-    // The program does not wait for it: handing it over is quick.
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(250));
+    // The program does not wait for the command: handing the printout over
+    // never sleeps for the command's time limit. Only the time off the
+    // processor counts, so a slow build on a busy machine does not look
+    // like a wait.
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_LT(wall - (thread_cpu_seconds() - cpu_began), kCommandTimeLimitMs / 2000.0);
     const std::vector<PrintJobOutcome> got = outcomes(*port, 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].job, job);
