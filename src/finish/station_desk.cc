@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -62,7 +63,7 @@ void StationDesk::replay_unfinished() {
   if (log_ == nullptr || log_->unfinished().empty()) return;
   for (const LoggedReading& r : log_->unfinished())
     queue_.push_back(WaitingPunch{r.seq, r.station, r.reading, true});
-  note(sjis_printf("前回処理されなかったパンチ %zu 件をもう一度処理します", log_->unfinished().size()));
+  first_notice_ = sjis_printf("前回処理されなかったパンチ %zu 件をもう一度処理します", log_->unfinished().size());
 }
 
 void StationDesk::ask_clocks() {
@@ -175,8 +176,9 @@ void StationDesk::clock_difference(std::size_t station, std::int64_t difference_
   std::optional<std::int64_t>& shown = shown_difference_[station];
   if (shown && std::llabs(difference_ms - *shown) <= DRIFT_SHOWN_MS) return;
   shown = difference_ms;
-  note(sjis_printf("局%zu の時計とパソコンの時計の差 %+.1f 秒 (ゴール時刻は局の時計)", station + 1,
-                   static_cast<double>(difference_ms) / 1000.0));
+  const long long tenths = std::llround(static_cast<double>(difference_ms) / 100.0);
+  note(sjis_printf("局%zu の時計とパソコンの時計の差 %s%lld.%lld 秒 (ゴール時刻は局の時計)", station + 1,
+                   tenths < 0 ? "-" : "+", std::llabs(tenths) / 10, std::llabs(tenths) % 10));
 }
 
 void StationDesk::note(std::string text) {
@@ -187,6 +189,8 @@ void StationDesk::note(std::string text) {
 }
 
 std::string StationDesk::take_notice() {
+  // What the start-up has to say comes first; the others wait for the next.
+  if (!first_notice_.empty()) return std::exchange(first_notice_, std::string());
   if (notices_.empty()) return {};
   std::string newest = std::move(notices_.back());
   notices_.clear();

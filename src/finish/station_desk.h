@@ -101,7 +101,8 @@ class StationDesk final : public KeyWaitSource {
   /// The card file, read again when it has changed; its problems become
   /// messages (and journal lines, `journal` not null) when read.
   const CardTable& cards(Journal* journal);
-  /// The newest message not shown yet (Shift-JIS), empty when none.
+  /// The message of the replay at start-up first, then the newest message
+  /// not shown yet (Shift-JIS); empty when none.
   std::string take_notice();
   /// A message of the program's own for the message line (Shift-JIS).
   void tell(std::string text) { note(std::move(text)); }
@@ -127,6 +128,7 @@ class StationDesk final : public KeyWaitSource {
   std::vector<int> fds_;
   std::deque<WaitingPunch> queue_;
   std::deque<std::string> notices_;
+  std::string first_notice_;  // the replay's message, shown before any other
   std::vector<std::optional<std::int64_t>> shown_difference_;
   bool armed_ = false;
   std::uint64_t armed_at_ = 0;
