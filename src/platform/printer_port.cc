@@ -143,7 +143,10 @@ class SpoolPort : public PrinterPort {
       wait_briefly();
     }
     give_up();
-    while (!queue_.empty()) fail_head(to_sjis("終了までに印刷できませんでした"));
+    while (!queue_.empty()) {
+      queue_.front().ended = true;
+      fail_head(to_sjis("終了までに印刷できませんでした"));
+    }
   }
 
  protected:
@@ -152,6 +155,8 @@ class SpoolPort : public PrinterPort {
     std::string bytes;
     std::size_t sent = 0;
     bool ended = false;  // its last byte is in `bytes`
+    bool dead = false;   // failed while still being made: kept whole until it ends
+    std::string why;     // of a dead job
   };
 
   // Whether the destination can be reached now (a device or file opened).
@@ -180,12 +185,34 @@ class SpoolPort : public PrinterPort {
   SteadyClock::time_point last_progress() const { return last_progress_; }
   void finish_head(bool printed, std::string why) {
     Job& job = queue_.front();
-    unsent_ -= job.bytes.size() - job.sent;
+    if (!job.dead) unsent_ -= job.bytes.size() - job.sent;
+    if (job.dead) why = std::move(job.why);
     outcomes_.push_back({job.id, printed, std::move(why), printed ? std::string() : std::move(job.bytes)});
     queue_.pop_front();
     progressed();
   }
-  void fail_head(std::string why) { finish_head(false, std::move(why)); }
+  // The head failed. One still being made stays at the head, sending
+  // nothing more, until its last byte is there: its outcome carries the
+  // whole printout.
+  void fail_head(std::string why) {
+    Job& job = queue_.front();
+    if (job.ended) {
+      finish_head(false, std::move(why));
+      return;
+    }
+    if (!job.dead) {
+      unsent_ -= job.bytes.size() - job.sent;
+      job.dead = true;
+      job.why = std::move(why);
+    }
+  }
+  // A dead head: true when it has ended and gone (its outcome given), false
+  // while it is still being made (nothing behind it moves meanwhile).
+  bool drop_dead_head() {
+    if (!queue_.front().ended) return false;
+    finish_head(false, {});
+    return true;
+  }
   // `n` more bytes of the head were taken.
   void sent(Job& job, std::size_t n) {
     job.sent += n;
@@ -202,7 +229,7 @@ class SpoolPort : public PrinterPort {
       queue_.push_back(Job{next_id_++, {}, 0, false});
     }
     Job& job = queue_.back();
-    unsent_ += current_.size();
+    if (!job.dead) unsent_ += current_.size();
     if (job.bytes.empty()) {
       job.bytes = std::move(current_);
     } else {
@@ -245,6 +272,10 @@ class DevicePort : public SpoolPort {
 
   void advance() override {
     while (Job* job = head()) {
+      if (job->dead) {
+        if (drop_dead_head()) continue;
+        return;
+      }
       if (fd_ < 0 && !open_device()) return;
       if (job->sent < job->bytes.size()) {
         const ssize_t n = write_without_sigpipe(fd_, job->bytes.data() + job->sent, job->bytes.size() - job->sent);
@@ -306,6 +337,10 @@ class FilePort : public SpoolPort {
 
   void advance() override {
     while (Job* job = head()) {
+      if (job->dead) {
+        if (drop_dead_head()) continue;
+        return;
+      }
       if (fd_ < 0 && !open_file()) return;
       while (job->sent < job->bytes.size()) {
         const ssize_t n = write(fd_, job->bytes.data() + job->sent, job->bytes.size() - job->sent);
@@ -355,6 +390,10 @@ class PipePort : public SpoolPort {
 
   void advance() override {
     while (Job* job = head()) {
+      if (job->dead) {
+        if (drop_dead_head()) continue;
+        return;
+      }
       if (pid_ < 0 && !start_command(*job)) return;
       if (fd_ >= 0) {
         feed(*job);
@@ -380,8 +419,10 @@ class PipePort : public SpoolPort {
       }
       pid_ = -1;
       const bool whole = job->ended && job->sent == job->bytes.size();
-      if (done < 0) {
-        finish_head(whole, whole ? "" : to_sjis("印刷コマンドが途中で終わりました"));
+      if (done < 0 && whole) {
+        finish_head(true, {});
+      } else if (done < 0) {
+        fail_head(to_sjis("印刷コマンドが途中で終わりました"));
       } else if (WIFSIGNALED(status)) {
         fail_head(to_sjis("印刷コマンドがシグナル") + std::to_string(WTERMSIG(status)) + to_sjis("で終わりました"));
       } else if (WEXITSTATUS(status) != 0) {
