@@ -1,5 +1,7 @@
 #include "entries/import_encoding.h"
 
+#include <cstdlib>
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -115,9 +117,49 @@ bool utf8_to_sjis_strict(std::string_view utf8, std::string& out) {
   return converter.convert(utf8, out);
 }
 
+bool reads_both_ways(std::string_view s) {
+  if (s.size() >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF") return false;
+  bool multi = false;
+  for (std::size_t at = 0; at < s.size();) {
+    const std::size_t n = utf8_sequence(s, at);
+    if (n == 0) return false;
+    if (n > 1) {
+      if (n != 2 || !is_halfwidth_katakana_pair(s, at)) return false;
+      multi = true;
+    }
+    at += n;
+  }
+  return multi;
+}
+
+ImportEncoding forced_import_encoding() {
+  const char* named = std::getenv("PIVEX_IMPORT_ENCODING");
+  if (named == nullptr) return ImportEncoding::ShiftJis;
+  const std::string_view v = named;
+  if (v == "UTF-8" || v == "utf-8" || v == "UTF8" || v == "utf8") return ImportEncoding::Utf8;
+  return ImportEncoding::ShiftJis;
+}
+
+bool import_encoding_forced() {
+  const char* named = std::getenv("PIVEX_IMPORT_ENCODING");
+  if (named == nullptr) return false;
+  const std::string_view v = named;
+  return v == "UTF-8" || v == "utf-8" || v == "UTF8" || v == "utf8" || v == "SHIFT_JIS" || v == "shift_jis" ||
+         v == "SJIS" || v == "sjis";
+}
+
 DecodedImport decode_import_file(std::string_view contents) {
   DecodedImport d;
   d.encoding = detect_import_encoding(contents);
+  d.both_readings = reads_both_ways(contents);
+  if (import_encoding_forced() && d.encoding != ImportEncoding::Utf8WithBom) {
+    const ImportEncoding forced = forced_import_encoding();
+    // Forced to UTF-8 only when all of the file is UTF-8.
+    if (forced == ImportEncoding::ShiftJis || d.encoding == ImportEncoding::Utf8 || d.both_readings) {
+      d.encoding = forced;
+      d.forced = true;
+    }
+  }
   std::string_view body = contents;
   if (d.encoding == ImportEncoding::Utf8WithBom) body.remove_prefix(3);
 
@@ -170,6 +212,26 @@ void decode_import_contents(std::string& contents, const std::string& name, Star
     static const std::string kCrOnly =
         platform::to_sjis("：行末が CR だけのファイルです。CR を行末として読みます (LF か CR LF で保存してください)");
     show_wait(out, shown_name + kCrOnly);
+  }
+  if (d.both_readings) {
+    // Every multi-byte sequence is a pair of half-width katakana: the file
+    // reads as Shift-JIS and as UTF-8 ("Müller" or "Mﾃｼller"). Say which
+    // was taken, why, and how to take the other.
+    static const std::string kBoth = platform::to_sjis(
+        "：UTF-8 としても Shift-JIS としても読めるファイルです (2 バイトの並びがすべて半角カナにもなり、"
+        "3 バイトの UTF-8 の文字がありません)。");
+    static const std::string kSjis = platform::to_sjis(
+        "Shift-JIS (半角カナ) として読みます。UTF-8 なら BOM を付けて保存するか、"
+        "PIVEX_IMPORT_ENCODING=UTF-8 で起動してください");
+    static const std::string kForcedUtf8 =
+        platform::to_sjis("PIVEX_IMPORT_ENCODING により UTF-8 として読みます");
+    static const std::string kForcedSjis =
+        platform::to_sjis("PIVEX_IMPORT_ENCODING により Shift-JIS として読みます");
+    const std::string& which = !d.forced ? kSjis : d.encoding == ImportEncoding::ShiftJis ? kForcedSjis : kForcedUtf8;
+    show_wait(out, shown_name + kBoth + which);
+  } else if (d.forced) {
+    static const std::string kForced = platform::to_sjis("：PIVEX_IMPORT_ENCODING の指定で読みます");
+    out.print(shown_name + kForced + "\n");
   }
   if (d.encoding != ImportEncoding::ShiftJis) {
     static const std::string kUtf8 = platform::to_sjis("：UTF-8 のファイルです。Shift-JIS に変換して読みます");

@@ -45,9 +45,19 @@ struct DecodedImport {
   ImportEncoding encoding = ImportEncoding::ShiftJis;
   std::vector<RefusedLine> refused;   // lines left empty
   bool cr_only = false;               // line ends were CR alone, read as CR LF
+  bool both_readings = false;         // valid UTF-8 and Shift-JIS half-width katakana alike
+  bool forced = false;                // PIVEX_IMPORT_ENCODING chose the encoding
 };
 
-/// Decodes a whole file: a UTF-8 file is converted line by line, a line with
+/// Whether `contents` reads both ways: no byte-order mark, all of it valid
+/// UTF-8 with multi-byte sequences, and each of them a pair of Shift-JIS
+/// half-width katakana ("Müller" is also "Mﾃｼller"). The rule takes such a
+/// file as Shift-JIS; the importers say so.
+bool reads_both_ways(std::string_view contents);
+
+/// Decodes a whole file (the encoding by the rule above, or as the
+/// environment variable PIVEX_IMPORT_ENCODING forces it: "UTF-8" or
+/// "SHIFT_JIS"; UTF-8 only for a file that is all UTF-8): a UTF-8 file is converted line by line, a line with
 /// a character without a Shift-JIS form becomes an empty line (so the other
 /// lines keep their numbers) and its number is listed; a file whose lines end
 /// in CR alone gets CR LF line ends. A Shift-JIS file with LF or CR LF line
@@ -56,6 +66,8 @@ DecodedImport decode_import_file(std::string_view contents);
 
 /// The hook of the importers: decodes `contents` in place and shows, for the
 /// file `name`, a line for a converted UTF-8 file, a message with a wait for
+/// a file that reads both ways (which reading was taken, why, and how to
+/// take the other), a message with a wait for
 /// every refused line (naming it) and for CR-only line ends.
 void decode_import_contents(std::string& contents, const std::string& name, StartupDialogue& out);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -125,6 +126,56 @@ TEST(ImportEncoding, ImportersReadUtfEightCopiesAsTheSample) {
   EXPECT_EQ(bad->slot_of(101), 1);
   EXPECT_EQ(bad->slot_of(102), 0);
   EXPECT_EQ(bad->slot_of(103), 2);
+}
+
+// A file that reads both ways ("Aα" in UTF-8 is also "Aﾎｱ" in Shift-JIS):
+// the rule takes Shift-JIS and says so, with why and how to take the other;
+// PIVEX_IMPORT_ENCODING forces either. A file of one reading says nothing.
+TEST(ImportEncoding, AFileThatReadsBothWaysIsNamedAndCanBeForced) {
+  const std::string both = "101,A\xCE\xB1,,M21\r\n";  // UTF-8 α (CE B1), also Shift-JIS ﾎｱ
+  const std::string only_utf8 = "101,山田,,M21\r\n";
+  EXPECT_TRUE(reads_both_ways(both));
+  EXPECT_FALSE(reads_both_ways(only_utf8));
+  EXPECT_FALSE(reads_both_ways("\xEF\xBB\xBF" + both));
+  EXPECT_FALSE(reads_both_ways("101,A,,M21\r\n"));
+  struct Row {
+    const char* force;  // PIVEX_IMPORT_ENCODING, null: unset
+    std::string file;
+    ImportEncoding taken;
+    std::string text;   // what the importers get
+    const char* says;   // in the message, or null for none
+  };
+  const Row rows[] = {
+      {nullptr, both, ImportEncoding::ShiftJis, both, "Shift-JIS (半角カナ) として読みます"},
+      {"UTF-8", both, ImportEncoding::Utf8, "101,A" + platform::to_sjis("α") + ",,M21\r\n",
+       "PIVEX_IMPORT_ENCODING により UTF-8 として読みます"},
+      {"SHIFT_JIS", both, ImportEncoding::ShiftJis, both, "PIVEX_IMPORT_ENCODING により Shift-JIS として読みます"},
+      {nullptr, only_utf8, ImportEncoding::Utf8, platform::to_sjis("101,山田,,M21\r\n"), nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.force == nullptr ? "unset" : r.force);
+    if (r.force != nullptr) {
+      ::setenv("PIVEX_IMPORT_ENCODING", r.force, 1);
+    } else {
+      ::unsetenv("PIVEX_IMPORT_ENCODING");
+    }
+    std::string contents = r.file;
+    CapturedStartupOutput out;
+    decode_import_contents(contents, "ENTRY.IN", out);
+    EXPECT_EQ(decode_import_file(r.file).encoding, r.taken);
+    EXPECT_EQ(contents, r.text);
+    if (r.says != nullptr) {
+      EXPECT_NE(out.text.find(platform::to_sjis("ENTRY.IN：UTF-8 としても Shift-JIS としても読めるファイルです")),
+                std::string::npos)
+          << platform::to_utf8(out.text);
+      EXPECT_NE(out.text.find(platform::to_sjis(r.says)), std::string::npos) << platform::to_utf8(out.text);
+      EXPECT_EQ(out.waits, 1);
+    } else {
+      EXPECT_EQ(out.text.find(platform::to_sjis("としても")), std::string::npos);
+      EXPECT_EQ(out.waits, 0);
+    }
+  }
+  ::unsetenv("PIVEX_IMPORT_ENCODING");
 }
 
 }  // namespace
