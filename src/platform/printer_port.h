@@ -28,7 +28,7 @@
 //   A device or file that cannot be opened now is not ready; so is one that
 //   has taken none of the bytes waiting for it for STALL_MILLIS (switched off,
 //   off line, out of paper, a full disk): the printout being made then waits
-//   as the design's printer wait does, with its message and ESC. A print
+//   as the printer's not-ready wait does, with its message and ESC. A print
 //   command is not ready only while a megabyte waits for it.
 //
 // OUTCOMES
